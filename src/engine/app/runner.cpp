@@ -1,0 +1,193 @@
+#include "engine/app/runner.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "engine/app/state_dump.h"
+#include "engine/core/events.h"
+#include "engine/core/world_impl.h"
+#include "engine/demo/demo_behaviours.h"
+#include "engine/store/file_settings.h"
+
+namespace ek {
+
+namespace {
+
+volatile std::sig_atomic_t g_quit = 0;
+void on_signal(int) { g_quit = 1; }
+
+bool parse_u64(const std::string& s, std::uint64_t& out) {
+    if (s.empty() || s[0] == '-') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+    if (*end || errno) return false;
+    out = v;
+    return true;
+}
+
+std::string default_data_dir() {
+    if (const char* env = std::getenv("EMBERKEEP_DATA"); env && *env) return env;
+    return EK_SOURCE_DIR "/data";
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
+           "                 [--set KEY=VALUE]... [--dump-events FILE] [--dump-state FILE] [--data DIR] [--autoplay]\n";
+}
+
+bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") cfg.headless = true;
+        else if (a == "--autoplay") cfg.autoplay = true;
+        else if (a == "--help" || a == "-h") {
+            error = "help";
+            return false;
+        } else if (a == "--scene") {
+            if (!value(cfg.scene)) return false;
+        } else if (a == "--frames") {
+            std::uint64_t n;
+            if (!value(v)) return false;
+            if (!parse_u64(v, n)) {
+                error = "--frames: not a whole number of frames: '" + v + "'";
+                return false;
+            }
+            cfg.frames = n;
+        } else if (a == "--dt") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            float dt = std::strtof(v.c_str(), &end);
+            if (v.empty() || *end || !(dt > 0.0f) || dt > 1.0f) {
+                error = "--dt: expected seconds per frame in (0, 1], got '" + v + "'";
+                return false;
+            }
+            cfg.dt = dt;
+        } else if (a == "--seed") {
+            std::uint64_t n;
+            if (!value(v)) return false;
+            if (!parse_u64(v, n)) {
+                error = "--seed: not a whole number: '" + v + "'";
+                return false;
+            }
+            cfg.seed = n;
+        } else if (a == "--settings") {
+            if (!value(cfg.settings_path)) return false;
+        } else if (a == "--set") {
+            if (!value(v)) return false;
+            MemorySettings probe;
+            if (!apply_assignment(probe, v, error)) {
+                error = "--set: " + error;
+                return false;
+            }
+            cfg.assignments.push_back(v);
+        } else if (a == "--dump-events") {
+            if (!value(cfg.dump_events)) return false;
+        } else if (a == "--dump-state") {
+            if (!value(cfg.dump_state)) return false;
+        } else if (a == "--data") {
+            if (!value(cfg.data_dir)) return false;
+        } else {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+void register_engine_types() { register_demo_types(); }
+
+int run(const RunConfig& cfg_in) {
+    RunConfig cfg = cfg_in;
+    bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!cfg.headless) {
+        if (!has_display) std::fprintf(stderr, "emberkeep: no display found; running a short headless demo instead\n");
+        cfg.headless = true;
+        if (!cfg.frames) cfg.frames = 600;
+    }
+
+    World world;
+    WorldImpl& w = world.impl();
+    w.data_dir = cfg.data_dir.empty() ? default_data_dir() : cfg.data_dir;
+    w.random.seed(cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr)));
+
+    std::FILE* events_file = nullptr;
+    std::unique_ptr<EventLog> events;
+    if (!cfg.dump_events.empty()) {
+        events_file = std::fopen(cfg.dump_events.c_str(), "wb");
+        if (!events_file) {
+            std::fprintf(stderr, "emberkeep: cannot write %s\n", cfg.dump_events.c_str());
+            return 1;
+        }
+        events = std::make_unique<EventLog>(w, events_file);
+        w.events = events.get();
+        w.log.set_sink([&](const LogLine& l) { events->log_line(l.level == LogLevel::error, l.text); });
+    }
+
+    auto file_settings = std::make_unique<FileSettings>(
+        cfg.settings_path.empty() ? FileSettings::default_path() : cfg.settings_path, w.log);
+    for (const std::string& a : cfg.assignments) {
+        std::string err;
+        apply_assignment(*file_settings, a, err);
+    }
+    world.set_settings(std::move(file_settings));
+
+    const std::vector<std::string>& order = world.build_order();
+    std::string first = !cfg.scene.empty() ? cfg.scene : (order.empty() ? std::string() : order.front());
+    int code = 0;
+    if (first.empty()) {
+        w.log.error("no scene to start: the build order is empty and no --scene was given");
+        code = 1;
+    } else if (!world.load_scene_now(first)) {
+        code = 1;
+    } else {
+        std::signal(SIGINT, on_signal);
+        std::signal(SIGTERM, on_signal);
+        for (std::uint64_t f = 0; (!cfg.frames || f < *cfg.frames) && !g_quit; ++f) world.step_frame(cfg.dt);
+    }
+
+    if (!cfg.dump_state.empty()) {
+        std::ofstream out(cfg.dump_state, std::ios::binary);
+        out << state_dump(world).dump(2) << "\n";
+        if (!out) {
+            std::fprintf(stderr, "emberkeep: cannot write %s\n", cfg.dump_state.c_str());
+            code = code ? code : 1;
+        }
+    }
+    world.settings().flush();
+    w.log.set_sink(nullptr);
+    w.events = nullptr;
+    if (events_file) std::fclose(events_file);
+    return code;
+}
+
+int run_main(int argc, const char* const* argv) {
+    RunConfig cfg;
+    std::string error;
+    if (!parse_args(argc, argv, cfg, error)) {
+        if (error == "help") {
+            std::fputs(usage().c_str(), stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "emberkeep: %s\n", error.c_str());
+        return 2;
+    }
+    register_engine_types();
+    return run(cfg);
+}
+
+}  // namespace ek

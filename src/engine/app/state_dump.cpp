@@ -1,0 +1,44 @@
+#include "engine/app/state_dump.h"
+
+#include "engine/core/world_impl.h"
+#include "engine/data/fields.h"
+
+namespace ek {
+
+nlohmann::json state_dump(World& world) {
+    using nlohmann::json;
+    json d;
+    d["scene"] = world.scene_name();
+    d["scene_index"] = world.active_scene_index();
+    d["frame"] = world.frame_count();
+    d["time"] = world.impl().clock.time;
+    d["time_scale"] = world.time_scale();
+    json statics = json::object();
+    for (const StaticInfo& s : Statics::all().list()) statics[s.name] = dump_value(*s.type, s.value, nullptr);
+    d["statics"] = statics;
+    d["settings"] = world.settings().to_json();
+    json objects = json::array();
+    for (Object* o : world.objects()) {
+        Vec3 p = o->position();
+        json jo{{"id", o->id()},
+                {"name", o->name()},
+                {"path", o->path()},
+                {"tag", o->tag()},
+                {"active_self", o->active_self()},
+                {"active", o->active()},
+                {"position", json::array({p.x, p.y, p.z})}};
+        json bs = json::array();
+        for (const auto& c : o->components()) {
+            if (!c->type().is_behaviour) continue;
+            json fields = json::object();
+            for (const FieldInfo& f : c->type().fields) fields[f.name] = dump_value(*f.type, f.access(*c), &f);
+            bs.push_back({{"type", c->type().name}, {"enabled", c->enabled()}, {"fields", fields}});
+        }
+        jo["behaviours"] = bs;
+        objects.push_back(jo);
+    }
+    d["objects"] = objects;
+    return d;
+}
+
+}  // namespace ek

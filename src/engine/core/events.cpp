@@ -1,0 +1,47 @@
+#include "engine/core/events.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/world_impl.h"
+
+namespace ek {
+
+namespace {
+std::string q(const std::string& s) { return nlohmann::json(s).dump(); }
+std::string num(double v) { return nlohmann::json(v).dump(); }
+}  // namespace
+
+void EventLog::write(const char* event, const std::string& body) {
+    std::string line = "{\"frame\":" + std::to_string(w_.clock.frame) + ",\"time\":" + num(w_.clock.time) +
+                       ",\"event\":\"" + event + "\"" + body + "}\n";
+    std::fwrite(line.data(), 1, line.size(), out_);
+}
+
+void EventLog::instantiated(const Object& o) {
+    Vec3 p = o.position();
+    write("instantiate", ",\"id\":" + std::to_string(o.id()) + ",\"name\":" + q(o.name()) +
+                             ",\"template\":" + q(o.template_name()) + ",\"tag\":" + q(o.tag()) +
+                             ",\"x\":" + num(p.x) + ",\"y\":" + num(p.y));
+}
+
+void EventLog::destroyed(const Object& o) {
+    write("destroy", ",\"id\":" + std::to_string(o.id()) + ",\"name\":" + q(o.name()) + ",\"tag\":" + q(o.tag()));
+}
+
+void EventLog::activation(const Object& o, bool on) {
+    write(on ? "activate" : "deactivate", ",\"id\":" + std::to_string(o.id()) + ",\"name\":" + q(o.name()));
+}
+
+void EventLog::scene_loaded(const std::string& name, int index) {
+    write("scene_loaded", ",\"name\":" + q(name) + ",\"index\":" + std::to_string(index));
+}
+
+void EventLog::log_line(bool error, const std::string& text) {
+    write("log", std::string(",\"level\":\"") + (error ? "error" : "info") + "\",\"text\":" + q(text));
+}
+
+void EventLog::button(const std::string& name, const char* kind) {
+    write("button", ",\"name\":" + q(name) + ",\"kind\":\"" + kind + "\"");
+}
+
+}  // namespace ek

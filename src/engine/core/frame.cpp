@@ -1,0 +1,169 @@
+// The World facade and the frame loop.
+#include <algorithm>
+
+#include "engine/core/events.h"
+#include "engine/core/world_impl.h"
+
+namespace ek {
+
+World::World() : impl_(std::make_unique<WorldImpl>(*this)) {}
+World::~World() = default;
+
+Log& World::log() { return impl_->log; }
+Random& World::random() { return impl_->random; }
+Settings& World::settings() { return *impl_->settings; }
+void World::set_settings(std::unique_ptr<Settings> s) { impl_->settings = std::move(s); }
+
+float World::time() const { return static_cast<float>(impl_->clock.time); }
+float World::delta_time() const { return impl_->in_fixed_step ? fixed_delta : impl_->delta; }
+float World::unscaled_delta_time() const { return impl_->unscaled_delta; }
+float World::time_scale() const { return impl_->time_scale; }
+void World::set_time_scale(float s) { impl_->time_scale = s < 0 ? 0 : s; }
+std::uint64_t World::frame_count() const { return impl_->clock.frame; }
+
+Object& World::create_object(std::string name, Vec3 position) {
+    Object& o = impl_->new_object(std::move(name), nullptr, false);
+    o.local_position_ = position;
+    impl_->activate_tree(o);
+    return o;
+}
+
+Object& World::instantiate(const Object& original, Vec3 position, float rotation) {
+    std::unordered_map<const Handled*, Handled*> map;
+    std::vector<std::pair<Object*, const Object*>> pairs;
+    Object& root = impl_->copy_tree(original, nullptr, map, pairs);
+    impl_->copy_fields(pairs, map);
+    root.local_position_ = position;
+    root.local_rotation_ = rotation;
+    if (impl_->events) impl_->events->instantiated(root);
+    impl_->activate_tree(root);
+    return root;
+}
+
+void World::destroy(Object& o) { impl_->mark_destroy(o); }
+
+void World::destroy(Object& o, float delay) {
+    Task t;
+    t.kind = Task::Kind::destroy;
+    t.id = impl_->next_task++;
+    t.target = Ref<Object>(&o);
+    t.wake_time = impl_->clock.time + static_cast<double>(delay);
+    t.wake_frame = impl_->clock.frame + 1;
+    impl_->tasks.push_back(t);
+}
+
+void World::destroy_now(Object& o) { impl_->teardown(o, true); }
+
+Ref<Object> World::find_with_tag(std::string_view tag) const {
+    auto it = impl_->tags.find(tag);
+    if (it == impl_->tags.end()) return {};
+    for (Object* o : it->second)
+        if (o->active_) return Ref<Object>(o);
+    return {};
+}
+
+std::vector<Ref<Object>> World::find_all_with_tag(std::string_view tag) const {
+    std::vector<Ref<Object>> out;
+    auto it = impl_->tags.find(tag);
+    if (it == impl_->tags.end()) return out;
+    out.reserve(it->second.size());
+    for (Object* o : it->second)
+        if (o->active_) out.emplace_back(o);
+    return out;
+}
+
+std::size_t World::count_with_tag(std::string_view tag) const {
+    auto it = impl_->tags.find(tag);
+    if (it == impl_->tags.end()) return 0;
+    return static_cast<std::size_t>(
+        std::count_if(it->second.begin(), it->second.end(), [](const Object* o) { return o->active_; }));
+}
+
+Object* World::find_path(std::string_view path) const {
+    auto slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (const auto& o : impl_->objects) {
+        if (o->freed_ || o->is_template_ || o->parent_ || o->name_ != head) continue;
+        return slash == std::string_view::npos ? o.get() : o->find_path(path.substr(slash + 1));
+    }
+    return nullptr;
+}
+
+std::vector<Object*> World::objects() const {
+    std::vector<Object*> out;
+    out.reserve(impl_->live_objects);
+    for (const auto& o : impl_->objects)
+        if (!o->freed_ && !o->is_template_) out.push_back(o.get());
+    return out;
+}
+
+std::size_t World::object_count() const { return impl_->live_objects; }
+
+// --- the frame ---
+
+void WorldImpl::report(const Component* c, const char* what, const std::exception& e) {
+    std::string who = c ? c->type().name + " on '" + c->object().name() + "'" : std::string("engine");
+    log.error(who + ", " + what + ": " + e.what());
+}
+
+void WorldImpl::ensure_started(Behaviour& b) {
+    if (b.started_) return;
+    b.started_ = true;
+    --unstarted;
+    guarded(b, "on_start", [&] { b.on_start(); });
+}
+
+void WorldImpl::run_starts() {
+    if (unstarted == 0) return;
+    std::size_t n = behaviours.size();
+    for (std::size_t i = 0; i < n && unstarted > 0; ++i) {
+        Behaviour* b = behaviours[i];
+        if (b && !b->started_ && b->live_) ensure_started(*b);
+    }
+}
+
+// Calls `cb` on every live behaviour that has one, in creation order; behaviours made
+// during the pass wait for the next.
+template <class F>
+void WorldImpl::each_behaviour(std::uint8_t skip_bit, const char* what, F cb) {
+    std::size_t n = behaviours.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours[i];
+        if (!b || !b->live_ || (b->skip_ & skip_bit)) continue;
+        ensure_started(*b);
+        if (!b->live_) continue;  // on_start switched it off
+        guarded(*b, what, [&] { cb(*b); });
+    }
+}
+
+void World::step_frame(float dt) {
+    WorldImpl& w = *impl_;
+    if (dt < 0) dt = 0;
+    float unscaled = std::min(dt, 0.25f);
+    w.unscaled_delta = unscaled;
+    w.delta = unscaled * w.time_scale;
+    w.clock.time += static_cast<double>(w.delta);
+    ++w.clock.frame;
+
+    for (auto* s : w.subsystems) s->begin_frame(unscaled);
+    w.run_starts();
+
+    w.accumulator += static_cast<double>(w.delta);
+    // A small tolerance keeps 1/60 s frames from losing a step to rounding.
+    while (w.accumulator >= static_cast<double>(fixed_delta) - 1e-9) {
+        w.accumulator -= static_cast<double>(fixed_delta);
+        w.in_fixed_step = true;
+        w.each_behaviour(Behaviour::kSkipFixed, "on_fixed_step", [](Behaviour& b) { b.on_fixed_step(); });
+        for (auto* s : w.subsystems) s->fixed_step(fixed_delta);
+        w.in_fixed_step = false;
+    }
+
+    w.each_behaviour(Behaviour::kSkipFrame, "on_frame", [](Behaviour& b) { b.on_frame(); });
+    w.run_due_tasks();
+    for (auto* s : w.subsystems) s->animate(w.delta);
+    w.each_behaviour(Behaviour::kSkipLate, "on_late_step", [](Behaviour& b) { b.on_late_step(); });
+    for (auto* s : w.subsystems) s->draw(w.delta);
+    w.end_of_frame();
+}
+
+}  // namespace ek

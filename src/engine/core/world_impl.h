@@ -1,0 +1,153 @@
+#pragma once
+// The world's insides, seen by the engine only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/settings.h"
+#include "platform/world.h"
+
+namespace ek {
+
+class EventLog;
+
+// An engine part that takes a turn in the frame (physics, animation, drawing, input).
+class Subsystem {
+public:
+    virtual ~Subsystem() = default;
+    virtual void begin_frame(float unscaled_dt) { (void)unscaled_dt; }  // events, input
+    virtual void fixed_step(float h) { (void)h; }                       // physics and its callbacks
+    virtual void animate(float dt) { (void)dt; }
+    virtual void draw(float dt) { (void)dt; }
+    virtual void scene_unloading() {}
+};
+
+// A timed routine, a delayed call or a delayed destruction, in the order started.
+struct Task {
+    enum class Kind { routine, call, destroy } kind;
+    std::uint64_t id = 0;
+    Behaviour* owner = nullptr;  // routine and call
+    Routine::Handle handle{};    // routine
+    const MethodInfo* method = nullptr;
+    Ref<Object> target;  // destroy
+    double wake_time = 0;
+    std::uint64_t wake_frame = 0;
+    bool dead = false;
+};
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct WorldImpl {
+    explicit WorldImpl(World& w);
+    ~WorldImpl();
+
+    World& world;
+    SlotTable slots;
+    Log log;
+    Random random;
+    std::unique_ptr<Settings> settings;
+
+    // Time.
+    RoutineClock clock;  // game clock and frames run
+    float delta = 0;
+    float unscaled_delta = 0;
+    float time_scale = 1;
+    double accumulator = 0;
+    bool in_fixed_step = false;
+
+    // Objects of the scene and templates, in creation order; freed at the end of the frame.
+    std::vector<std::unique_ptr<Object>> objects;
+    std::size_t live_objects = 0;  // scene objects, not templates
+    std::vector<std::unique_ptr<Object>> graveyard;
+    std::vector<Behaviour*> behaviours;  // creation order; null once destroyed
+    bool behaviours_holes = false;
+    std::size_t unstarted = 0;
+    std::unordered_map<std::string, std::vector<Object*>, StringHash, std::equal_to<>> tags;
+    std::vector<Object*> pending_destroy;
+    std::uint64_t next_serial = 1;
+
+    // Routines, delayed calls and delayed destruction.
+    std::vector<Task> tasks;
+    std::uint64_t next_task = 1;
+    std::vector<std::uint64_t> running;  // routines being resumed, innermost last
+
+    // Scenes and data.
+    std::string data_dir;
+    std::vector<std::string> build_order;
+    bool build_order_loaded = false;
+    std::string scene_name;
+    int scene_index = -1;
+    std::optional<std::string> requested_scene;
+    std::map<std::string, Object*, std::less<>> store;   // resource templates by name
+    std::map<std::string, Object*, std::less<>> inline_templates;
+    std::vector<std::string> layer_names;
+
+    // Hooks.
+    EventLog* events = nullptr;
+    std::vector<Subsystem*> subsystems;
+
+    // --- objects ---
+    Object& new_object(std::string name, Object* parent, bool is_template);
+    Component& new_component(Object& o, const TypeInfo& type);
+    void set_tag_index(Object& o, bool in);
+    void set_effective(Object& o, bool recurse_from_parent);
+    void activate_tree(Object& root);  // lifecycle for a freshly made tree
+    void component_enable(Component& c);
+    void component_disable(Component& c);
+    void mark_destroy(Object& o);
+    void mark_subtree(Object& o);
+    void teardown(Object& o, bool emit);
+    void end_of_frame();
+    Object& copy_tree(const Object& src, Object* parent, std::unordered_map<const Handled*, Handled*>& map,
+                      std::vector<std::pair<Object*, const Object*>>& pairs);
+    void copy_fields(const std::vector<std::pair<Object*, const Object*>>& pairs,
+                     const std::unordered_map<const Handled*, Handled*>& map);
+    void clear_scene();
+
+    // --- callbacks ---
+    template <class F>
+    void guarded(const Component& c, const char* what, F&& f);
+    void report(const Component* c, const char* what, const std::exception& e);
+    void ensure_started(Behaviour& b);
+    template <class F>
+    void each_behaviour(std::uint8_t skip_bit, const char* what, F cb);
+    void run_starts();
+
+    // --- tasks ---
+    RoutineId start_routine(Behaviour& owner, Routine r);
+    void resume(std::size_t task_index);
+    void kill_task(Task& t);
+    void stop_routines_of(Behaviour& b, bool calls_too);
+    void run_due_tasks();
+
+    // --- scenes ---
+    bool ensure_build_order();
+    bool valid_name(std::string_view name) const;
+    void apply_scene_request();
+    bool load_scene(const std::string& name);
+    Object* load_store_template(std::string_view name);
+    int layer_index(std::string_view name) const;
+};
+
+template <class F>
+void WorldImpl::guarded(const Component& c, const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        report(&c, what, e);
+    }
+}
+
+inline WorldImpl& impl_of(World& w) { return w.impl(); }
+
+}  // namespace ek

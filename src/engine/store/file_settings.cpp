@@ -1,0 +1,241 @@
+#include "engine/store/file_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace ek {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kVersion = 1;
+
+std::string errno_text() { return std::strerror(errno); }
+
+// Reads all of fd into `out`; an empty result means success, else the reason.
+std::string read_all(int fd, std::string& out) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) return {};
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return "cannot be read: " + errno_text();
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+bool write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Checks one {"int": N} or {"float": X}; an empty result means success, else the reason.
+std::string parse_value(const std::string& key, const json& entry, SettingsTable& table) {
+    const std::string where = "value " + json(key).dump(-1, ' ', false, json::error_handler_t::replace);
+    if (!entry.is_object() || entry.size() != 1) return where + " is not {\"int\": N} or {\"float\": X}";
+    const std::string& kind = entry.begin().key();
+    const json& number = entry.begin().value();
+    if (kind == "int") {
+        if (!number.is_number_integer()) return where + " is tagged int but holds " + number.dump();
+        const bool fits = number.is_number_unsigned()
+                              ? number.get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<int>::max()}
+                              : number.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                    number.get<std::int64_t>() <= std::numeric_limits<int>::max();
+        if (!fits) return where + " is out of range for an int";
+        table.set(key, number.get<int>());
+        return {};
+    }
+    if (kind == "float") {
+        if (!number.is_number()) return where + " is tagged float but holds " + number.dump();
+        const double d = number.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > double{std::numeric_limits<float>::max()})
+            return where + " is out of range for a float";
+        table.set(key, static_cast<float>(d));
+        return {};
+    }
+    return where + " has unknown kind " + json(kind).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string parse(const std::string& text, SettingsTable& table) {
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+        return std::string("is not valid JSON: ") + e.what();
+    }
+    if (!doc.is_object()) return "is not a JSON object";
+    const auto version = doc.find("version");
+    if (version == doc.end() || !version->is_number_integer() || version->get<std::int64_t>() != kVersion)
+        return "has no \"version\": 1";
+    const auto values = doc.find("values");
+    if (values == doc.end() || !values->is_object()) return "has no \"values\" object";
+    if (doc.size() != 2) return "has members other than \"version\" and \"values\"";
+    for (const auto& [key, entry] : values->items()) {
+        std::string problem = parse_value(key, entry, table);
+        if (!problem.empty()) return problem;
+    }
+    return {};
+}
+
+std::string serialize(const SettingsTable& table) {
+    json values = json::object();
+    for (const auto& [key, value] : table.values()) {
+        if (const int* i = std::get_if<int>(&value))
+            values[key] = json::object({{"int", *i}});
+        else  // float -> double is exact and the double prints in full, so the float reads back bit for bit
+            values[key] = json::object({{"float", std::get<float>(value)}});
+    }
+    const json doc = {{"version", kVersion}, {"values", std::move(values)}};
+    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+// Anything lstat cannot see counts as free; the rename then reports the real trouble.
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string directory_of(const std::string& path) {
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    return dir.empty() ? "." : dir;
+}
+
+}  // namespace
+
+FileSettings::FileSettings(std::string path, Log& log) : path_(std::move(path)), log_(log) { load(); }
+
+FileSettings::~FileSettings() {
+    try {
+        flush();
+    } catch (...) {  // nothing may escape a destructor; flush already logs its own failures
+    }
+}
+
+void FileSettings::set_int(std::string_view key, int value) { dirty_ |= table_.set(key, value); }
+
+void FileSettings::set_float(std::string_view key, float value) {
+    if (!std::isfinite(value)) {
+        log_.error("settings: refused non-finite value for \"" + std::string(key) + "\"");
+        return;
+    }
+    dirty_ |= table_.set(key, value);
+}
+
+void FileSettings::remove(std::string_view key) { dirty_ |= table_.remove(key); }
+
+void FileSettings::flush() {
+    if (!dirty_) return;
+    if (write()) {
+        dirty_ = false;
+        ++writes_;
+        last_failure_.clear();
+    }
+}
+
+void FileSettings::load() {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return;
+    std::string problem;
+    if (fd < 0) {
+        problem = "cannot be read: " + errno_text();
+    } else {
+        std::string text;
+        problem = read_all(fd, text);
+        ::close(fd);
+        if (problem.empty()) problem = parse(text, table_);
+    }
+    if (problem.empty()) return;
+    table_ = SettingsTable{};
+    set_aside(problem);
+}
+
+void FileSettings::set_aside(const std::string& problem) {
+    std::string aside = path_ + ".corrupt";
+    for (int n = 1; exists(aside); ++n) aside = path_ + ".corrupt." + std::to_string(n);
+    std::string line = "settings: " + path_ + " " + problem + "; ";
+    if (::rename(path_.c_str(), aside.c_str()) == 0)
+        line += "moved it to " + aside + " and starting empty";
+    else
+        line += "could not move it to " + aside + " (" + errno_text() + "), starting empty";
+    log_.error(std::move(line));
+}
+
+void FileSettings::fail(const std::string& message) {
+    if (message == last_failure_) return;
+    last_failure_ = message;
+    log_.error(message);
+}
+
+bool FileSettings::write() {
+    std::string text;
+    try {
+        text = serialize(table_);
+    } catch (const std::exception& e) {
+        fail("settings: cannot write " + path_ + ": " + e.what());
+        return false;
+    }
+    const std::string dir = directory_of(path_);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        fail("settings: cannot write " + path_ + ": cannot create " + dir + ": " + ec.message());
+        return false;
+    }
+    std::string tmp = path_ + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        fail("settings: cannot write " + path_ + ": cannot create a temporary file: " + errno_text());
+        return false;
+    }
+    std::string failed;  // "step: reason" of the first step that failed
+    if (!write_all(fd, text))
+        failed = "write: " + errno_text();
+    else if (::fsync(fd) != 0)
+        failed = "fsync: " + errno_text();
+    if (::close(fd) != 0 && failed.empty()) failed = "close: " + errno_text();
+    if (failed.empty() && ::rename(tmp.c_str(), path_.c_str()) != 0) failed = "rename: " + errno_text();
+    if (!failed.empty()) {
+        ::unlink(tmp.c_str());
+        fail("settings: cannot write " + path_ + ": " + failed);
+        return false;
+    }
+    // The new file is in place; syncing the directory makes the rename itself
+    // durable. A failure here is logged but not retried, since retrying would
+    // rewrite the file every frame on filesystems that refuse directory syncs.
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0 || ::fsync(dfd) != 0) fail("settings: cannot sync directory " + dir + ": " + errno_text());
+    if (dfd >= 0) ::close(dfd);
+    return true;
+}
+
+std::string FileSettings::default_path() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/emberkeep/settings.json";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::string(home) + "/.local/share/emberkeep/settings.json";
+    return "./emberkeep-settings.json";
+}
+
+}  // namespace ek

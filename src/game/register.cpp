@@ -1,0 +1,3 @@
+#include "game/register.h"
+
+void register_game_types() {}

@@ -1,0 +1,190 @@
+#pragma once
+// Scene objects and their components.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/describe.h"
+#include "platform/math.h"
+#include "platform/ref.h"
+
+namespace ek {
+
+class World;
+class Object;
+struct WorldImpl;
+class DocumentBuilder;
+
+class Component : public Handled {
+public:
+    Object& object() const { return *object_; }
+    World& world() const;
+    const TypeInfo& type() const { return *type_; }
+    std::string handle_kind() const override { return type_ ? type_->name : "component"; }
+
+    // A component's own switch (behaviours, colliders, renderers). Turning it off while
+    // the object stays active calls on_disable, turning it on calls on_enable.
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool on);
+    // Enabled and on an object that is active with all its parents.
+    bool active_and_enabled() const;
+
+    // Lifecycle, called by the world. on_create runs once, the first time the object is
+    // active; on_enable / on_disable whenever the component starts or stops taking part.
+    virtual void on_create() {}
+    virtual void on_enable() {}
+    virtual void on_disable() {}
+    virtual void on_destroy() {}
+    // Code moved or turned the object (or a parent) directly.
+    virtual void on_transform_set() {}
+
+protected:
+    Component() = default;
+    // Call in the constructor of a component that wants on_transform_set.
+    void listen_to_transform() { listens_to_transform_ = true; }
+
+private:
+    friend class World;
+    friend class Object;
+    friend struct WorldImpl;
+    friend class DocumentBuilder;
+    Object* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;  // on_create has run
+    bool live_ = false;     // on_enable has run without a matching on_disable
+    bool listens_to_transform_ = false;
+};
+
+class Object : public Handled {
+public:
+    static std::string kind_name() { return "object"; }
+    std::string handle_kind() const override { return "object '" + name_ + "'"; }
+
+    World& world() const { return *world_; }
+    std::uint64_t id() const { return serial_; }
+    const std::string& name() const { return name_; }
+    void set_name(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string tag);
+    int layer() const { return layer_; }
+    void set_layer(int layer) { layer_ = layer; }
+    // The template this object was copied from, if any ("" otherwise).
+    const std::string& template_name() const { return template_name_; }
+    bool is_template() const { return is_template_; }
+    bool destroying() const { return destroying_; }
+
+    // Own active flag, and effective activity (own flag and every parent active).
+    bool active_self() const { return active_self_; }
+    bool active() const { return active_; }
+    void set_active(bool on);
+
+    // Hierarchy.
+    Object* parent() const { return parent_; }
+    const std::vector<Object*>& children() const { return children_; }
+    void set_parent(Object* parent, bool keep_world_position = true);
+    Object* child(std::string_view name) const;
+    // A descendant by path of names ("Panel/Button").
+    Object* find_path(std::string_view path) const;
+    // "HUD/HealthBar": names from the root down.
+    std::string path() const;
+    Object& root();
+
+    // Transform. Positions carry z for drawing order of the camera; physics uses x and y.
+    Vec3 local_position() const { return local_position_; }
+    void set_local_position(Vec3 p);
+    Vec3 position() const;
+    void set_position(Vec3 p);
+    float local_rotation() const { return local_rotation_; }  // radians about z
+    void set_local_rotation(float radians);
+    float rotation() const;
+    void set_rotation(float radians);
+    void set_rotation(Quat q) { set_rotation(q.z_angle()); }
+    Vec2 local_scale() const { return local_scale_; }
+    void set_local_scale(Vec2 s);
+    Vec2 lossy_scale() const;
+    // A point given relative to this object, in world space.
+    Vec2 transform_point(Vec2 local) const;
+
+    // Components.
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    template <class T>
+    T* find_ptr() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    // May be absent: a null Ref is a normal answer.
+    template <class T>
+    Ref<T> find() const {
+        return Ref<T>(find_ptr<T>());
+    }
+    // Must be there: a missing one throws BrokenRef, which the loop logs.
+    template <class T>
+    T& get() const {
+        if (auto* t = find_ptr<T>()) return *t;
+        throw BrokenRef("missing " + Ref<T>::kind() + " on object '" + name_ + "'");
+    }
+    // This object first, then its descendants depth first.
+    template <class T>
+    Ref<T> find_in_children(bool include_inactive = false) const {
+        return Ref<T>(find_in_children_ptr<T>(include_inactive));
+    }
+    template <class T>
+    T* find_in_children_ptr(bool include_inactive = false) const {
+        if (!include_inactive && !active_ && !is_template_) return nullptr;
+        if (auto* t = find_ptr<T>()) return t;
+        for (Object* c : children_)
+            if (auto* t = c->find_in_children_ptr<T>(include_inactive)) return t;
+        return nullptr;
+    }
+    // Adds a registered component type at run time; it starts at once when the object is active.
+    template <class T>
+    T& add() {
+        return static_cast<T&>(add_component(registered(type_of<T>())));
+    }
+    Component& add_component(const TypeInfo& type);
+
+    ~Object() override;
+
+private:
+    friend class World;
+    friend struct WorldImpl;
+    friend class DocumentBuilder;
+    Object() = default;
+    static const TypeInfo& registered(const TypeInfo* info);
+    void notify_transform();
+    void remove_child(Object* c);
+
+    World* world_ = nullptr;
+    std::uint64_t serial_ = 0;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    std::string template_name_;
+    int layer_ = 0;
+    bool active_self_ = true;
+    bool active_ = false;
+    bool is_template_ = false;
+    bool destroying_ = false;
+    bool in_tag_index_ = false;
+    bool freed_ = false;  // torn down; the memory goes at the end of the frame
+    int transform_listeners_ = 0;  // components below that want on_transform_set
+    Object* parent_ = nullptr;
+    std::vector<Object*> children_;
+    Vec3 local_position_{};
+    float local_rotation_ = 0;
+    Vec2 local_scale_{1, 1};
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+namespace detail {
+template <class T>
+Handled* ref_target_on(Object& o) {
+    if constexpr (std::is_same_v<T, Object>) return &o;
+    else return o.find_ptr<T>();
+}
+}  // namespace detail
+
+}  // namespace ek

@@ -1,0 +1,150 @@
+#pragma once
+// Generational handles. A Ref<T> names an object or a component through a slot of the
+// world's table; it reads as null once the target is destroyed, and using a null Ref
+// throws BrokenRef, which the frame loop catches and logs around every callback.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace ek {
+
+class BrokenRef : public std::runtime_error {
+public:
+    explicit BrokenRef(const std::string& what) : std::runtime_error(what) {}
+};
+
+class Handled;
+struct TypeInfo;
+struct WorldImpl;
+// The registered description of a component type, set when the type is registered.
+template <class T>
+struct TypeSlot {
+    static inline const TypeInfo* info = nullptr;
+};
+const std::string& type_info_name(const TypeInfo* info);
+
+class SlotTable {
+public:
+    struct Id {
+        std::uint32_t index = 0;
+        std::uint32_t gen = 0;  // 0 is never a live generation
+    };
+    Id add(Handled* p) {
+        std::uint32_t i;
+        if (!free_.empty()) {
+            i = free_.back();
+            free_.pop_back();
+        } else {
+            i = static_cast<std::uint32_t>(entries_.size());
+            entries_.push_back({nullptr, 0});
+        }
+        Entry& e = entries_[i];
+        e.ptr = p;
+        e.gen = next_gen(e.gen);
+        return {i, e.gen};
+    }
+    void remove(Id id) {
+        if (id.index < entries_.size() && entries_[id.index].gen == id.gen) {
+            entries_[id.index].ptr = nullptr;
+            entries_[id.index].gen = next_gen(id.gen);  // stale refs fail at once
+            free_.push_back(id.index);
+        }
+    }
+    Handled* get(Id id) const {
+        if (id.gen == 0 || id.index >= entries_.size()) return nullptr;
+        const Entry& e = entries_[id.index];
+        return e.gen == id.gen ? e.ptr : nullptr;
+    }
+
+private:
+    static std::uint32_t next_gen(std::uint32_t g) { return g + 1 == 0 ? 1 : g + 1; }
+    struct Entry {
+        Handled* ptr;
+        std::uint32_t gen;
+    };
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> free_;
+};
+
+// Base of everything a Ref may name.
+class Handled {
+public:
+    Handled() = default;
+    Handled(const Handled&) = delete;
+    Handled& operator=(const Handled&) = delete;
+    virtual ~Handled() = default;
+    SlotTable* slot_table() const { return table_; }
+    SlotTable::Id slot_id() const { return id_; }
+    // What a BrokenRef names: "Sprite", "object", ...
+    virtual std::string handle_kind() const = 0;
+
+protected:
+    friend struct WorldImpl;
+    SlotTable* table_ = nullptr;
+    SlotTable::Id id_{};
+};
+
+// The untyped part of every Ref<T>: the data loader and the template copier use it.
+class RefBase {
+public:
+    Handled* handled() const { return table_ ? table_->get(id_) : nullptr; }
+    void set_handled(Handled* h) {
+        if (h && h->slot_table()) {
+            table_ = h->slot_table();
+            id_ = h->slot_id();
+        } else {
+            table_ = nullptr;
+            id_ = {};
+        }
+    }
+
+protected:
+    SlotTable* table_ = nullptr;
+    SlotTable::Id id_{};
+};
+
+template <class T>
+class Ref : public RefBase {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) { set_handled(p); }  // NOLINT: a pointer to a live target converts freely
+    Ref(T& p) : Ref(&p) {}
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
+    Ref(const Ref<U>& o) {
+        table_ = o.table_;
+        id_ = o.id_;
+    }
+
+    // The target, or nullptr when there is none.
+    T* get() const {
+        Handled* h = handled();
+        return h ? static_cast<T*>(h) : nullptr;
+    }
+    T* operator->() const { return &deref(); }
+    T& operator*() const { return deref(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+
+    // A kind name for messages: "object", or the registered name of a component type.
+    static std::string kind() {
+        if constexpr (requires { T::kind_name(); }) return T::kind_name();
+        else if (TypeSlot<T>::info) return type_info_name(TypeSlot<T>::info);
+        else return "component";
+    }
+
+private:
+    template <class U>
+    friend class Ref;
+    T& deref() const {
+        T* p = get();
+        if (!p) throw BrokenRef("missing " + kind());
+        return *p;
+    }
+};
+
+}  // namespace ek

@@ -1,0 +1,95 @@
+#pragma once
+// The world: the loaded scene's objects, the game clock, the frame loop, scene loading,
+// and the services behaviours reach through it (log, random generator, settings store).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/behaviour.h"
+#include "platform/object.h"
+
+namespace ek {
+
+class Log;
+class Random;
+class Settings;
+struct WorldImpl;
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Services.
+    Log& log();
+    Random& random();
+    Settings& settings();
+    void set_settings(std::unique_ptr<Settings> s);
+    bool is_ios() const { return false; }
+
+    // Time. The game clock and frame time are scaled and stand still at time scale 0.
+    float time() const;
+    float delta_time() const;
+    float unscaled_delta_time() const;
+    float time_scale() const;
+    void set_time_scale(float s);
+    static constexpr float fixed_delta = 0.02f;
+    std::uint64_t frame_count() const;
+
+    // Objects.
+    Object& create_object(std::string name, Vec3 position = {});
+    // Copies a template (or any object) with its children and components; refs inside
+    // the copied tree go to the copy, refs outside keep their target.
+    Object& instantiate(const Object& original, Vec3 position, float rotation = 0);
+    // Removed at the end of the frame (the caller's step runs to its end).
+    void destroy(Object& o);
+    // Removed at the end of the frame in which `delay` seconds of game time have passed.
+    void destroy(Object& o, float delay);
+    // Removed at once: refs to it are null from here on.
+    void destroy_now(Object& o);
+    Ref<Object> find_with_tag(std::string_view tag) const;
+    std::vector<Ref<Object>> find_all_with_tag(std::string_view tag) const;
+    std::size_t count_with_tag(std::string_view tag) const;
+    // The first active object, in creation order, that carries a T.
+    template <class T>
+    Ref<T> find_first() const {
+        for (Object* o : objects())
+            if (o->active())
+                if (auto* t = o->find_ptr<T>()) return Ref<T>(t);
+        return {};
+    }
+    // A scene object by path of names from its root ("HUD/HealthBar").
+    Object* find_path(std::string_view path) const;
+    // Live objects of the loaded scene, in creation order (not templates).
+    std::vector<Object*> objects() const;
+    std::size_t object_count() const;
+    // A template from the resource store (data/templates/NAME.json), loaded once.
+    Ref<Object> load_template(std::string_view name);
+
+    // Scenes. A load takes effect at the end of the frame; an unknown scene is an
+    // error in the log and the current scene stays.
+    void load_scene(std::string_view name);
+    void load_scene(int build_index);
+    int active_scene_index() const;
+    const std::string& scene_name() const;
+    const std::vector<std::string>& build_order() const;
+    // Loads a scene now, outside the frame (start-up, tests). False when it failed.
+    bool load_scene_now(std::string_view name);
+
+    // One frame of the loop, with this unscaled frame time.
+    void step_frame(float dt);
+
+    WorldImpl& impl() { return *impl_; }
+
+private:
+    friend class Object;
+    friend class Component;
+    friend class Behaviour;
+    std::unique_ptr<WorldImpl> impl_;
+};
+
+}  // namespace ek

@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/store/file_settings.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+
+namespace ek {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+}
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::path(::testing::TempDir()) / "ek-settings-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        path_ = (dir_ / "settings.json").string();
+        log_.set_echo(false);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    bool logged_error(const std::string& fragment) const {
+        for (const auto& l : log_.recent())
+            if (l.level == LogLevel::error && l.text.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+    bool no_errors() const {
+        for (const auto& l : log_.recent())
+            if (l.level == LogLevel::error) return false;
+        return true;
+    }
+
+    fs::path dir_;
+    std::string path_;
+    Log log_;
+};
+
+TEST_F(SettingsFileTest, ValuesSurviveReopenBitForBit) {
+    struct Case {
+        const char* key;
+        SettingValue value;
+    };
+    const std::vector<Case> cases = {
+        {"zero", 0},
+        {"neg", -42},
+        {"int.max", std::numeric_limits<int>::max()},
+        {"int.min", std::numeric_limits<int>::min()},
+        {"tenth", 0.1f},  // not exact in decimal
+        {"third", -1.0f / 3.0f},
+        {"neg.zero", -0.0f},
+        {"whole", 100.0f},
+        {"float.max", std::numeric_limits<float>::max()},
+        {"denormal", std::numeric_limits<float>::denorm_min()},
+    };
+    {
+        FileSettings s(path_, log_);
+        for (const auto& c : cases) {
+            if (const int* i = std::get_if<int>(&c.value))
+                s.set_int(c.key, *i);
+            else
+                s.set_float(c.key, std::get<float>(c.value));
+        }
+        s.flush();
+        EXPECT_EQ(s.writes(), 1u);
+    }
+    FileSettings back(path_, log_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        if (const int* i = std::get_if<int>(&c.value)) {
+            EXPECT_EQ(back.get_int(c.key, 7), *i);
+        } else {
+            EXPECT_EQ(bits(back.get_float(c.key, 7.0f)), bits(std::get<float>(c.value)));
+        }
+    }
+    EXPECT_TRUE(no_errors());
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"settings.json"}) << "no temporary file is left";
+}
+
+TEST_F(SettingsFileTest, FileHasTheDocumentedShape) {
+    {
+        FileSettings s(path_, log_);
+        s.set_int("Key", 5);
+        s.set_float("Other", 100.0f);
+    }  // the destructor flushes
+    const json doc = json::parse(read_file(path_));
+    EXPECT_EQ(doc, json::parse(R"({"version": 1, "values": {"Key": {"int": 5}, "Other": {"float": 100.0}}})"));
+    EXPECT_TRUE(doc["values"]["Other"]["float"].is_number_float());
+}
+
+// Behaviour every store shares, checked on both.
+TEST_F(SettingsFileTest, KeysHoldOneTypedValue) {
+    MemorySettings memory;
+    FileSettings file(path_, log_);
+    for (Settings* s : std::initializer_list<Settings*>{&memory, &file}) {
+        s->set_int("k", 5);
+        EXPECT_EQ(s->get_float("k", -1.0f), -1.0f) << "an int key gives the float default";
+        s->set_float("k", 2.5f);
+        EXPECT_EQ(s->get_int("k", -1), -1) << "a float replaced the int";
+        EXPECT_EQ(s->get_float("k", -1.0f), 2.5f);
+        s->set_int("k", 3);
+        EXPECT_EQ(s->get_int("k", -1), 3);
+        EXPECT_EQ(s->get_float("k", -1.0f), -1.0f);
+
+        EXPECT_FALSE(s->has("missing"));
+        EXPECT_EQ(s->get_int("missing", 9), 9);
+        s->remove("k");
+        EXPECT_FALSE(s->has("k"));
+        EXPECT_EQ(s->get_int("k", 9), 9);
+
+        s->set_float("nan", 1.0f);
+        s->set_float("nan", std::nanf(""));
+        EXPECT_EQ(s->get_float("nan", 0.0f), 1.0f) << "a NaN is not stored";
+        s->set_float("inf", std::numeric_limits<float>::infinity());
+        EXPECT_FALSE(s->has("inf"));
+
+        s->set_float("b", 0.5f);
+        s->set_int("a", 1);
+        const json dump = s->to_json();
+        EXPECT_EQ(dump.dump(), R"({"a":1,"b":0.5,"nan":1.0})") << "sorted, ints as ints, floats as floats";
+        EXPECT_TRUE(dump["a"].is_number_integer());
+        EXPECT_TRUE(dump["b"].is_number_float());
+    }
+}
+
+TEST_F(SettingsFileTest, RemoveIsPersisted) {
+    {
+        FileSettings s(path_, log_);
+        s.set_int("gone", 1);
+        s.set_int("kept", 2);
+        s.flush();
+        s.remove("gone");
+        s.flush();
+        EXPECT_EQ(s.writes(), 2u);
+    }
+    FileSettings back(path_, log_);
+    EXPECT_FALSE(back.has("gone"));
+    EXPECT_EQ(back.get_int("kept", 0), 2);
+}
+
+TEST_F(SettingsFileTest, FlushWithoutChangeTouchesNothing) {
+    FileSettings s(path_, log_);
+    s.flush();
+    EXPECT_EQ(s.writes(), 0u);
+    EXPECT_FALSE(fs::exists(path_)) << "nothing to keep yet";
+
+    s.set_int("volume", 7);
+    s.set_float("gamma", 0.1f);
+    s.set_float("zero", 0.0f);
+    s.flush();
+    ASSERT_EQ(s.writes(), 1u);
+    struct stat before {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+
+    s.flush();
+    s.set_int("volume", 7);      // same value
+    s.set_float("gamma", 0.1f);  // same bits
+    s.remove("never.set");       // absent key
+    s.flush();
+    s.flush();
+
+    struct stat after {};
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(s.writes(), 1u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    s.set_float("zero", -0.0f);  // a different float, though it compares equal
+    s.flush();
+    EXPECT_EQ(s.writes(), 2u);
+}
+
+TEST_F(SettingsFileTest, MissingFileAndDirectoriesAreCreatedQuietly) {
+    const std::string nested = (dir_ / "a" / "b" / "settings.json").string();
+    FileSettings s(nested, log_);
+    EXPECT_TRUE(s.to_json().empty());
+    s.set_int("x", 1);
+    s.flush();
+    EXPECT_EQ(s.writes(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(nested));
+    EXPECT_TRUE(log_.recent().empty());
+}
+
+TEST_F(SettingsFileTest, CorruptFileIsSetAsideAndLogged) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;  // fragment of the logged error
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "not valid JSON"},
+        {"truncated", R"({"version": 1, "values": {"a": {"int": 5)", "not valid JSON"},
+        {"not an object", "[1, 2]", "not a JSON object"},
+        {"no version", R"({"values": {}})", "version"},
+        {"future version", R"({"version": 2, "values": {}})", "version"},
+        {"values not an object", R"({"version": 1, "values": [1]})", "\"values\""},
+        {"stray member", R"({"version": 1, "values": {}, "x": 0})", "other than"},
+        {"bare number", R"({"version": 1, "values": {"a": 5}})", "\"a\""},
+        {"two kinds", R"({"version": 1, "values": {"a": {"int": 1, "float": 2.0}}})", "\"a\""},
+        {"unknown kind", R"({"version": 1, "values": {"a": {"bool": true}}})", "unknown kind"},
+        {"int holds float", R"({"version": 1, "values": {"a": {"int": 1.5}}})", "tagged int"},
+        {"int holds string", R"({"version": 1, "values": {"a": {"int": "5"}}})", "tagged int"},
+        {"float holds null", R"({"version": 1, "values": {"a": {"float": null}}})", "tagged float"},
+        {"int too big", R"({"version": 1, "values": {"a": {"int": 2147483648}}})", "out of range"},
+        {"int too small", R"({"version": 1, "values": {"a": {"int": -2147483649}}})", "out of range"},
+        {"float too big", R"({"version": 1, "values": {"a": {"float": 1e39}}})", "out of range"},
+        {"good then bad", R"({"version": 1, "values": {"a": {"int": 1}, "b": {"int": "x"}}})", "\"b\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.clear();
+        fs::remove(path_ + ".corrupt");
+        write_file(path_, c.bytes);
+        FileSettings s(path_, log_);
+        EXPECT_TRUE(s.to_json().empty());
+        EXPECT_FALSE(fs::exists(path_));
+        EXPECT_EQ(read_file(path_ + ".corrupt"), c.bytes);
+        EXPECT_TRUE(logged_error(path_)) << "the error names the file";
+        EXPECT_TRUE(logged_error(c.reason)) << log_.recent().back().text;
+        EXPECT_TRUE(logged_error(path_ + ".corrupt"));
+    }
+}
+
+TEST_F(SettingsFileTest, EarlierSetAsideFilesAreNeverOverwritten) {
+    const std::vector<std::string> bad = {"first {", "second {", "third {"};
+    for (const auto& bytes : bad) {
+        write_file(path_, bytes);
+        FileSettings s(path_, log_);
+    }
+    EXPECT_EQ(read_file(path_ + ".corrupt"), bad[0]);
+    EXPECT_EQ(read_file(path_ + ".corrupt.1"), bad[1]);
+    EXPECT_EQ(read_file(path_ + ".corrupt.2"), bad[2]);
+}
+
+TEST_F(SettingsFileTest, UnreadablePathIsSetAside) {
+    fs::create_directory(path_);  // a directory opens but cannot be read as a file
+    FileSettings s(path_, log_);
+    EXPECT_TRUE(logged_error(path_ + " cannot be read"));
+    EXPECT_TRUE(fs::is_directory(path_ + ".corrupt"));
+    s.set_int("x", 1);
+    s.flush();
+    EXPECT_EQ(s.writes(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(path_));
+}
+
+TEST_F(SettingsFileTest, FailedWriteIsLoggedOnceAndRetried) {
+    const fs::path blocker = dir_ / "blocker";
+    write_file(blocker, "a file where the directory should be");
+    const std::string path = (blocker / "settings.json").string();
+    FileSettings s(path, log_);
+    log_.clear();  // opening through a file logs that the store cannot be read
+    s.set_int("x", 1);
+    for (int frame = 0; frame < 5; ++frame) s.flush();
+    EXPECT_EQ(s.writes(), 0u);
+    EXPECT_EQ(log_.count_containing("cannot write " + path), 1u) << "one line, not one per frame";
+    EXPECT_TRUE(logged_error(std::strerror(ENOTDIR)));
+
+    fs::remove(blocker);
+    s.flush();
+    EXPECT_EQ(s.writes(), 1u) << "the change was kept and written once the disk allowed it";
+    FileSettings back(path, log_);
+    EXPECT_EQ(back.get_int("x", 0), 1);
+}
+
+// The store is written by a child that gets SIGKILLed at different moments;
+// whatever it left must be a whole file that opens without complaint.
+TEST_F(SettingsFileTest, KillDuringWritesLeavesWholeFile) {
+    const std::vector<std::chrono::microseconds> delays = {
+        std::chrono::microseconds(0), std::chrono::microseconds(200), std::chrono::microseconds(1000),
+        std::chrono::microseconds(3000), std::chrono::microseconds(8000)};
+    for (const auto delay : delays) {
+        SCOPED_TRACE(delay.count());
+        fs::remove(path_);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            try {
+                Log quiet;
+                quiet.set_echo(false);
+                FileSettings s(path_, quiet);
+                for (int i = 1;; ++i) {
+                    s.set_int("n", i);
+                    s.set_float("pad." + std::to_string(i % 64), static_cast<float>(i) + 0.1f);
+                    s.flush();
+                    if (i == 1 && ::write(ready[1], "x", 1) != 1) ::_exit(2);
+                }
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(started) << "the child never wrote";
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        const json doc = json::parse(read_file(path_), nullptr, false);
+        ASSERT_FALSE(doc.is_discarded()) << "the file parses";
+        ASSERT_TRUE(doc.contains("values") && doc["values"].contains("n"));
+        EXPECT_TRUE(doc["values"]["n"].contains("int"));
+
+        log_.clear();
+        FileSettings back(path_, log_);
+        EXPECT_TRUE(log_.recent().empty());
+        const int n = back.get_int("n", 0);
+        EXPECT_GE(n, 1);
+        const json values = back.to_json();
+        for (const auto& [key, value] : values.items()) {
+            if (key == "n") continue;
+            EXPECT_LE(value.get<float>(), static_cast<float>(n) + 0.1f) << key;
+        }
+    }
+}
+
+TEST(ApplyAssignment, GoodInputsSetTypedValues) {
+    struct Case {
+        const char* text;
+        const char* key;
+        SettingValue value;
+    };
+    const std::vector<Case> cases = {
+        {"volume=5", "volume", 5},
+        {"x=-3", "x", -3},
+        {"big=2147483647", "big", std::numeric_limits<int>::max()},
+        {"small=-2147483648", "small", std::numeric_limits<int>::min()},
+        {"music.volume=0.5", "music.volume", 0.5f},
+        {"a_b-C.9=1e3", "a_b-C.9", 1000.0f},
+        {"k=2E-2", "k", 0.02f},
+        {"k=7.", "k", 7.0f},
+        {"k=-0.0", "k", -0.0f},
+        {"k=1.0", "k", 1.0f},  // a float even though it is whole
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        MemorySettings s;
+        std::string error = "stale";
+        ASSERT_TRUE(apply_assignment(s, c.text, error)) << error;
+        EXPECT_TRUE(error.empty());
+        if (const int* i = std::get_if<int>(&c.value)) {
+            EXPECT_EQ(s.get_int(c.key, 0), *i);
+            EXPECT_EQ(s.get_float(c.key, -1.0f), -1.0f);
+        } else {
+            EXPECT_EQ(bits(s.get_float(c.key, 99.0f)), bits(std::get<float>(c.value)));
+            EXPECT_EQ(s.get_int(c.key, -1), -1);
+        }
+    }
+}
+
+TEST(ApplyAssignment, BadInputsSetNothing) {
+    struct Case {
+        std::string text;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"", "KEY=VALUE"},
+        {"volume", "KEY=VALUE"},
+        {"=5", "empty key"},
+        {"bad key=1", "may only use"},
+        {"k!=1", "may only use"},
+        {"k=", "not an int"},
+        {"k=abc", "not an int"},
+        {"k=5x", "not an int"},
+        {"k= 5", "not an int"},
+        {"k=0x10", "not an int"},
+        {"k=1=2", "not an int"},
+        {"k=1.5.2", "not a float"},
+        {"k=1e", "not a float"},
+        {"k=nan.", "not a float"},
+        {"k=2147483648", "out of range"},
+        {"k=-2147483649", "out of range"},
+        {"k=1e39", "out of range"},
+        {"k=1e-50", "out of range"},
+        {std::string("k\n=1"), "may only use"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        MemorySettings s;
+        std::string error;
+        EXPECT_FALSE(apply_assignment(s, c.text, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+        EXPECT_TRUE(s.to_json().empty());
+    }
+}
+
+// Sets or clears an environment variable for one scope.
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvVar() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(FileSettingsDefaultPath, FollowsXdgThenHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"/data", "/home/p", "/data/emberkeep/settings.json"},
+        {nullptr, "/home/p", "/home/p/.local/share/emberkeep/settings.json"},
+        {"", "/home/p", "/home/p/.local/share/emberkeep/settings.json"},
+        {"relative", "/home/p", "/home/p/.local/share/emberkeep/settings.json"},  // XDG paths must be absolute
+        {nullptr, nullptr, "./emberkeep-settings.json"},
+        {nullptr, "", "./emberkeep-settings.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+        EnvVar xdg("XDG_DATA_HOME", c.xdg);
+        EnvVar home("HOME", c.home);
+        EXPECT_EQ(FileSettings::default_path(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace ek
