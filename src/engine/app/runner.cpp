@@ -9,7 +9,6 @@
 #include "engine/app/state_dump.h"
 #include "engine/core/events.h"
 #include "engine/core/world_impl.h"
-#include "engine/demo/demo_behaviours.h"
 #include "engine/store/file_settings.h"
 
 namespace ek {
@@ -108,8 +107,6 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
     }
     return true;
 }
-
-void register_engine_types() { register_demo_types(); }
 
 int run(const RunConfig& cfg_in) {
     RunConfig cfg = cfg_in;

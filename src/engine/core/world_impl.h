@@ -19,9 +19,13 @@ namespace ek {
 class EventLog;
 
 // An engine part that takes a turn in the frame (physics, animation, drawing, input).
+// Each is made on first use through WorldImpl::system<S>() and lives as long as the world.
 class Subsystem {
 public:
     virtual ~Subsystem() = default;
+    // Within a phase, lower goes first (input 10, ui 20, physics 30, animation 40,
+    // particles 50, sprites 60, ui drawing 70, renderer 90).
+    virtual int order() const = 0;
     virtual void begin_frame(float unscaled_dt) { (void)unscaled_dt; }  // events, input
     virtual void fixed_step(float h) { (void)h; }                       // physics and its callbacks
     virtual void animate(float dt) { (void)dt; }
@@ -50,6 +54,7 @@ struct StringHash {
 struct WorldImpl {
     explicit WorldImpl(World& w);
     ~WorldImpl();
+    // Systems go before the objects whose components they know about.
 
     World& world;
     SlotTable slots;
@@ -92,9 +97,29 @@ struct WorldImpl {
     std::map<std::string, Object*, std::less<>> inline_templates;
     std::vector<std::string> layer_names;
 
+    // The window was closed or the program asked to stop.
+    bool quit_requested = false;
+
     // Hooks.
     EventLog* events = nullptr;
-    std::vector<Subsystem*> subsystems;
+    std::vector<Subsystem*> subsystems;  // sorted by order()
+    std::vector<std::unique_ptr<Subsystem>> owned_systems;
+    template <class S>
+    S& system() {
+        for (Subsystem* s : subsystems)
+            if (auto* p = dynamic_cast<S*>(s)) return *p;
+        auto made = std::make_unique<S>(*this);
+        S& r = *made;
+        add_system(std::move(made));
+        return r;
+    }
+    template <class S>
+    S* find_system() const {
+        for (Subsystem* s : subsystems)
+            if (auto* p = dynamic_cast<S*>(s)) return p;
+        return nullptr;
+    }
+    void add_system(std::unique_ptr<Subsystem> s);
 
     // --- objects ---
     Object& new_object(std::string name, Object* parent, bool is_template);

@@ -1,0 +1,76 @@
+#pragma once
+// What a frame draws, gathered by sprites, particles and the UI, then drawn by the
+// renderer: world quads sorted by layer, order and submission, then screen quads in
+// submission order over them.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/world_impl.h"
+#include "platform/graphics.h"
+
+namespace ek {
+
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct WorldQuad {
+    TextureId texture = 0;
+    PixelRect src;         // texture pixels; w = 0 means the whole texture
+    Vec2 position;         // world position of the pivot
+    Vec2 size;             // world units (scale applied; negative mirrors)
+    Vec2 pivot{0.5f, 0.5f};
+    float rotation = 0;    // radians
+    Color tint{1, 1, 1, 1};
+    bool flip_x = false, flip_y = false;
+    int layer = 0;         // sorting layer index
+    int order = 0;
+    std::uint32_t seq = 0;  // filled in by the list
+};
+
+// Canvas coordinates: the reference resolution (1920 x 1080), x right, y down.
+struct ScreenQuad {
+    TextureId texture = 0;
+    PixelRect src;
+    float x = 0, y = 0, w = 0, h = 0;
+    Color tint{1, 1, 1, 1};
+};
+
+// Where the canvas sits in the window: canvas point * scale + offset = window pixel.
+struct Viewport {
+    int window_w = 1280, window_h = 720;
+    float scale = 1280.0f / 1920.0f;
+    float offset_x = 0, offset_y = 0;
+    Vec2 to_canvas(float wx, float wy) const { return {(wx - offset_x) / scale, (wy - offset_y) / scale}; }
+};
+
+class DrawList : public Subsystem {
+public:
+    explicit DrawList(WorldImpl&) {}
+    int order() const override { return 5; }
+    // Cleared at the start of each frame's drawing phase.
+    void draw(float) override {}
+    void begin_frame(float) override {}
+
+    void add(WorldQuad q) {
+        q.seq = static_cast<std::uint32_t>(world.size());
+        world.push_back(q);
+    }
+    void add(const ScreenQuad& q) { screen.push_back(q); }
+    void clear() {
+        world.clear();
+        screen.clear();
+    }
+
+    std::vector<WorldQuad> world;
+    std::vector<ScreenQuad> screen;
+    Viewport viewport;  // kept up to date by the renderer
+    static constexpr float canvas_width = 1920;
+    static constexpr float canvas_height = 1080;
+};
+
+// Sorting layers, back to front: Background, Default, Characters, Foreground, Effects.
+// An unknown name sorts as Default.
+int sorting_layer_index(std::string_view name);
+
+}  // namespace ek

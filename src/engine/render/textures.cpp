@@ -1,0 +1,89 @@
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/world_impl.h"
+#include "platform/graphics.h"
+
+namespace ek {
+
+namespace {
+struct TextureSystem : Subsystem {
+    explicit TextureSystem(WorldImpl&) {}
+    int order() const override { return 1; }
+    Textures textures;
+};
+}  // namespace
+
+Textures& textures(World& w) { return w.impl().system<TextureSystem>().textures; }
+
+TextureId Textures::create(int width, int height, bool mipmaps, std::string name) {
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        throw std::invalid_argument("texture size out of range: " + std::to_string(width) + " x " + std::to_string(height));
+    Texture t{width, height, mipmaps, std::move(name),
+              std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0)};
+    textures_.push_back(std::move(t));
+    return static_cast<TextureId>(textures_.size());
+}
+
+int Textures::width(TextureId id) const { return valid(id) ? textures_[id - 1].w : 1; }
+int Textures::height(TextureId id) const { return valid(id) ? textures_[id - 1].h : 1; }
+bool Textures::mipmaps(TextureId id) const { return valid(id) && textures_[id - 1].mipmaps; }
+const std::string& Textures::name(TextureId id) const {
+    static const std::string none;
+    return valid(id) ? textures_[id - 1].name : none;
+}
+std::uint8_t* Textures::pixels(TextureId id) { return valid(id) ? textures_[id - 1].rgba.data() : nullptr; }
+const std::uint8_t* Textures::pixels(TextureId id) const { return valid(id) ? textures_[id - 1].rgba.data() : nullptr; }
+
+namespace {
+std::uint8_t to_byte(float v) {
+    v = std::clamp(v, 0.0f, 1.0f);
+    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+}
+}  // namespace
+
+void Textures::set_pixel(TextureId id, int x, int y, Color c) {
+    if (!valid(id)) return;
+    Texture& t = textures_[id - 1];
+    if (x < 0 || y < 0 || x >= t.w || y >= t.h) return;
+    std::uint8_t* p = &t.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(t.w) + static_cast<std::size_t>(x)) * 4];
+    p[0] = to_byte(c.r);
+    p[1] = to_byte(c.g);
+    p[2] = to_byte(c.b);
+    p[3] = to_byte(c.a);
+}
+
+Color Textures::get_pixel(TextureId id, int x, int y) const {
+    if (!valid(id)) return {0, 0, 0, 0};
+    const Texture& t = textures_[id - 1];
+    if (x < 0 || y < 0 || x >= t.w || y >= t.h) return {0, 0, 0, 0};
+    const std::uint8_t* p =
+        &t.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(t.w) + static_cast<std::size_t>(x)) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void Textures::apply(TextureId id) {
+    if (valid(id)) ++textures_[id - 1].version;
+}
+std::uint64_t Textures::version(TextureId id) const { return valid(id) ? textures_[id - 1].version : 0; }
+
+void Textures::add_sprite(std::string name, SpriteDef def) {
+    auto it = std::lower_bound(sprites_.begin(), sprites_.end(), name,
+                               [](const auto& a, const std::string& n) { return a.first < n; });
+    if (it != sprites_.end() && it->first == name) it->second = def;
+    else sprites_.insert(it, {std::move(name), def});
+}
+
+const SpriteDef* Textures::sprite(std::string_view name) const {
+    auto it = std::lower_bound(sprites_.begin(), sprites_.end(), name,
+                               [](const auto& a, std::string_view n) { return a.first < n; });
+    return it != sprites_.end() && it->first == name ? &it->second : nullptr;
+}
+
+std::vector<std::string> Textures::sprite_names() const {
+    std::vector<std::string> out;
+    for (const auto& s : sprites_) out.push_back(s.first);
+    return out;
+}
+
+}  // namespace ek

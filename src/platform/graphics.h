@@ -1,0 +1,103 @@
+#pragma once
+// Textures, sprites, sprite renderers and the camera, as the game sees them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/behaviour.h"
+#include "platform/math.h"
+
+namespace ek {
+
+class World;
+
+using TextureId = std::uint32_t;  // 0: no texture (a plain white pixel)
+
+// A sprite: a rectangle of a texture, its pivot (0..1 of the rectangle, from the
+// bottom-left) and how many texture pixels make one world unit.
+struct SpriteDef {
+    TextureId texture = 0;
+    int x = 0, y = 0, w = 1, h = 1;  // texture pixels, y down from the texture's top
+    Vec2 pivot{0.5f, 0.5f};
+    float pixels_per_unit = 100;
+    bool operator==(const SpriteDef&) const = default;
+};
+
+// Writable RGBA8 textures kept on the CPU; the renderer uploads a texture the next time
+// it is drawn after apply(). Also the library of named sprites (art files and sprites
+// made at run time).
+class Textures {
+public:
+    TextureId create(int width, int height, bool mipmaps = false, std::string name = {});
+    bool valid(TextureId id) const { return id > 0 && id <= textures_.size(); }
+    int width(TextureId id) const;
+    int height(TextureId id) const;
+    bool mipmaps(TextureId id) const;
+    const std::string& name(TextureId id) const;
+    // Pixels in rows from the top, each 4 bytes R, G, B, A.
+    std::uint8_t* pixels(TextureId id);
+    const std::uint8_t* pixels(TextureId id) const;
+    void set_pixel(TextureId id, int x, int y, Color c);  // y from the top; outside is ignored
+    Color get_pixel(TextureId id, int x, int y) const;
+    // Marks the pixels as changed: the renderer uploads them before the next draw.
+    void apply(TextureId id);
+    std::uint64_t version(TextureId id) const;
+
+    void add_sprite(std::string name, SpriteDef def);
+    const SpriteDef* sprite(std::string_view name) const;
+    std::vector<std::string> sprite_names() const;
+
+private:
+    struct Texture {
+        int w, h;
+        bool mipmaps;
+        std::string name;
+        std::vector<std::uint8_t> rgba;
+        std::uint64_t version = 1;
+    };
+    std::vector<Texture> textures_;
+    std::vector<std::pair<std::string, SpriteDef>> sprites_;  // sorted by name
+};
+
+Textures& textures(World& w);
+
+// Draws a sprite at its object's position, rotation and scale (a negative scale mirrors).
+class Sprite : public Component {
+public:
+    std::string sprite;  // a sprite of the library, by name ("knight/idle_0"); "" for none
+    Color color{1, 1, 1, 1};
+    bool flip_x = false;
+    bool flip_y = false;
+    std::string sorting_layer = "Default";
+    int order = 0;
+
+    // Shows a sprite made at run time (it replaces the named one).
+    void set_sprite(const SpriteDef& def);
+    void set_sprite(std::string_view name);
+    // What is drawn: the run-time sprite, else the named one, else nothing.
+    const SpriteDef* current() const;
+
+    void on_enable() override;
+    void on_disable() override;
+    static void describe(Describe<Sprite>& d);
+
+private:
+    SpriteDef custom_{};
+    bool has_custom_ = false;
+};
+
+// An orthographic camera: `size` is half the visible height in world units.
+class Camera : public Component {
+public:
+    float size = 5;
+    Color background{0.08f, 0.08f, 0.12f, 1};
+    void on_enable() override;
+    void on_disable() override;
+    static void describe(Describe<Camera>& d);
+};
+
+// The camera that draws the world: the first active one.
+Ref<Object> main_camera(World& w);
+
+}  // namespace ek

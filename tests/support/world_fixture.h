@@ -1,0 +1,49 @@
+#pragma once
+// A world for tests: engine and game types registered, data read from tests/data unless a
+// test says otherwise, the log kept quiet (tests read it from the ring).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/app/runner.h"
+#include "engine/core/world_impl.h"
+#include "game/register.h"
+#include "platform/log.h"
+#include "platform/world.h"
+
+namespace ek::test {
+
+inline std::string source_dir() { return EK_SOURCE_DIR; }
+inline std::string test_data_dir() { return source_dir() + "/tests/data"; }
+
+inline void register_all_types() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    register_engine_types();
+    register_game_types();
+}
+
+// Steps a world with a fixed frame time.
+class WorldTest : public ::testing::Test {
+protected:
+    WorldTest() {
+        register_all_types();
+        world.impl().data_dir = test_data_dir();
+        world.log().set_echo(false);
+        world.random().seed(7);
+    }
+    void frames(int n, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < n; ++i) world.step_frame(dt);
+    }
+    bool load(const std::string& scene) { return world.load_scene_now(scene); }
+    Object& at(const std::string& path) {
+        Object* o = world.find_path(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
+    World world;
+};
+
+}  // namespace ek::test
