@@ -124,14 +124,19 @@ void WorldImpl::run_starts() {
 
 // Calls `cb` on every live behaviour that has one, in creation order; behaviours made
 // during the pass wait for the next.
+// A behaviour not started yet starts here, before its first fixed or per-frame step;
+// the late pass leaves it for the next frame.
 template <class F>
 void WorldImpl::each_behaviour(std::uint8_t skip_bit, const char* what, F cb) {
     std::size_t n = behaviours.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours[i];
         if (!b || !b->live_ || (b->skip_ & skip_bit)) continue;
-        ensure_started(*b);
-        if (!b->live_) continue;  // on_start switched it off
+        if (!b->started_) {
+            if (skip_bit == Behaviour::kSkipLate) continue;
+            ensure_started(*b);
+            if (!b->live_) continue;  // on_start switched it off
+        }
         guarded(*b, what, [&] { cb(*b); });
     }
 }

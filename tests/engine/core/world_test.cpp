@@ -1,0 +1,215 @@
+// The object model and the frame: lifecycle order, destruction, refs, lookups, copies.
+#include <gtest/gtest.h>
+
+#include "engine/core/world_impl.h"
+#include "support/world_fixture.h"
+#include "engine/core/probe.h"
+
+namespace ek::test {
+namespace {
+
+class CoreTest : public WorldTest {
+protected:
+    CoreTest() {
+        register_probe();
+        journal().clear();
+    }
+    // Adds a probe that notes its own creation under `label`.
+    Probe& probe(Object& o, std::string label) {
+        bool on = o.active_self();
+        o.set_active(false);
+        auto& p = o.add<Probe>();
+        p.label = std::move(label);
+        o.set_active(on);
+        return p;
+    }
+    std::vector<std::string> take() { return std::exchange(journal(), {}); }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(CoreTest, LifecycleRunsInFrameOrder) {
+    Object& a = world.create_object("A");
+    probe(a, "a");
+    EXPECT_EQ(take(), (Lines{"a.create", "a.enable"}));
+    frames(1);
+    EXPECT_EQ(take(), (Lines{"a.start", "a.frame", "a.late"}));
+    a.set_active(false);
+    a.set_active(true);
+    EXPECT_EQ(take(), (Lines{"a.disable", "a.enable"}));
+}
+
+TEST_F(CoreTest, ObjectMadeDuringFrameStartsBeforeItsFirstStep) {
+    ASSERT_TRUE(load("Templates"));
+    Probe& maker = at("Maker").get<Probe>();
+    maker.spawn_in_frame = true;
+    take();
+    frames(1);
+    // The copy is made inside maker.frame: created and enabled at once; its set-up and its
+    // first steps wait for the next frame.
+    EXPECT_EQ(take(), (Lines{"maker.start", "maker.frame", "spark.create", "spark.enable", "maker.late"}));
+    frames(1);
+    EXPECT_EQ(take(), (Lines{"spark.start", "maker.frame", "spark.frame", "maker.late", "spark.late"}));
+}
+
+TEST_F(CoreTest, DestructionWaitsForTheEndOfTheFrame) {
+    Object& a = world.create_object("A");
+    Probe& p = probe(a, "a");
+    Ref<Object> ref(&a);
+    frames(1);
+    take();
+    p.destroy_self_in_frame = true;
+    frames(1);
+    EXPECT_EQ(take(), (Lines{"a.frame", "a.after-destroy", "a.late", "a.disable", "a.destroy"}));
+    EXPECT_TRUE(ref == nullptr);
+    EXPECT_EQ(world.object_count(), 0u);
+}
+
+TEST_F(CoreTest, DestroyNowAndAfterADelay) {
+    Object& a = world.create_object("A");
+    Object& b = world.create_object("B");
+    Ref<Object> ra(&a), rb(&b);
+    world.destroy_now(a);
+    EXPECT_TRUE(ra == nullptr);
+    world.destroy(b, 0.1f);
+    frames(5);
+    EXPECT_FALSE(rb == nullptr);
+    frames(1);  // 0.1 s at 60 frames a second
+    EXPECT_TRUE(rb == nullptr);
+}
+
+TEST_F(CoreTest, BrokenRefLogsOneLineAndTheNextCallbackRuns) {
+    Object& a = world.create_object("Knight");
+    probe(a, "a").fault_in_frame = true;
+    Object& b = world.create_object("B");
+    probe(b, "b");
+    take();
+    frames(1);
+    EXPECT_EQ(take(), (Lines{"a.start", "b.start", "a.frame", "b.frame", "a.late", "b.late"}));
+    ASSERT_EQ(world.log().recent().size(), 1u);
+    const LogLine& line = world.log().recent().back();
+    EXPECT_EQ(line.level, LogLevel::error);
+    EXPECT_EQ(line.text, "Probe on 'Knight', on_frame: missing object");
+}
+
+TEST_F(CoreTest, GetThrowsAndFindAnswersNull) {
+    Object& a = world.create_object("A");
+    EXPECT_TRUE(a.find<Probe>() == nullptr);
+    EXPECT_THROW(a.get<Probe>(), BrokenRef);
+    Object& kid = world.create_object("Kid");
+    kid.set_parent(&a);
+    probe(kid, "k");
+    EXPECT_FALSE(a.find_in_children<Probe>() == nullptr);
+    kid.set_active(false);
+    EXPECT_TRUE(a.find_in_children<Probe>() == nullptr);
+    EXPECT_FALSE(a.find_in_children<Probe>(true) == nullptr);
+}
+
+TEST_F(CoreTest, TagLookupSeesOnlyActiveObjects) {
+    Object& a = world.create_object("A");
+    Object& b = world.create_object("B");
+    Object& c = world.create_object("C");
+    a.set_tag("Enemy");
+    b.set_tag("Enemy");
+    c.set_tag("Player");
+    EXPECT_EQ(world.find_with_tag("Enemy").get(), &a);
+    EXPECT_EQ(world.find_all_with_tag("Enemy").size(), 2u);
+    a.set_active(false);
+    EXPECT_EQ(world.find_with_tag("Enemy").get(), &b);
+    EXPECT_EQ(world.count_with_tag("Enemy"), 1u);
+    b.set_tag("Ground");
+    EXPECT_TRUE(world.find_with_tag("Enemy") == nullptr);
+    world.destroy_now(c);
+    EXPECT_TRUE(world.find_with_tag("Player") == nullptr);
+}
+
+TEST_F(CoreTest, FindFirstOfAType) {
+    Object& a = world.create_object("A");
+    Object& b = world.create_object("B");
+    probe(a, "a");
+    Probe& pb = probe(b, "b");
+    a.set_active(false);
+    EXPECT_EQ(world.find_first<Probe>().get(), &pb);
+}
+
+TEST_F(CoreTest, ActivityFollowsParents) {
+    Object& parent = world.create_object("P");
+    Object& kid = world.create_object("K");
+    kid.set_parent(&parent);
+    probe(kid, "k");
+    take();
+    parent.set_active(false);
+    EXPECT_TRUE(kid.active_self());
+    EXPECT_FALSE(kid.active());
+    EXPECT_EQ(take(), (Lines{"k.disable"}));
+    parent.set_active(true);
+    EXPECT_TRUE(kid.active());
+}
+
+TEST_F(CoreTest, DisablingABehaviourStopsItsStepsOnly) {
+    Object& a = world.create_object("A");
+    Probe& p = probe(a, "a");
+    frames(1);
+    take();
+    p.set_enabled(false);
+    frames(1);
+    EXPECT_EQ(take(), (Lines{"a.disable"}));
+    EXPECT_TRUE(a.active());
+}
+
+TEST_F(CoreTest, TransformsComposeThroughParents) {
+    Object& parent = world.create_object("P", {10, 0});
+    Object& kid = world.create_object("K");
+    kid.set_parent(&parent, false);
+    kid.set_local_position({1, 0});
+    parent.set_rotation(Quat{0, 0, 180, 0});  // an unnormalised half turn
+    EXPECT_NEAR(parent.rotation(), kPi, 1e-6);
+    EXPECT_NEAR(kid.position().x, 9, 1e-5);
+    EXPECT_NEAR(kid.position().y, 0, 1e-5);
+    parent.set_local_scale({-2, 1});
+    parent.set_rotation(0.0f);
+    EXPECT_NEAR(kid.position().x, 8, 1e-5);
+    kid.set_position({0, 0});
+    EXPECT_NEAR(kid.local_position().x, 5, 1e-5);
+}
+
+// --- copies ---
+
+TEST_F(CoreTest, CopiesRemapRefsInsideAndKeepRefsOutside) {
+    Object& outside = world.create_object("Outside");
+    Object& templ = world.create_object("T");
+    Object& kid = world.create_object("Kid");
+    kid.set_parent(&templ);
+    Probe& root_probe = probe(templ, "t");
+    Probe& kid_probe = probe(kid, "k");
+    root_probe.other = &kid;       // inside
+    root_probe.peer = &kid_probe;  // inside, a component
+    kid_probe.other = &outside;    // outside
+    Object& copy = world.instantiate(templ, {3, 4});
+    Probe& c = copy.get<Probe>();
+    Object* copy_kid = copy.child("Kid");
+    ASSERT_NE(copy_kid, nullptr);
+    EXPECT_EQ(c.other.get(), copy_kid);
+    EXPECT_EQ(c.peer.get(), &copy_kid->get<Probe>());
+    EXPECT_EQ(copy_kid->get<Probe>().other.get(), &outside);
+    EXPECT_EQ(copy.position(), Vec3(3, 4));
+}
+
+TEST_F(CoreTest, TemplatesAreLive) {
+    ASSERT_TRUE(load("Templates"));
+    Object& maker = at("Maker");
+    Ref<Object> templ = maker.get<Probe>().other;
+    ASSERT_TRUE(templ);
+    EXPECT_TRUE(templ->is_template());
+    EXPECT_TRUE(world.find_with_tag("Spark") == nullptr);  // templates are not in the scene
+    templ->get<Probe>().value = 42;
+    Object& copy = world.instantiate(*templ, {});
+    EXPECT_EQ(copy.get<Probe>().value, 42);
+    EXPECT_EQ(copy.template_name(), "Spark");
+    EXPECT_TRUE(copy.active());
+    // The inline template's ref to a scene object stays on that object.
+    EXPECT_EQ(copy.get<Probe>().other.get(), &maker);
+}
+
+}  // namespace
+}  // namespace ek::test

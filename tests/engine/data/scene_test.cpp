@@ -1,0 +1,92 @@
+// Scenes from data: loading by name and position, refused names, errors that say where.
+#include <gtest/gtest.h>
+
+#include "engine/core/probe.h"
+#include "support/world_fixture.h"
+
+namespace ek::test {
+namespace {
+
+class SceneTest : public WorldTest {
+protected:
+    SceneTest() { register_probe(); }
+    int marker() {
+        Ref<Object> m = world.find_with_tag("Marker");
+        return m ? m->get<Probe>().value : 0;
+    }
+};
+
+TEST_F(SceneTest, LoadsTakeEffectAtTheEndOfTheFrame) {
+    ASSERT_TRUE(load("First"));
+    EXPECT_EQ(world.active_scene_index(), 0);
+    world.load_scene("Second");
+    EXPECT_EQ(marker(), 1);
+    frames(1);
+    EXPECT_EQ(marker(), 2);
+    EXPECT_EQ(world.scene_name(), "Second");
+    world.load_scene(0);
+    frames(1);
+    EXPECT_EQ(marker(), 1);
+}
+
+TEST_F(SceneTest, AMissingSceneLeavesTheCurrentOne) {
+    struct Case {
+        const char* what;
+        std::function<void(World&)> load;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"outside the build order", [](World& w) { w.load_scene("Broken"); }, "no scene 'Broken' in the build order"},
+        {"past the end", [](World& w) { w.load_scene(2); }, "no scene at position 2"},
+        {"negative", [](World& w) { w.load_scene(-1); }, "no scene at position -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load("First"));
+        world.log().clear();
+        c.load(world);
+        frames(1);
+        EXPECT_EQ(marker(), 1);
+        EXPECT_TRUE(world.log().contains(c.logged));
+    }
+}
+
+TEST_F(SceneTest, NamesThatLeaveTheDataFolderAreRefused) {
+    for (const char* name : {"../data/scenes/First", "/etc/passwd", "First/../First", "", "a b", "..", "First.json"}) {
+        SCOPED_TRACE(name);
+        world.log().clear();
+        EXPECT_FALSE(world.load_scene_now(name));
+        EXPECT_TRUE(world.log().contains("not a scene name"));
+        EXPECT_TRUE(world.load_template(name) == nullptr);
+    }
+}
+
+TEST_F(SceneTest, DataErrorsNameTheFileTheObjectAndTheField) {
+    ASSERT_TRUE(load("Broken"));
+    const std::string file = test_data_dir() + "/scenes/Broken.json";
+    for (const char* expected : {
+             "object 'Root/Kid': Probe.value: expected a whole number, got \"three\"",
+             "object 'Root/Kid': Probe.peer: no object 'Root/Nobody'",
+             "object 'Root/Kid': Probe: unknown field 'colour'",
+             "object 'Root/Kid': unknown component type 'NoSuchThing'",
+             "object 'Fine': layer: no layer \"Underground\"",
+             "object 'Fine': Probe.other: not a template name: '@../escape'",
+         }) {
+        EXPECT_TRUE(world.log().contains(file + ": " + expected)) << expected;
+    }
+    // What could be read is there: the good object and its probe.
+    ASSERT_NE(world.find_path("Fine"), nullptr);
+    EXPECT_EQ(world.find_path("Fine")->get<Probe>().label, "fine");
+}
+
+TEST_F(SceneTest, AFileThatIsNotJsonIsAnErrorAndNothingChanges) {
+    ASSERT_TRUE(load("First"));
+    EXPECT_FALSE(load("NotJson"));
+    EXPECT_TRUE(world.log().contains("NotJson.json: not valid JSON"));
+    EXPECT_FALSE(load("Absent"));
+    EXPECT_TRUE(world.log().contains("Absent.json: cannot open"));
+    EXPECT_EQ(marker(), 1);
+}
+
+}  // namespace
+}  // namespace ek::test
