@@ -20,7 +20,15 @@ class Component;
 class Object;
 class Behaviour;
 
-enum class FieldKind { Bool, Int, Float, Double, String, Vec2, Vec3, Color, Ref, List };
+enum class FieldKind { Bool, Int, Float, Double, String, Vec2, Vec3, Color, Ref, List, Record };
+
+struct FieldType;
+// One named member of a Record field type (a small struct written in data as a JSON object).
+struct RecordMember {
+    const char* name;
+    const FieldType* type;
+    void* (*at)(void* record);
+};
 
 // How the engine handles one C++ field type.
 struct FieldType {
@@ -36,6 +44,9 @@ struct FieldType {
     std::size_t (*size)(const void*) = nullptr;
     void (*resize)(void*, std::size_t) = nullptr;
     void* (*at)(void*, std::size_t) = nullptr;
+    // Record: its members, all optional in data.
+    const RecordMember* members = nullptr;
+    std::size_t member_count = 0;
 };
 
 struct FieldInfo {

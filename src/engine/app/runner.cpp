@@ -1,14 +1,19 @@
 #include "engine/app/runner.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 #include "engine/app/state_dump.h"
 #include "engine/core/events.h"
 #include "engine/core/world_impl.h"
+#include "engine/input/input_system.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/debug_overlay.h"
 #include "engine/store/file_settings.h"
 
 namespace ek {
@@ -37,7 +42,9 @@ std::string default_data_dir() {
 
 std::string usage() {
     return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
-           "                 [--set KEY=VALUE]... [--dump-events FILE] [--dump-state FILE] [--data DIR] [--autoplay]\n";
+           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE]\n"
+           "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n"
+           "                 [--autoplay]\n";
 }
 
 bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& error) {
@@ -96,6 +103,25 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             cfg.assignments.push_back(v);
         } else if (a == "--dump-events") {
             if (!value(cfg.dump_events)) return false;
+        } else if (a == "--input") {
+            if (!value(cfg.input_file)) return false;
+        } else if (a == "--record") {
+            if (!value(cfg.record_file)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return false;
+            auto at = v.rfind('@');
+            std::uint64_t n = 0;
+            if (at != std::string::npos && (!parse_u64(v.substr(at + 1), n) || n == 0)) {
+                error = "--screenshot: expected FILE or FILE@FRAME with FRAME from 1, got '" + v + "'";
+                return false;
+            }
+            cfg.screenshot = v.substr(0, at);
+            if (cfg.screenshot.empty()) {
+                error = "--screenshot: no file name in '" + v + "'";
+                return false;
+            }
+            if (at != std::string::npos) cfg.screenshot_frame = n;
+            else cfg.screenshot_frame.reset();
         } else if (a == "--dump-state") {
             if (!value(cfg.dump_state)) return false;
         } else if (a == "--data") {
@@ -108,11 +134,59 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
     return true;
 }
 
+namespace {
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+FrameLoop::FrameLoop(World& world, const RunConfig& cfg, Renderer* renderer)
+    : world_(world), cfg_(cfg), renderer_(renderer) {}
+
+bool FrameLoop::step() {
+    if ((cfg_.frames && frames_ >= *cfg_.frames) || g_quit || world_.impl().quit_requested) return false;
+    float dt = cfg_.dt;
+    bool windowed = renderer_ && renderer_->windowed();
+    if (windowed) {
+        double t = now_seconds();
+        if (last_ >= 0) dt = static_cast<float>(t - last_);
+        last_ = t;
+    }
+    world_.step_frame(dt);  // the renderer shows the frame in its drawing phase
+    ++frames_;
+    if (cfg_.screenshot_frame && *cfg_.screenshot_frame == frames_ && !shot_) shoot();
+    // Without vsync a window would spin: hold it near 60 frames a second.
+    if (windowed && !renderer_->vsync()) {
+        double spare = 1.0 / 60.0 - (now_seconds() - last_);
+        if (spare > 0) std::this_thread::sleep_for(std::chrono::duration<double>(spare));
+    }
+    return true;
+}
+
+bool FrameLoop::shoot() {
+    shot_ = true;
+    std::string err;
+    if (!renderer_ || !renderer_->save_png(cfg_.screenshot, err)) {
+        std::fprintf(stderr, "emberkeep: --screenshot: %s\n", renderer_ ? err.c_str() : "nothing is drawn");
+        shot_failed_ = true;
+    }
+    return !shot_failed_;
+}
+
+bool FrameLoop::finish() {
+    if (cfg_.screenshot.empty() || shot_) return !shot_failed_;
+    if (cfg_.screenshot_frame)
+        std::fprintf(stderr, "emberkeep: --screenshot: the run ended after frame %llu, before frame %llu; taken now\n",
+                     static_cast<unsigned long long>(frames_), static_cast<unsigned long long>(*cfg_.screenshot_frame));
+    return shoot();
+}
+
 int run(const RunConfig& cfg_in) {
     RunConfig cfg = cfg_in;
     bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (!cfg.headless) {
-        if (!has_display) std::fprintf(stderr, "emberkeep: no display found; running a short headless demo instead\n");
+    bool windowed = !cfg.headless && has_display;
+    if (!cfg.headless && !has_display) {
+        std::fprintf(stderr, "emberkeep: no display found; running a short headless demo instead\n");
         cfg.headless = true;
         if (!cfg.frames) cfg.frames = 600;
     }
@@ -121,6 +195,33 @@ int run(const RunConfig& cfg_in) {
     WorldImpl& w = world.impl();
     w.data_dir = cfg.data_dir.empty() ? default_data_dir() : cfg.data_dir;
     w.random.seed(cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr)));
+
+    InputSystem& input_system = w.system<InputSystem>();
+    if (!cfg.input_file.empty()) {
+        std::string err;
+        if (!input_system.load_replay(cfg.input_file, err)) {
+            std::fprintf(stderr, "emberkeep: --input: %s\n", err.c_str());
+            return 2;
+        }
+    }
+    if (!cfg.record_file.empty() && !input_system.start_recording(cfg.record_file)) {
+        std::fprintf(stderr, "emberkeep: --record: cannot write %s\n", cfg.record_file.c_str());
+        return 1;
+    }
+    w.system<DebugOverlay>();
+
+    // Headless runs draw only for a screenshot.
+    Renderer* renderer = nullptr;
+    if (windowed || !cfg.screenshot.empty()) {
+        RendererOptions ro;
+        ro.target = windowed ? RendererOptions::Target::window : RendererOptions::Target::surface;
+        try {
+            renderer = &attach_renderer(world, ro);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "emberkeep: %s\n", e.what());
+            return 1;
+        }
+    }
 
     std::FILE* events_file = nullptr;
     std::unique_ptr<EventLog> events;
@@ -154,7 +255,10 @@ int run(const RunConfig& cfg_in) {
     } else {
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
-        for (std::uint64_t f = 0; (!cfg.frames || f < *cfg.frames) && !g_quit; ++f) world.step_frame(cfg.dt);
+        FrameLoop loop(world, cfg, renderer);
+        while (loop.step()) {
+        }
+        if (!loop.finish()) code = 1;
     }
 
     if (!cfg.dump_state.empty()) {

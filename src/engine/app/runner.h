@@ -18,8 +18,37 @@ struct RunConfig {
     std::vector<std::string> assignments;
     std::string dump_events;
     std::string dump_state;
+    std::string input_file;   // replays recorded input
+    std::string record_file;  // records each frame's input
     std::string data_dir;
     bool autoplay = false;
+    std::string screenshot;                         // PNG written after a frame
+    std::optional<std::uint64_t> screenshot_frame;  // none: the last frame
+};
+
+class World;
+class Renderer;
+
+// The main loop one frame at a time, so that a host loop (the browser's) can drive it.
+// Windowed, a frame takes the real time since the last one; otherwise cfg.dt.
+class FrameLoop {
+public:
+    FrameLoop(World& world, const RunConfig& cfg, Renderer* renderer);
+    // Runs one frame; false once the run is over (frame limit, quit, window closed).
+    bool step();
+    // After the last frame: writes the screenshot if it is still due. False on failure.
+    bool finish();
+    std::uint64_t frames_run() const { return frames_; }
+
+private:
+    bool shoot();
+    World& world_;
+    const RunConfig& cfg_;
+    Renderer* renderer_;
+    std::uint64_t frames_ = 0;
+    double last_ = -1;  // seconds, steady clock
+    bool shot_ = false;
+    bool shot_failed_ = false;
 };
 
 // False with a one-line message on a bad flag or value.

@@ -162,6 +162,8 @@ struct WorldImpl {
     bool load_scene(const std::string& name);
     Object* load_store_template(std::string_view name);
     int layer_index(std::string_view name) const;
+    // Physics writes a moved body back without calling on_transform_set (engine/physics).
+    static void place_quietly(Object& o, Vec2 world_xy, float world_rotation);
 };
 
 template <class F>

@@ -113,6 +113,18 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
         }
         return {};
     }
+    case FieldKind::Record: {
+        if (!j.is_object()) return want("an object", j);
+        for (auto& [key, v] : j.items()) {
+            const RecordMember* m = nullptr;
+            for (std::size_t i = 0; i < t.member_count; ++i)
+                if (key == t.members[i].name) m = &t.members[i];
+            if (!m) return "unknown key '" + key + "'";
+            std::string e = load_value(*m->type, m->at(value), v, nullptr, refs, where, tree_root);
+            if (!e.empty()) return key + ": " + e;
+        }
+        return {};
+    }
     }
     return "unsupported field";
 }
@@ -140,17 +152,28 @@ void copy_value(const FieldType& t, void* dst, const void* src, const HandleMap&
             copy_value(*t.element, t.at(dst, i), t.at(const_cast<void*>(src), i), map);
         break;
     }
+    case FieldKind::Record:
+        for (std::size_t i = 0; i < t.member_count; ++i) {
+            const RecordMember& m = t.members[i];
+            copy_value(*m.type, m.at(dst), m.at(const_cast<void*>(src)), map);
+        }
+        break;
     }
 }
 
 std::string describe_handle(const Handled* h) {
     if (!h) return {};
-    if (auto* o = dynamic_cast<const Object*>(h)) return (o->is_template() ? "@" : "") + o->path();
-    if (auto* c = dynamic_cast<const Component*>(h)) {
-        const Object& o = c->object();
-        return (o.is_template() ? "@" : "") + o.path() + "#" + c->type().name;
+    const auto* c = dynamic_cast<const Component*>(h);
+    const Object* o = c ? &c->object() : dynamic_cast<const Object*>(h);
+    if (!o) return "?";
+    std::string s;
+    if (o->is_template()) s += '@';
+    s += o->path();
+    if (c) {
+        s += '#';
+        s += c->type().name;
     }
-    return "?";
+    return s;
 }
 
 nlohmann::json dump_value(const FieldType& t, const void* value, const FieldInfo* info) {
@@ -192,6 +215,14 @@ nlohmann::json dump_value(const FieldType& t, const void* value, const FieldInfo
         std::size_t n = t.size(value);
         for (std::size_t i = 0; i < n; ++i) arr.push_back(dump_value(*t.element, t.at(const_cast<void*>(value), i), nullptr));
         return arr;
+    }
+    case FieldKind::Record: {
+        auto obj = nlohmann::json::object();
+        for (std::size_t i = 0; i < t.member_count; ++i) {
+            const RecordMember& m = t.members[i];
+            obj[m.name] = dump_value(*m.type, m.at(const_cast<void*>(value)), nullptr);
+        }
+        return obj;
     }
     }
     return nullptr;

@@ -39,7 +39,8 @@ public:
     DocumentBuilder(WorldImpl& w, std::string file, bool is_template_doc)
         : w_(w), file_(std::move(file)), template_doc_(is_template_doc) {}
 
-    Object* build(const json& j, Object* parent, bool as_template, Object* tree_root);
+    // `existing`: an object copied from a template that this entry adjusts.
+    Object* build(const json& j, Object* parent, bool as_template, Object* tree_root, Object* existing = nullptr);
     void resolve_refs();
     bool ok() const { return errors_ == 0; }
 
@@ -65,15 +66,17 @@ Object* find_template(WorldImpl& w, std::string_view name) {
 }
 }  // namespace
 
-Object* DocumentBuilder::build(const json& j, Object* parent, bool as_template, Object* tree_root) {
+Object* DocumentBuilder::build(const json& j, Object* parent, bool as_template, Object* tree_root, Object* existing) {
     std::string parent_path = parent ? parent->path() + "/" : "";
     if (!j.is_object()) {
         error(file_, "an object entry under '" + parent_path + "' is not a JSON object");
         return nullptr;
     }
     std::string name = j.value("name", std::string());
-    Object* o = nullptr;
-    if (auto t = j.find("template"); t != j.end()) {
+    Object* o = existing;
+    if (existing) {
+        // keeps its name and what the template gave it; the entry's keys change it
+    } else if (auto t = j.find("template"); t != j.end()) {
         if (!t->is_string() || !w_.valid_name(t->get<std::string>())) {
             error(where(parent_path + name), "template: expected a template name, got " + t->dump());
             return nullptr;
@@ -189,7 +192,14 @@ Object* DocumentBuilder::build(const json& j, Object* parent, bool as_template, 
     if (auto kids = j.find("children"); kids != j.end()) {
         if (!kids->is_array()) error(at, "children: expected a list");
         else
-            for (const json& k : *kids) build(k, o, as_template, tree_root);
+            for (const json& k : *kids) {
+                // On a copy of a template, an entry naming one of its children changes that child.
+                Object* same = nullptr;
+                if (k.is_object() && !k.contains("template") && k.contains("name") && k["name"].is_string() &&
+                    !o->template_name().empty())
+                    same = o->child(k["name"].get<std::string>());
+                build(k, o, as_template, tree_root, same);
+            }
     }
     return o;
 }

@@ -48,8 +48,9 @@ class DrawList : public Subsystem {
 public:
     explicit DrawList(WorldImpl&) {}
     int order() const override { return 5; }
-    // Cleared at the start of each frame's drawing phase.
-    void draw(float) override {}
+    // Cleared at the start of each frame's drawing phase (this goes first in it), so
+    // between frames the list holds what the last frame drew: a screenshot can redraw it.
+    void draw(float) override { clear(); }
     void begin_frame(float) override {}
 
     void add(WorldQuad q) {

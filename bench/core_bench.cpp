@@ -1,0 +1,93 @@
+// The core's hot paths: waiting routines, template copies, lookups by tag.
+#include <benchmark/benchmark.h>
+
+#include "engine/app/runner.h"
+#include "engine/core/world_impl.h"
+#include "platform/log.h"
+#include "platform/world.h"
+
+namespace {
+
+using namespace ek;
+
+class Sleeper : public Behaviour {
+public:
+    Routine Sleep() {
+        for (;;) co_await wait_seconds(1000.0f);
+    }
+    static void describe(Describe<Sleeper>&) {}
+};
+
+class Holder : public Behaviour {
+public:
+    Ref<Object> link;
+    int n = 0;
+    static void describe(Describe<Holder>& d) { d.field("link", &Holder::link).field("n", &Holder::n); }
+};
+
+void register_types() {
+    static bool once = [] {
+        register_engine_types();
+        Registry::types().add<Sleeper>("Sleeper");
+        Registry::types().add<Holder>("Holder");
+        return true;
+    }();
+    (void)once;
+}
+
+// One frame with 10,000 routines waiting on game time.
+void BM_WaitingRoutines(benchmark::State& state) {
+    register_types();
+    World w;
+    w.log().set_echo(false);
+    for (int i = 0; i < 10000; ++i) {
+        auto& s = w.create_object("s").add<Sleeper>();
+        s.start_routine(s.Sleep());
+    }
+    for (auto _ : state) w.step_frame(1.0f / 60.0f);
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_WaitingRoutines);
+
+// Copy a five-object template (a root with four children, each with a behaviour that
+// refers inside the tree) and destroy the copy at the end of the frame.
+void BM_InstantiateDestroy(benchmark::State& state) {
+    register_types();
+    World w;
+    w.log().set_echo(false);
+    Object& root = w.create_object("root");
+    auto& h = root.add<Holder>();
+    for (int i = 0; i < 4; ++i) {
+        Object& k = w.create_object("kid" + std::to_string(i));
+        k.set_parent(&root);
+        k.add<Holder>().link = &root;
+        if (i == 0) h.link = &k;
+    }
+    root.set_active(false);
+    for (auto _ : state) {
+        Object& copy = w.instantiate(root, {1, 2});
+        copy.set_active(true);
+        w.destroy(copy);
+        w.step_frame(1.0f / 60.0f);
+    }
+}
+BENCHMARK(BM_InstantiateDestroy);
+
+// All active objects with a tag, among 10,000 objects of which 100 carry it.
+void BM_FindAllWithTag(benchmark::State& state) {
+    register_types();
+    World w;
+    for (int i = 0; i < 10000; ++i) {
+        Object& o = w.create_object("o");
+        if (i % 100 == 0) o.set_tag("Enemy");
+    }
+    for (auto _ : state) {
+        auto found = w.find_all_with_tag("Enemy");
+        benchmark::DoNotOptimize(found.data());
+    }
+}
+BENCHMARK(BM_FindAllWithTag);
+
+}  // namespace
+
+BENCHMARK_MAIN();

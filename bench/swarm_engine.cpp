@@ -1,0 +1,119 @@
+// The swarm workload written as game code on this engine: a knight, N enemies that chase
+// it through their bodies, trigger contacts that trade an enemy for a fresh one.
+// usage: swarm_engine N [FRAMES]
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/app/runner.h"
+#include "engine/core/world_impl.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/world.h"
+
+namespace {
+
+using namespace ek;
+
+long kills = 0;
+
+class Knight : public Behaviour {
+public:
+    int health = 100;
+    void on_start() override { body_ = object().find<Body>(); }
+    void on_fixed_step() override { body_->set_velocity({0, 0}); }
+    static void describe(Describe<Knight>& d) { d.field("health", &Knight::health); }
+
+private:
+    Ref<Body> body_;
+};
+
+class Enemy : public Behaviour {
+public:
+    Ref<Object> knight;
+    Ref<Object> original;  // what a replacement is copied from
+    float speed = 5;
+
+    void on_start() override { body_ = object().find<Body>(); }
+    void on_fixed_step() override {
+        Vec2 d = knight->position().xy() - object().position().xy();
+        float len = d.length();
+        body_->set_velocity(len > 0 ? d * (speed / len) : Vec2{});
+    }
+    void on_trigger(Collider& other) override {
+        Object& o = other.object();
+        if (o.tag() != "Player") return;
+        o.get<Knight>().health -= 10;
+        ++kills;
+        destroy(object());
+        float a = world().random().range(0.0f, 2.0f * kPi);
+        instantiate(*original, Vec3{30.0f * std::cos(a), 30.0f * std::sin(a)});
+    }
+    static void describe(Describe<Enemy>& d) {
+        d.field("knight", &Enemy::knight).field("original", &Enemy::original).field("speed", &Enemy::speed);
+    }
+
+private:
+    Ref<Body> body_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int n = argc > 1 ? std::atoi(argv[1]) : 1000;
+    int frames = argc > 2 ? std::atoi(argv[2]) : 600;
+
+    auto t_start = std::chrono::steady_clock::now();
+    register_engine_types();
+    Registry::types().add<Knight>("Knight");
+    Registry::types().add<Enemy>("Enemy");
+    World world;
+    world.log().set_echo(false);
+    world.random().seed(12345);
+    WorldImpl& w = world.impl();
+    w.layer_names = {"Default", "Player", "Enemy"};
+    const int player_layer = 1, enemy_layer = 2;
+    ignore_layer_collision(world, enemy_layer, enemy_layer);
+
+    Object& knight = world.create_object("Knight");
+    knight.set_active(false);
+    knight.set_tag("Player");
+    knight.set_layer(player_layer);
+    knight.add<Body>();
+    knight.add<BoxShape>().size = {1, 2};
+    knight.add<Knight>();
+    knight.set_active(true);
+
+    Object& templ = w.new_object("Enemy", nullptr, true);
+    templ.set_tag("Enemy");
+    templ.set_layer(enemy_layer);
+    templ.add<Body>().gravityScale = 0;
+    auto& circle = templ.add<CircleShape>();
+    circle.radius = 0.4f;
+    circle.isTrigger = true;
+    auto& e = templ.add<Enemy>();
+    e.knight = knight;
+    e.original = templ;
+
+    for (int i = 0; i < n; ++i) {
+        float a = world.random().range(0.0f, 2.0f * kPi);
+        world.instantiate(templ, Vec3{30.0f * std::cos(a), 30.0f * std::sin(a)});
+    }
+
+    long checksum = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f) {
+        world.step_frame(1.0f / 60.0f);
+        checksum += static_cast<long>(world.count_with_tag("Enemy"));
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    double total_ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    double startup_ms = std::chrono::duration<double, std::milli>(t0 - t_start).count();
+    std::printf("swarm engine=emberkeep n=%d frames=%d kills=%ld ms_per_frame=%.3f total_ms=%.0f\n", n, frames, kills,
+                frames ? total_ms / frames : 0.0, total_ms);
+    std::fprintf(stderr, "debug checksum=%ld health=%d startup_ms=%.3f\n", checksum, knight.get<Knight>().health,
+                 startup_ms);
+    return 0;
+}

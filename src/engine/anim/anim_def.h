@@ -1,0 +1,56 @@
+#pragma once
+// A loaded animation controller, shared by every AnimController of a world that names it.
+#include <string>
+#include <vector>
+
+namespace ek {
+
+class Log;
+
+struct AnimParamDef {
+    std::string name;
+    bool trigger = false;
+    bool initial = false;
+};
+
+struct AnimEventDef {
+    float time = 0;  // seconds into the state
+    std::string method;
+};
+
+struct AnimStateDef {
+    std::string name;
+    std::vector<std::string> frames;  // sprite names
+    float frame_rate = 12;
+    bool loop = true;
+    float length = 0;  // seconds: given, else frames / frame rate
+    std::vector<AnimEventDef> events;  // by time
+};
+
+struct AnimConditionDef {
+    int param = 0;
+    bool equals = true;  // bools; a trigger condition only needs it set
+};
+
+struct AnimTransitionDef {
+    int from = -1;  // -1: from any state
+    int to = 0;
+    std::vector<AnimConditionDef> conditions;
+    bool has_exit_time = false;
+    float exit_time = 0;  // fraction of the source state's length
+    bool to_self = false;  // from any state: may restart the state already playing
+};
+
+struct AnimControllerDef {
+    std::string name;
+    std::vector<AnimParamDef> params;
+    std::vector<AnimStateDef> states;
+    std::vector<AnimTransitionDef> transitions;  // from any state first, then in file order
+    int initial_state = 0;
+};
+
+// Reads data_dir/animators/NAME.json. Errors go to the log, naming the file and the entry;
+// returns false (and nothing usable) when the controller cannot run.
+bool load_anim_controller(const std::string& data_dir, const std::string& name, AnimControllerDef& out, Log& log);
+
+}  // namespace ek

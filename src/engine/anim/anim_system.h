@@ -1,0 +1,41 @@
+#pragma once
+// Runs the animation controllers of a world in the animation phase (after on_frame and the
+// routines, before on_late_step) and keeps each controller file loaded once.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/anim/anim_def.h"
+#include "engine/core/world_impl.h"
+
+namespace ek {
+
+class AnimController;
+
+class AnimSystem : public Subsystem {
+public:
+    explicit AnimSystem(WorldImpl& w) : w_(w) {}
+    int order() const override { return 40; }
+    void animate(float dt) override;
+
+    // Loaded on first use; null (logged once) when the name or the file is bad.
+    const AnimControllerDef* controller(const std::string& name);
+    void add(AnimController& c);
+    void remove(AnimController& c);
+    // True the first time `key` is reported: keeps repeated faults to one log line.
+    bool first_report(const std::string& key) { return reported_.insert(key).second; }
+    WorldImpl& world() { return w_; }
+
+private:
+    WorldImpl& w_;
+    std::map<std::string, std::unique_ptr<AnimControllerDef>, std::less<>> defs_;  // null: failed
+    std::vector<AnimController*> live_;  // enabled order; null where one left
+    bool holes_ = false;
+    std::set<std::string> reported_;
+};
+
+void register_anim_types();
+
+}  // namespace ek

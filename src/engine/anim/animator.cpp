@@ -1,0 +1,196 @@
+#include "platform/animator.h"
+
+#include <cmath>
+
+#include "engine/anim/anim_system.h"
+#include "platform/graphics.h"
+#include "platform/world.h"
+
+namespace ek {
+
+namespace {
+AnimSystem& anim_system(const Component& c) { return c.world().impl().system<AnimSystem>(); }
+const std::string kNone;
+
+}  // namespace
+
+bool AnimController::ensure() {
+    if (looked_up_ && bound_ == controller) return def_ != nullptr;
+    looked_up_ = true;
+    bound_ = controller;
+    // No controller yet is not an error: code may add the component, then name one.
+    def_ = controller.empty() ? nullptr : anim_system(*this).controller(controller);
+    restart();
+    return def_ != nullptr;
+}
+
+void AnimController::restart() {
+    params_.clear();
+    state_ = -1;
+    time_ = 0;
+    frame_ = -1;
+    shown_ = nullptr;
+    if (!def_) return;
+    for (const AnimParamDef& p : def_->params) params_.push_back(p.trigger ? 0 : p.initial);
+    enter(def_->initial_state);
+}
+
+void AnimController::on_enable() {
+    anim_system(*this).add(*this);
+    if (looked_up_ && bound_ == controller) restart();
+    else ensure();
+}
+
+void AnimController::on_disable() {
+    if (auto* s = world().impl().find_system<AnimSystem>()) s->remove(*this);
+}
+
+bool AnimController::ready() const { return def_ != nullptr && state_ >= 0; }
+
+int AnimController::param_index(std::string_view name, bool trigger) {
+    if (!ensure()) return -1;  // the controller's own error is logged already
+    for (std::size_t i = 0; i < def_->params.size(); ++i) {
+        const AnimParamDef& p = def_->params[i];
+        if (p.name != name) continue;
+        if (p.trigger == trigger) return static_cast<int>(i);
+        break;
+    }
+    std::string key = def_->name + ":" + std::string(name) + (trigger ? ":trigger" : ":bool");
+    if (anim_system(*this).first_report(key))
+        world().log().error("AnimController on '" + object().path() + "': controller '" + def_->name + "' has no " +
+                            (trigger ? "trigger" : "bool") + " parameter '" + std::string(name) + "'");
+    return -1;
+}
+
+void AnimController::set_bool(std::string_view name, bool value) {
+    if (int i = param_index(name, false); i >= 0) params_[static_cast<std::size_t>(i)] = value;
+}
+
+bool AnimController::get_bool(std::string_view name) const {
+    int i = const_cast<AnimController*>(this)->param_index(name, false);
+    return i >= 0 && params_[static_cast<std::size_t>(i)] != 0;
+}
+
+void AnimController::set_trigger(std::string_view name) {
+    if (int i = param_index(name, true); i >= 0) params_[static_cast<std::size_t>(i)] = 1;
+}
+
+void AnimController::reset_trigger(std::string_view name) {
+    if (int i = param_index(name, true); i >= 0) params_[static_cast<std::size_t>(i)] = 0;
+}
+
+bool AnimController::get_trigger(std::string_view name) const {
+    int i = const_cast<AnimController*>(this)->param_index(name, true);
+    return i >= 0 && params_[static_cast<std::size_t>(i)] != 0;
+}
+
+const std::string& AnimController::current_state_name() const {
+    return def_ && state_ >= 0 ? def_->states[static_cast<std::size_t>(state_)].name : kNone;
+}
+
+float AnimController::current_state_length() const {
+    return def_ && state_ >= 0 ? def_->states[static_cast<std::size_t>(state_)].length : 0.0f;
+}
+
+void AnimController::enter(int state) {
+    state_ = state;
+    time_ = 0;
+    frame_ = -1;
+    fresh_ = true;
+    show_frame();
+}
+
+void AnimController::update(float dt) {
+    if (state_ < 0 || dt <= 0) return;  // paused game time holds the controller still
+    const double before = time_;
+    time_ += static_cast<double>(dt);
+    fire_events(before, time_, std::exchange(fresh_, false));
+    if (!active_and_enabled() || state_ < 0) return;  // an event switched it off
+    show_frame();
+
+    const AnimStateDef& s = def_->states[static_cast<std::size_t>(state_)];
+    for (const AnimTransitionDef& t : def_->transitions) {
+        if (t.from >= 0 ? t.from != state_ : (t.to == state_ && !t.to_self)) continue;
+        // A little slack so that an exit time of 1 is met on the frame the length is reached.
+        if (t.has_exit_time && time_ + 1e-5 < static_cast<double>(t.exit_time * s.length)) continue;
+        bool met = true;
+        for (const AnimConditionDef& c : t.conditions) {
+            bool v = params_[static_cast<std::size_t>(c.param)] != 0;
+            if (def_->params[static_cast<std::size_t>(c.param)].trigger ? !v : v != c.equals) {
+                met = false;
+                break;
+            }
+        }
+        if (!met) continue;
+        for (const AnimConditionDef& c : t.conditions)
+            if (def_->params[static_cast<std::size_t>(c.param)].trigger) params_[static_cast<std::size_t>(c.param)] = 0;
+        enter(t.to);
+        return;  // one transition per update
+    }
+}
+
+void AnimController::show_frame() {
+    const AnimStateDef& s = def_->states[static_cast<std::size_t>(state_)];
+    if (s.frames.empty()) return;
+    const int n = static_cast<int>(s.frames.size());
+    int f = 0;
+    if (s.frame_rate > 0) {
+        double t = time_;
+        if (s.loop && s.length > 0) t = std::fmod(t, static_cast<double>(s.length));
+        double k = std::floor(t * static_cast<double>(s.frame_rate) + 1e-6);
+        f = k >= n ? (s.loop ? static_cast<int>(static_cast<long long>(k) % n) : n - 1) : static_cast<int>(k);
+    }
+    if (f == frame_) return;
+    frame_ = f;
+    const std::string& name = s.frames[static_cast<std::size_t>(f)];
+    if (&name == shown_) return;
+    shown_ = &name;
+    Sprite* sprite = object().find_ptr<Sprite>();
+    if (!sprite) return;
+    if (!textures(world()).sprite(name) && anim_system(*this).first_report("sprite:" + name))
+        world().log().error("AnimController on '" + object().path() + "': state '" + s.name + "' of controller '" +
+                            def_->name + "': no sprite '" + name + "'");
+    sprite->set_sprite(name);
+}
+
+void AnimController::fire_events(double from, double to, bool include_from) {
+    const int state = state_;
+    const AnimStateDef& s = def_->states[static_cast<std::size_t>(state)];
+    if (s.events.empty()) return;
+    auto due = [&](double at) { return (at > from || (include_from && at >= from)) && at <= to; };
+    const double len = static_cast<double>(s.length);
+    double first = 0, last = 0;  // loop passes the window touches
+    if (s.loop && len > 0) {
+        first = std::floor(from / len);
+        last = std::min(std::floor(to / len), first + 8);  // a huge step does not replay a tiny loop forever
+    }
+    for (double k = first; k <= last; k += 1) {
+        for (const AnimEventDef& e : s.events) {
+            if (s.loop && len > 0 && static_cast<double>(e.time) > len) continue;
+            if (!due(k * len + static_cast<double>(e.time))) continue;
+            call_method(e.method);
+            if (!active_and_enabled() || state_ != state) return;
+        }
+    }
+}
+
+void AnimController::call_method(const std::string& method) {
+    WorldImpl& w = world().impl();
+    bool found = false;
+    // By index: a called method may add components.
+    for (std::size_t i = 0; i < object().components().size(); ++i) {
+        Component& c = *object().components()[i];
+        if (!c.type().is_behaviour || !c.enabled()) continue;
+        const MethodInfo* m = c.type().method(method);
+        if (!m) continue;
+        found = true;
+        w.guarded(c, "animation event", [&] { m->call(c); });
+    }
+    if (!found && anim_system(*this).first_report("event:" + def_->name + ":" + method))
+        w.log.error("AnimController on '" + object().path() + "': controller '" + def_->name +
+                    "': no behaviour on the object has a method '" + method + "' for an animation event");
+}
+
+void AnimController::describe(Describe<AnimController>& d) { d.field("controller", &AnimController::controller); }
+
+}  // namespace ek

@@ -1,0 +1,206 @@
+#include "engine/input/input_system.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/draw_list.h"
+
+namespace ek {
+
+using nlohmann::json;
+
+namespace {
+const char* type_name(InputEvent::Type t) {
+    switch (t) {
+    case InputEvent::Type::pointer_down: return "down";
+    case InputEvent::Type::pointer_move: return "move";
+    case InputEvent::Type::pointer_up: return "up";
+    case InputEvent::Type::key_down: return "key_down";
+    case InputEvent::Type::key_up: return "key_up";
+    }
+    return "?";
+}
+}  // namespace
+
+std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events) {
+    json list = json::array();
+    for (const InputEvent& e : events) {
+        json j{{"type", type_name(e.type)}};
+        if (e.type == InputEvent::Type::key_down || e.type == InputEvent::Type::key_up) j["key"] = e.key;
+        else {
+            j["id"] = e.pointer;
+            j["x"] = e.x;
+            j["y"] = e.y;
+        }
+        list.push_back(std::move(j));
+    }
+    return json{{"frame", frame}, {"events", std::move(list)}}.dump();
+}
+
+bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
+                       std::string& error) {
+    json j = json::parse(line, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        error = "not a JSON object";
+        return false;
+    }
+    auto f = j.find("frame");
+    auto ev = j.find("events");
+    if (f == j.end() || !f->is_number_unsigned() || ev == j.end() || !ev->is_array()) {
+        error = "expected {\"frame\": N, \"events\": [...]}";
+        return false;
+    }
+    frame = f->get<std::uint64_t>();
+    for (const json& e : *ev) {
+        std::string t = e.is_object() ? e.value("type", std::string()) : std::string();
+        InputEvent out;
+        if (t == "key_down" || t == "key_up") {
+            if (!e.contains("key") || !e["key"].is_string()) {
+                error = "a key event without a \"key\"";
+                return false;
+            }
+            out.type = t == "key_down" ? InputEvent::Type::key_down : InputEvent::Type::key_up;
+            out.key = e["key"].get<std::string>();
+        } else if (t == "down" || t == "move" || t == "up") {
+            if (!e.contains("id") || !e["id"].is_number_integer() || !e.contains("x") || !e["x"].is_number() ||
+                !e.contains("y") || !e["y"].is_number()) {
+                error = "a pointer event needs \"id\", \"x\" and \"y\"";
+                return false;
+            }
+            out.type = t == "down" ? InputEvent::Type::pointer_down
+                                   : (t == "move" ? InputEvent::Type::pointer_move : InputEvent::Type::pointer_up);
+            out.pointer = e["id"].get<int>();
+            out.x = e["x"].get<float>();
+            out.y = e["y"].get<float>();
+        } else {
+            error = "unknown event type '" + t + "'";
+            return false;
+        }
+        events.push_back(std::move(out));
+    }
+    return true;
+}
+
+InputSystem::~InputSystem() {
+    if (record_) std::fclose(record_);
+}
+
+bool InputSystem::load_replay(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open";
+        return false;
+    }
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::uint64_t frame = 0;
+        std::vector<InputEvent> events;
+        std::string e;
+        if (!decode_input_line(line, frame, events, e)) {
+            error = path + ": line " + std::to_string(n) + ": " + e;
+            return false;
+        }
+        auto& slot = replay_[frame];
+        slot.insert(slot.end(), events.begin(), events.end());
+    }
+    return true;
+}
+
+bool InputSystem::start_recording(const std::string& path) {
+    if (record_) std::fclose(record_);
+    record_ = std::fopen(path.c_str(), "wb");
+    return record_ != nullptr;
+}
+
+void InputSystem::begin_frame(float unscaled_dt) {
+    std::uint64_t frame = w_.clock.frame;
+    if (auto it = replay_.find(frame); it != replay_.end()) {
+        for (InputEvent& e : it->second) input_.pending_.push_back(std::move(e));
+        replay_.erase(it);
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO)) poll_sdl();
+    input_.begin(unscaled_dt);
+    if (record_ && !input_.frame_.empty()) {
+        std::string line = encode_input_line(frame, input_.frame_) + "\n";
+        std::fwrite(line.data(), 1, line.size(), record_);
+        std::fflush(record_);
+    }
+}
+
+int InputSystem::finger_id(std::int64_t touch, std::int64_t finger, bool make) {
+    for (auto& [key, id] : fingers_)
+        if (key.first == touch && key.second == finger) return id;
+    if (!make) return -1;
+    // The lowest id not in use, so the ids of a replay stay small and stable.
+    int id = 1;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; })) ++id;
+    fingers_.push_back({{touch, finger}, id});
+    return id;
+}
+
+void InputSystem::poll_sdl() {
+    const Viewport* vp = nullptr;
+    if (auto* dl = w_.find_system<DrawList>()) vp = &dl->viewport;
+    Viewport fallback;
+    if (!vp) vp = &fallback;
+    auto& pending = input_.pending_;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+        case SDL_QUIT: w_.quit_requested = true; break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (ev.key.repeat) break;
+            const char* name = SDL_GetKeyName(ev.key.keysym.sym);
+            if (!name || !*name) break;
+            pending.push_back(ev.type == SDL_KEYDOWN ? InputEvent::key_press(name) : InputEvent::key_release(name));
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            // Touch makes mouse events of its own too; the finger events already count.
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+            Vec2 c = vp->to_canvas(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+            bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+            if (down == mouse_down_) break;
+            mouse_down_ = down;
+            pending.push_back(down ? InputEvent::down(0, c.x, c.y) : InputEvent::up(0, c.x, c.y));
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouse_down_) break;
+            Vec2 c = vp->to_canvas(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+            pending.push_back(InputEvent::move(0, c.x, c.y));
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // The mouse already counts as pointer 0 (with SDL_HINT_MOUSE_TOUCH_EVENTS set).
+            if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            // Finger positions are 0..1 of the window; ids are tracked from events only.
+            Vec2 c = vp->to_canvas(ev.tfinger.x * static_cast<float>(vp->window_w),
+                                   ev.tfinger.y * static_cast<float>(vp->window_h));
+            int id = finger_id(ev.tfinger.touchId, ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
+            if (id < 0) break;
+            if (ev.type == SDL_FINGERDOWN) pending.push_back(InputEvent::down(id, c.x, c.y));
+            else if (ev.type == SDL_FINGERMOTION) pending.push_back(InputEvent::move(id, c.x, c.y));
+            else {
+                pending.push_back(InputEvent::up(id, c.x, c.y));
+                fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(),
+                                              [&](const auto& f) { return f.second == id; }),
+                               fingers_.end());
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+}  // namespace ek

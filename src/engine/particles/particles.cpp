@@ -1,0 +1,189 @@
+#include "platform/particles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/particles/particle_system.h"
+#include "engine/render/draw_list.h"
+#include "platform/graphics.h"
+#include "platform/random.h"
+#include "platform/world.h"
+
+namespace ek {
+
+namespace {
+constexpr float kGravity = -9.81f;
+
+Color mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+}  // namespace
+
+// --- the component ---
+
+void Particles::play() {
+    if (playing_ && emitting_) return;
+    playing_ = emitting_ = true;
+    cycle_time_ = 0;
+    owed_ = 0;
+    burst_due_ = true;
+}
+
+void Particles::stop() {
+    emitting_ = false;
+    playing_ = false;
+}
+
+void Particles::clear() { alive_.clear(); }
+
+void Particles::on_enable() {
+    world().impl().system<ParticleSystem>().add(*this);
+    if (play_on_awake) play();
+}
+
+void Particles::on_disable() {
+    if (auto* s = world().impl().find_system<ParticleSystem>()) s->remove(*this);
+    alive_.clear();
+    playing_ = emitting_ = false;
+}
+
+void Particles::emit(int n) {
+    n = std::min(n, max_particles - static_cast<int>(alive_.size()));
+    if (n <= 0) return;
+    Object& o = object();
+    const Vec2 from = o.position().xy();
+    Vec2 d = direction.normalized();
+    const Vec2 scale = o.lossy_scale();
+    if (scale.x < 0) d.x = -d.x;  // a mirrored emitter throws the other way
+    if (scale.y < 0) d.y = -d.y;
+    const float base = std::atan2(d.y, d.x) + o.rotation();
+    const float half = deg_to_rad(spread) * 0.5f;
+    Random& rng = world().random();
+    for (int i = 0; i < n; ++i) {
+        float a = half > 0 ? base + rng.range(-half, half) : base;
+        alive_.push_back({from, Vec2{std::cos(a), std::sin(a)} * speed, 0});
+    }
+}
+
+void Particles::advance(float dt) {
+    if (dt <= 0) return;
+    // Age, drop the dead (keeping birth order), move the rest.
+    const float dv = kGravity * gravity * dt;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < alive_.size(); ++i) {
+        Particle p = alive_[i];
+        p.age += dt;
+        if (p.age >= lifetime) continue;
+        p.velocity.y += dv;
+        p.position = p.position + p.velocity * dt;
+        alive_[out++] = p;
+    }
+    alive_.resize(out);
+
+    if (emitting_) {
+        if (std::exchange(burst_due_, false)) emit(burst);
+        float left = looping ? dt : std::clamp(main_duration - cycle_time_, 0.0f, dt);
+        owed_ += rate * left;
+        if (owed_ >= 1) {
+            float whole = std::floor(owed_);
+            owed_ -= whole;
+            emit(static_cast<int>(whole));
+        }
+        cycle_time_ += dt;
+        if (cycle_time_ >= main_duration) {
+            if (looping && main_duration > 0) {
+                cycle_time_ = std::fmod(cycle_time_, main_duration);
+                burst_due_ = true;  // the next cycle's burst, at the next step
+            } else {
+                emitting_ = false;
+            }
+        }
+    }
+    if (!emitting_ && alive_.empty()) playing_ = false;
+}
+
+void Particles::describe(Describe<Particles>& d) {
+    d.field("duration", &Particles::main_duration)
+        .field("looping", &Particles::looping)
+        .field("rate", &Particles::rate)
+        .field("burst", &Particles::burst)
+        .field("lifetime", &Particles::lifetime)
+        .field("speed", &Particles::speed)
+        .field("spread", &Particles::spread)
+        .field("direction", &Particles::direction)
+        .field("startSize", &Particles::start_size)
+        .field("endSize", &Particles::end_size)
+        .field("startColor", &Particles::start_color)
+        .field("endColor", &Particles::end_color)
+        .field("gravity", &Particles::gravity)
+        .field("sprite", &Particles::sprite)
+        .field("playOnAwake", &Particles::play_on_awake)
+        .field("maxParticles", &Particles::max_particles)
+        .field("sortingLayer", &Particles::sorting_layer)
+        .field("order", &Particles::order);
+}
+
+// --- the system ---
+
+void ParticleSystem::add(Particles& p) {
+    p.slot_ = live_.size();
+    live_.push_back(&p);
+}
+
+void ParticleSystem::remove(Particles& p) {
+    if (p.slot_ < live_.size() && live_[p.slot_] == &p) {
+        live_[p.slot_] = nullptr;
+        holes_ = true;
+    }
+    p.slot_ = static_cast<std::size_t>(-1);
+}
+
+void ParticleSystem::draw(float dt) {
+    for (Particles* p : live_) {
+        if (!p) continue;
+        p->advance(dt);
+        if (!p->alive_.empty()) submit(*p);
+    }
+    if (!holes_) return;
+    holes_ = false;
+    std::size_t out = 0;
+    for (Particles* p : live_) {
+        if (!p) continue;
+        p->slot_ = out;
+        live_[out++] = p;
+    }
+    live_.resize(out);
+}
+
+void ParticleSystem::submit(Particles& p) {
+    WorldQuad q;
+    Vec2 aspect{1, 1};
+    if (!p.sprite.empty()) {
+        const SpriteDef* def = textures(w_.world).sprite(p.sprite);
+        if (!def) {
+            if (!std::exchange(p.warned_sprite_, true))
+                w_.log.error("Particles on '" + p.object().path() + "': no sprite '" + p.sprite + "'");
+            return;
+        }
+        q.texture = def->texture;
+        q.src = {def->x, def->y, def->w, def->h};
+        q.pivot = def->pivot;
+        if (def->w > 0) aspect.y = static_cast<float>(def->h) / static_cast<float>(def->w);
+    }
+    q.layer = sorting_layer_index(p.sorting_layer);
+    q.order = p.order;
+    DrawList& list = w_.system<DrawList>();
+    const float inv_life = p.lifetime > 0 ? 1.0f / p.lifetime : 0.0f;
+    for (const Particles::Particle& a : p.alive_) {
+        float t = std::min(a.age * inv_life, 1.0f);
+        float size = p.start_size + (p.end_size - p.start_size) * t;
+        q.position = a.position;
+        q.size = {size * aspect.x, size * aspect.y};
+        q.tint = mix(p.start_color, p.end_color, t);
+        list.add(q);
+    }
+}
+
+void register_particle_types() { Registry::types().add<Particles>("Particles"); }
+
+}  // namespace ek

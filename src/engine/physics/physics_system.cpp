@@ -1,0 +1,274 @@
+// The physics step, layer filtering, transform sync, trigger dispatch and queries.
+//
+// Contact rules, all Box2D's own:
+// - a contact needs at least one dynamic body: a trigger on a static or kinematic body
+//   touches only dynamic bodies, and static/kinematic pairs never touch;
+// - two triggers touch each other (body types permitting);
+// - on_trigger is raised when a contact with a trigger on either side begins; two solid
+//   colliders raise nothing (their collision event is a 3-D one);
+// - layers that ignore each other make no contact, triggers included;
+// - disabling a collider or its body, switching a body off or destroying it ends its
+//   contacts at once; enabling it again while still overlapping begins a new one, so
+//   on_trigger comes again at the next step.
+#include "engine/physics/physics_system.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace ek {
+
+namespace {
+Vec2 rotate(Vec2 v, float a) {
+    float c = std::cos(a), s = std::sin(a);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+}  // namespace
+
+void WorldImpl::place_quietly(Object& o, Vec2 p, float rot) {
+    if (!o.parent_) {
+        o.local_position_.x = p.x;
+        o.local_position_.y = p.y;
+        o.local_rotation_ = rot;
+        return;
+    }
+    Vec3 pp = o.parent_->position();
+    float pr = o.parent_->rotation();
+    Vec2 d = rotate({p.x - pp.x, p.y - pp.y}, -pr);
+    Vec2 s = o.parent_->lossy_scale();
+    o.local_position_.x = s.x != 0 ? d.x / s.x : 0;
+    o.local_position_.y = s.y != 0 ? d.y / s.y : 0;
+    o.local_rotation_ = rot - pr;
+}
+
+PhysicsSystem::PhysicsSystem(WorldImpl& w) : w_(w), world_(b2Vec2(0.0f, -9.81f)) {
+    touch_.fill(0xFFFFFFFFu);
+    world_.SetContactListener(this);
+    world_.SetContactFilter(this);
+    load_layers();
+}
+
+// The world tears its objects down, and so their bodies, before its systems go.
+PhysicsSystem::~PhysicsSystem() = default;
+
+PhysicsSystem& physics_of(World& w) { return w.impl().system<PhysicsSystem>(); }
+
+// --- layers ---
+
+void PhysicsSystem::load_layers() {
+    layer_names_ = w_.layer_names;
+    const std::string path = w_.data_dir + "/layers.json";
+    std::ifstream in(path);
+    if (!in) return;
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return;  // the scene loader reports a bad file
+    if (layer_names_.empty() && j.contains("layers") && j["layers"].is_array())
+        for (const auto& s : j["layers"]) layer_names_.push_back(s.is_string() ? s.get<std::string>() : "");
+    if (!j.contains("ignore")) return;
+    const auto& pairs = j["ignore"];
+    if (!pairs.is_array()) {
+        w_.log.error(path + ": ignore: expected a list of [layer, layer] pairs");
+        return;
+    }
+    for (const auto& p : pairs) {
+        int a = -1, b = -1;
+        if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string()) {
+            a = layer_index(p[0].get<std::string>());
+            b = layer_index(p[1].get<std::string>());
+        }
+        if (a < 0 || b < 0) w_.log.error(path + ": ignore: not a pair of known layers: " + p.dump());
+        else set_collide(a, b, false);
+    }
+}
+
+int PhysicsSystem::layer_index(std::string_view name) const {
+    for (std::size_t i = 0; i < layer_names_.size() && i < 32; ++i)
+        if (layer_names_[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+void PhysicsSystem::set_collide(int a, int b, bool on) {
+    if (collide(a, b) == on) return;
+    unsigned ua = static_cast<unsigned>(a) & 31u, ub = static_cast<unsigned>(b) & 31u;
+    if (on) {
+        touch_[ua] |= 1u << ub;
+        touch_[ub] |= 1u << ua;
+    } else {
+        touch_[ua] &= ~(1u << ub);
+        touch_[ub] &= ~(1u << ua);
+    }
+    when_unlocked([this] {
+        for (b2Body* body = world_.GetBodyList(); body; body = body->GetNext())
+            for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+    });
+}
+
+// Each fixture's filter carries its object's layer index in categoryBits (Box2D's own
+// 16 bits could not hold 32 layers); the matrix above decides.
+bool PhysicsSystem::ShouldCollide(b2Fixture* a, b2Fixture* b) {
+    return collide(a->GetFilterData().categoryBits, b->GetFilterData().categoryBits);
+}
+
+// --- bodies ---
+
+void PhysicsSystem::when_unlocked(std::function<void()> fn) {
+    if (world_.IsLocked()) after_step_.push_back(std::move(fn));
+    else fn();
+}
+
+b2Body* PhysicsSystem::make_body(const b2BodyDef& def) {
+    // Nothing of ours runs inside the step, so the world is open whenever a component starts.
+    if (world_.IsLocked()) {
+        w_.log.error("physics: a body was made while the world stepped");
+        return nullptr;
+    }
+    return world_.CreateBody(&def);
+}
+
+void PhysicsSystem::destroy_body(b2Body* b) {
+    if (!b) return;
+    when_unlocked([this, b] { world_.DestroyBody(b); });
+}
+
+void PhysicsSystem::track(Body& b) {
+    if (b.moving_index_ != UINT32_MAX) return;
+    b.moving_index_ = static_cast<std::uint32_t>(moving_.size());
+    moving_.push_back(&b);
+}
+
+void PhysicsSystem::untrack(Body& b) {
+    if (b.moving_index_ == UINT32_MAX) return;
+    Body* last = moving_.back();
+    moving_[b.moving_index_] = last;
+    last->moving_index_ = b.moving_index_;
+    moving_.pop_back();
+    b.moving_index_ = UINT32_MAX;
+}
+
+// --- the step ---
+
+void PhysicsSystem::BeginContact(b2Contact* contact) {
+    b2Fixture* fa = contact->GetFixtureA();
+    b2Fixture* fb = contact->GetFixtureB();
+    if (!fa->IsSensor() && !fb->IsSensor()) return;
+    auto* a = reinterpret_cast<Collider*>(fa->GetUserData().pointer);
+    auto* b = reinterpret_cast<Collider*>(fb->GetUserData().pointer);
+    if (a && b) touches_.push_back({Ref<Collider>(a), Ref<Collider>(b)});
+}
+
+void PhysicsSystem::fixed_step(float h) {
+    world_.Step(h, velocity_iterations, position_iterations);
+    if (!after_step_.empty()) {
+        auto ops = std::move(after_step_);
+        after_step_.clear();
+        for (auto& op : ops) op();
+    }
+    sync_transforms();
+    if (!touches_.empty()) dispatch();
+}
+
+void PhysicsSystem::sync_transforms() {
+    for (Body* body : moving_) {
+        b2Body* b = body->body_;
+        if (!b->IsAwake() || !b->IsEnabled()) continue;
+        const b2Transform& xf = b->GetTransform();
+        WorldImpl::place_quietly(body->object(), {xf.p.x, xf.p.y}, b->GetAngle());
+    }
+}
+
+void PhysicsSystem::dispatch() {
+    dispatching_.swap(touches_);
+    for (const Touch& t : dispatching_) {
+        Collider* a = t.a.get();
+        Collider* b = t.b.get();
+        auto alive = [](Collider* c) { return c && c->active_and_enabled() && !c->object().destroying(); };
+        // An object destroyed or a collider disabled by an earlier callback hears no more.
+        if (!alive(a) || !alive(b)) continue;
+        deliver(*a, *b);
+        // The first side may have destroyed itself: the second still hears of it.
+        a = t.a.get();
+        b = t.b.get();
+        if (a && b && alive(b)) deliver(*b, *a);
+    }
+    dispatching_.clear();
+}
+
+void PhysicsSystem::deliver(Collider& self, Collider& other) {
+    Ref<Collider> me(&self), them(&other);
+    Object& o = self.object();
+    // By index: a callback may add components.
+    for (std::size_t i = 0; i < o.components().size(); ++i) {
+        Component* c = o.components()[i].get();
+        if (!c->type().is_behaviour || !c->active_and_enabled()) continue;
+        auto* b = static_cast<Behaviour*>(c);
+        w_.ensure_started(*b);
+        Collider* other_now = them.get();
+        if (!other_now || !me.get()) return;  // removed outright by a callback
+        if (!b->active_and_enabled()) continue;
+        w_.guarded(*b, "on_trigger", [&] { b->on_trigger(*other_now); });
+    }
+}
+
+void PhysicsSystem::scene_unloading() { touches_.clear(); }
+
+// --- queries ---
+
+std::vector<Collider*> PhysicsSystem::overlap_circle(Vec2 centre, float radius, std::uint32_t mask) {
+    struct Query : b2QueryCallback {
+        std::vector<b2Fixture*> found;
+        std::uint32_t mask = 0;
+        bool ReportFixture(b2Fixture* f) override {
+            if ((mask >> (f->GetFilterData().categoryBits & 31)) & 1u) found.push_back(f);
+            return true;
+        }
+    } q;
+    q.mask = mask;
+    std::vector<Collider*> out;
+    if (radius < 0) return out;
+    b2AABB box;
+    box.lowerBound.Set(centre.x - radius, centre.y - radius);
+    box.upperBound.Set(centre.x + radius, centre.y + radius);
+    world_.QueryAABB(&q, box);
+    b2Transform at;
+    at.Set(b2Vec2(centre.x, centre.y), 0.0f);
+    b2CircleShape circle, inner;
+    circle.m_radius = radius;
+    // Box2D pads polygons with a skin; shrink the probe by as much so a box counts only
+    // when its drawn outline is within the radius.
+    inner.m_radius = std::max(0.0f, radius - b2_polygonRadius);
+    for (b2Fixture* f : q.found) {
+        const b2Shape* shape = f->GetShape();
+        const b2CircleShape& probe = shape->GetType() == b2Shape::e_polygon ? inner : circle;
+        bool hit = false;
+        for (int32 child = 0; child < shape->GetChildCount() && !hit; ++child)
+            hit = b2TestOverlap(&probe, 0, shape, child, at, f->GetBody()->GetTransform());
+        if (hit)
+            if (auto* c = reinterpret_cast<Collider*>(f->GetUserData().pointer)) out.push_back(c);
+    }
+    return out;
+}
+
+// --- free functions of platform/physics.h ---
+
+std::uint32_t layer_mask(World& w, std::initializer_list<std::string_view> names) {
+    PhysicsSystem& p = physics_of(w);
+    std::uint32_t bits = 0;
+    for (std::string_view n : names) {
+        int i = p.layer_index(n);
+        if (i < 0) w.log().error("layer_mask: no layer '" + std::string(n) + "'");
+        else bits |= 1u << i;
+    }
+    return bits;
+}
+
+void ignore_layer_collision(World& w, int a, int b, bool ignore) { physics_of(w).set_collide(a, b, !ignore); }
+
+bool layers_collide(World& w, int a, int b) { return physics_of(w).collide(a, b); }
+
+std::vector<Collider*> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask) {
+    return physics_of(w).overlap_circle(centre, radius, mask);
+}
+
+}  // namespace ek

@@ -1,0 +1,97 @@
+#include "engine/render/sprites.h"
+
+#include <algorithm>
+
+#include "engine/render/draw_list.h"
+#include "platform/world.h"
+
+namespace ek {
+
+SpriteSystem::SpriteSystem(WorldImpl& w) : list_(w.system<DrawList>()) {}
+
+void SpriteSystem::remove(Sprite* s) { sprites_.erase(std::remove(sprites_.begin(), sprites_.end(), s), sprites_.end()); }
+void SpriteSystem::remove(Camera* c) { cameras_.erase(std::remove(cameras_.begin(), cameras_.end(), c), cameras_.end()); }
+
+Camera* SpriteSystem::main_camera() const {
+    Camera* best = nullptr;
+    for (Camera* c : cameras_)
+        if (!best || c->object().id() < best->object().id()) best = c;
+    return best;
+}
+
+void SpriteSystem::draw(float) {
+    for (Sprite* s : sprites_) {
+        const SpriteDef* def = s->current();
+        if (!def) continue;
+        const Object& o = s->object();
+        Vec2 scale = o.lossy_scale();
+        WorldQuad q;
+        q.texture = def->texture;
+        q.src = {def->x, def->y, def->w, def->h};
+        q.position = o.position().xy();
+        float ppu = def->pixels_per_unit > 0 ? def->pixels_per_unit : 1.0f;
+        q.size = {static_cast<float>(def->w) / ppu * scale.x, static_cast<float>(def->h) / ppu * scale.y};
+        q.pivot = def->pivot;
+        q.rotation = o.rotation();
+        q.tint = s->color;
+        q.flip_x = s->flip_x;
+        q.flip_y = s->flip_y;
+        q.layer = sorting_layer_index(s->sorting_layer);
+        q.order = s->order;
+        list_.add(q);
+    }
+}
+
+// --- Sprite ---
+
+void Sprite::set_sprite(const SpriteDef& def) {
+    custom_ = def;
+    has_custom_ = true;
+}
+
+void Sprite::set_sprite(std::string_view name) {
+    sprite = std::string(name);
+    has_custom_ = false;
+}
+
+const SpriteDef* Sprite::current() const {
+    if (has_custom_) return &custom_;
+    if (sprite.empty()) return nullptr;
+    return textures(world()).sprite(sprite);
+}
+
+void Sprite::on_enable() { world().impl().system<SpriteSystem>().add(this); }
+void Sprite::on_disable() {
+    if (auto* s = world().impl().find_system<SpriteSystem>()) s->remove(this);
+}
+
+void Sprite::describe(Describe<Sprite>& d) {
+    d.field("sprite", &Sprite::sprite)
+        .field("color", &Sprite::color)
+        .field("flipX", &Sprite::flip_x)
+        .field("flipY", &Sprite::flip_y)
+        .field("sortingLayer", &Sprite::sorting_layer)
+        .field("order", &Sprite::order);
+}
+
+// --- Camera ---
+
+void Camera::on_enable() { world().impl().system<SpriteSystem>().add(this); }
+void Camera::on_disable() {
+    if (auto* s = world().impl().find_system<SpriteSystem>()) s->remove(this);
+}
+
+void Camera::describe(Describe<Camera>& d) { d.field("size", &Camera::size).field("background", &Camera::background); }
+
+Ref<Object> main_camera(World& w) {
+    auto* s = w.impl().find_system<SpriteSystem>();
+    Camera* c = s ? s->main_camera() : nullptr;
+    return c ? Ref<Object>(&c->object()) : Ref<Object>();
+}
+
+void register_render_types() {
+    Registry::types().add<Sprite>("Sprite");
+    Registry::types().add<Camera>("Camera");
+}
+
+}  // namespace ek

@@ -1,0 +1,110 @@
+#include "engine/ui/text_render.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstring>
+
+namespace ek {
+
+std::string find_font_file(const std::string& family) {
+    std::string out;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return out;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (pattern) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        if (match) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+                out = reinterpret_cast<const char*>(file);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(config);
+    return out;
+}
+
+namespace {
+const std::string& default_font() {
+    // Looked up once per program: the installed fonts do not change while we run.
+    static const std::string path = find_font_file("DejaVu Sans");
+    return path;
+}
+}  // namespace
+
+TextRenderer::~TextRenderer() {
+    for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+    if (ttf_up_) TTF_Quit();  // SDL_ttf counts its users
+}
+
+TTF_Font* TextRenderer::font(int size) {
+    if (auto it = fonts_.find(size); it != fonts_.end()) return it->second;
+    const std::string& path = default_font();
+    if (path.empty()) {
+        error_ = "no font found for \"DejaVu Sans\"";
+        return nullptr;
+    }
+    if (!ttf_up_) {
+        if (TTF_Init() != 0) {
+            error_ = std::string("TTF_Init: ") + TTF_GetError();
+            return nullptr;
+        }
+        ttf_up_ = true;
+    }
+    TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+    if (!f) {
+        error_ = path + ": " + TTF_GetError();
+        return nullptr;
+    }
+    fonts_.emplace(size, f);
+    return f;
+}
+
+bool TextRenderer::render(const std::string& text, int size, TextSlot& slot) {
+    slot.w = slot.h = 0;
+    if (text.empty()) return true;
+    TTF_Font* f = font(size < 1 ? 1 : size);
+    if (!f) return false;
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!rendered) {
+        error_ = std::string("TTF_RenderUTF8_Blended: ") + TTF_GetError();
+        return false;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(rendered);
+    if (!rgba) {
+        error_ = std::string("SDL_ConvertSurfaceFormat: ") + SDL_GetError();
+        return false;
+    }
+    int w = rgba->w, h = rgba->h;
+    if (!textures_.valid(slot.texture) || w > slot.cap_w || h > slot.cap_h) {
+        // Textures live as long as the world: grow in steps so a changing label makes few.
+        int cw = 64, ch = 32;
+        while (cw < w) cw *= 2;
+        while (ch < h) ch *= 2;
+        if (slot.cap_w > cw) cw = slot.cap_w;
+        if (slot.cap_h > ch) ch = slot.cap_h;
+        slot.texture = textures_.create(cw, ch, false, "text");
+        slot.cap_w = cw;
+        slot.cap_h = ch;
+    }
+    std::uint8_t* dst = textures_.pixels(slot.texture);
+    const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
+    const auto row = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(dst + static_cast<std::size_t>(y) * static_cast<std::size_t>(slot.cap_w) * 4,
+                    src + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->pitch), row);
+    SDL_FreeSurface(rgba);
+    textures_.apply(slot.texture);
+    slot.w = w;
+    slot.h = h;
+    return true;
+}
+
+}  // namespace ek

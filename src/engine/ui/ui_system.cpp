@@ -1,0 +1,197 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/input/input_system.h"
+#include "engine/render/draw_list.h"
+
+namespace ek {
+
+UiSystem& ui_system(World& w) { return w.impl().system<UiSystem>(); }
+
+UiSystem::UiSystem(WorldImpl& w)
+    : w_(w), input_(w.system<InputSystem>().input()), draw_list_(w.system<DrawList>()), text_(textures(w.world)) {}
+
+void UiSystem::add(UiRect* r) {
+    rects_.push_back(r);
+    dirty_ = true;
+}
+
+void UiSystem::remove(UiRect* r) {
+    rects_.erase(std::remove(rects_.begin(), rects_.end(), r), rects_.end());
+    dirty_ = true;
+}
+
+void UiSystem::visit(Object& o, int parent) {
+    if (!o.active()) return;
+    if (auto* r = o.find_ptr<UiRect>(); r && r->active_and_enabled()) {
+        nodes_.push_back({r, parent, o.find_ptr<UiImage>(), o.find_ptr<UiText>(), o.find_ptr<UiButton>()});
+        parent = static_cast<int>(nodes_.size()) - 1;
+    }
+    for (Object* c : o.children()) visit(*c, parent);
+}
+
+const std::vector<UiSystem::Node>& UiSystem::layout() {
+    if (dirty_) {
+        dirty_ = false;
+        roots_.clear();
+        for (UiRect* r : rects_) roots_.push_back(&r->object().root());
+        std::sort(roots_.begin(), roots_.end(), [](Object* a, Object* b) { return a->id() < b->id(); });
+        roots_.erase(std::unique(roots_.begin(), roots_.end()), roots_.end());
+        nodes_.clear();
+        for (Object* root : roots_) visit(*root, -1);
+    }
+    const UiRect::Box canvas{0, 0, DrawList::canvas_width, DrawList::canvas_height};
+    for (Node& n : nodes_) {
+        const UiRect::Box& p = n.parent < 0 ? canvas : nodes_[static_cast<std::size_t>(n.parent)].rect->box_;
+        const UiRect& r = *n.rect;
+        n.rect->box_ = {p.x + r.anchor.x * p.w + r.position.x - r.pivot.x * r.size.x,
+                        p.y + r.anchor.y * p.h + r.position.y - r.pivot.y * r.size.y, r.size.x, r.size.y};
+    }
+    return nodes_;
+}
+
+UiButton* UiSystem::button_at(float x, float y) {
+    const auto& nodes = layout();
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+        if (it->button && it->button->interactable && it->button->active_and_enabled() && it->rect->box().contains(x, y))
+            return it->button;
+    return nullptr;
+}
+
+namespace {
+bool same_key(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+// A button's key field may name several keys, separated by spaces ("Left A").
+bool has_key(const std::string& keys, const std::string& key) {
+    std::size_t at = 0;
+    while (at < keys.size()) {
+        std::size_t end = keys.find(' ', at);
+        if (end == std::string::npos) end = keys.size();
+        if (end > at && same_key(keys.substr(at, end - at), key)) return true;
+        at = end + 1;
+    }
+    return false;
+}
+}  // namespace
+
+void UiSystem::press(Hold h) {
+    UiButton& b = *h.button;
+    holds_.push_back(std::move(h));
+    ++b.held_;
+    b.fire(UiButton::Event::press);
+}
+
+void UiSystem::release(std::size_t i, bool over) {
+    Hold h = std::move(holds_[i]);
+    holds_.erase(holds_.begin() + static_cast<std::ptrdiff_t>(i));
+    UiButton* b = h.button.get();
+    if (!b) return;  // destroyed while held
+    if (b->held_ > 0) --b->held_;
+    b->fire(UiButton::Event::release);
+    // The release listeners may have switched it off.
+    if (over && h.button.get() && b->interactable && b->active_and_enabled()) b->fire(UiButton::Event::click);
+}
+
+void UiSystem::route(const InputEvent& e) {
+    using T = InputEvent::Type;
+    auto find_hold = [&](bool is_key, int pointer, const std::string& key) -> std::ptrdiff_t {
+        for (std::size_t i = 0; i < holds_.size(); ++i)
+            if (holds_[i].is_key == is_key && (is_key ? same_key(holds_[i].key, key) : holds_[i].pointer == pointer))
+                return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    };
+    switch (e.type) {
+    case T::pointer_down: {
+        if (auto i = find_hold(false, e.pointer, {}); i >= 0) release(static_cast<std::size_t>(i), false);
+        if (UiButton* b = button_at(e.x, e.y)) press({false, e.pointer, {}, Ref<UiButton>(b)});
+        break;
+    }
+    case T::pointer_up: {
+        auto i = find_hold(false, e.pointer, {});
+        if (i < 0) break;
+        UiButton* b = holds_[static_cast<std::size_t>(i)].button.get();
+        bool over = false;
+        if (b) {
+            layout();
+            auto* r = b->object().find_ptr<UiRect>();
+            over = r && r->active_and_enabled() && r->box().contains(e.x, e.y);
+        }
+        release(static_cast<std::size_t>(i), over);
+        break;
+    }
+    case T::key_down: {
+        if (find_hold(true, 0, e.key) >= 0) break;
+        const auto& nodes = layout();
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+            UiButton* b = it->button;
+            if (b && !b->key.empty() && has_key(b->key, e.key) && b->interactable && b->active_and_enabled()) {
+                press({true, 0, e.key, Ref<UiButton>(b)});
+                break;
+            }
+        }
+        break;
+    }
+    case T::key_up:
+        if (auto i = find_hold(true, 0, e.key); i >= 0) release(static_cast<std::size_t>(i), true);
+        break;
+    case T::pointer_move: break;
+    }
+}
+
+void UiSystem::begin_frame(float) {
+    const auto& events = input_.frame_events();
+    if (events.empty()) return;
+    layout();
+    // Listeners may inject input: that goes to the next frame, not into this list.
+    for (std::size_t i = 0; i < events.size(); ++i) route(events[i]);
+}
+
+void UiSystem::draw(float) {
+    if (rects_.empty()) return;
+    Textures& tex = textures(w_.world);
+    for (const Node& n : layout()) {
+        const UiRect::Box& b = n.rect->box();
+        if (n.image && n.image->active_and_enabled()) {
+            ScreenQuad q;
+            q.x = b.x;
+            q.y = b.y;
+            q.w = b.w;
+            q.h = b.h;
+            q.tint = n.image->color;
+            if (n.button && n.button->pressed()) {
+                const Color& p = n.button->pressed_color;
+                q.tint = {q.tint.r * p.r, q.tint.g * p.g, q.tint.b * p.b, q.tint.a * p.a};
+            }
+            if (const SpriteDef* s = n.image->current()) {
+                q.texture = s->texture;
+                q.src = {s->x, s->y, s->w, s->h};
+            }
+            draw_list_.add(q);
+        }
+        if (n.text && n.text->active_and_enabled()) {
+            n.text->refresh();
+            const TextSlot& s = n.text->rendered();
+            if (s.w == 0 || !tex.valid(s.texture)) continue;
+            ScreenQuad q;
+            q.texture = s.texture;
+            q.src = {0, 0, s.w, s.h};
+            q.w = static_cast<float>(s.w);
+            q.h = static_cast<float>(s.h);
+            switch (n.text->align) {
+            case UiText::Align::left: q.x = b.x; break;
+            case UiText::Align::center: q.x = b.x + (b.w - q.w) * 0.5f; break;
+            case UiText::Align::right: q.x = b.x + b.w - q.w; break;
+            }
+            q.y = b.y + (b.h - q.h) * 0.5f;
+            q.tint = n.text->color;
+            draw_list_.add(q);
+        }
+    }
+}
+
+}  // namespace ek

@@ -1,0 +1,66 @@
+#pragma once
+// The UI's turns in the frame: routing this frame's pointer and key events to buttons
+// (after input), and drawing the widgets as screen quads (after the world's sprites).
+#include <vector>
+
+#include "engine/core/world_impl.h"
+#include "engine/ui/text_render.h"
+#include "platform/ui.h"
+
+namespace ek {
+
+class Input;
+struct InputEvent;
+class DrawList;
+
+class UiSystem : public Subsystem {
+public:
+    explicit UiSystem(WorldImpl& w);
+    int order() const override { return 20; }
+    void begin_frame(float unscaled_dt) override;
+    void draw(float dt) override;
+    void scene_unloading() override { holds_.clear(); }
+
+    void add(UiRect* r);
+    void remove(UiRect* r);
+    void changed() { dirty_ = true; }
+    TextRenderer& text() { return text_; }
+
+    // A laid-out widget, in drawing order (parents first, children in order).
+    struct Node {
+        UiRect* rect;
+        int parent;  // index of the nearest UiRect above, or -1 for the canvas
+        UiImage* image;
+        UiText* text;
+        UiButton* button;
+    };
+    const std::vector<Node>& layout();
+    // The topmost interactable button under a canvas point.
+    UiButton* button_at(float x, float y);
+
+private:
+    struct Hold {
+        bool is_key;
+        int pointer;
+        std::string key;
+        Ref<UiButton> button;
+    };
+    void visit(Object& o, int parent);
+    void press(Hold h);
+    void release(std::size_t hold_index, bool over);
+    void route(const InputEvent& e);
+
+    WorldImpl& w_;
+    Input& input_;
+    DrawList& draw_list_;
+    TextRenderer text_;
+    std::vector<UiRect*> rects_;   // registered, unordered
+    std::vector<Node> nodes_;
+    bool dirty_ = true;
+    std::vector<Hold> holds_;
+    std::vector<Object*> roots_;
+};
+
+UiSystem& ui_system(World& w);
+
+}  // namespace ek

@@ -1,0 +1,204 @@
+// The widget components: their fields, lifecycle and the small logic each owns.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/events.h"
+#include "engine/ui/ui_system.h"
+
+namespace ek {
+
+// --- UiRect ---
+
+UiRect::Box UiRect::compute_box() const {
+    UiRect::Box parent{0, 0, 1920, 1080};
+    for (Object* p = object().parent(); p; p = p->parent())
+        if (auto* r = p->find_ptr<UiRect>()) {
+            parent = r->compute_box();
+            break;
+        }
+    Box b;
+    b.w = size.x;
+    b.h = size.y;
+    b.x = parent.x + anchor.x * parent.w + position.x - pivot.x * size.x;
+    b.y = parent.y + anchor.y * parent.h + position.y - pivot.y * size.y;
+    return b;
+}
+
+void UiRect::on_enable() { ui_system(world()).add(this); }
+void UiRect::on_disable() { ui_system(world()).remove(this); }
+void UiRect::on_transform_set() {
+    if (active_and_enabled()) ui_system(world()).changed();
+}
+void UiImage::on_enable() { ui_system(world()).changed(); }
+void UiImage::on_disable() { ui_system(world()).changed(); }
+void UiText::on_enable() { ui_system(world()).changed(); }
+void UiText::on_disable() { ui_system(world()).changed(); }
+void UiButton::on_enable() { ui_system(world()).changed(); }
+void UiButton::on_disable() {
+    held_ = 0;
+    ui_system(world()).changed();
+}
+
+void UiRect::describe(Describe<UiRect>& d) {
+    d.field("anchor", &UiRect::anchor).field("pivot", &UiRect::pivot).field("position", &UiRect::position).field(
+        "size", &UiRect::size);
+}
+
+// --- UiImage ---
+
+void UiImage::set_texture(TextureId t) {
+    Textures& tex = textures(object().world());
+    custom_ = SpriteDef{t, 0, 0, tex.width(t), tex.height(t)};
+    has_custom_ = true;
+}
+
+const SpriteDef* UiImage::current() const {
+    if (has_custom_) return &custom_;
+    if (sprite.empty()) return nullptr;
+    return textures(object().world()).sprite(sprite);
+}
+
+void UiImage::describe(Describe<UiImage>& d) {
+    d.field("color", &UiImage::color).field("sprite", &UiImage::sprite);
+}
+
+// --- UiText ---
+
+void UiText::refresh() {
+    if (rendered_once_ && rendered_ == text && rendered_size_ == font_size) return;
+    UiSystem& ui = ui_system(world());
+    rendered_once_ = true;
+    rendered_ = text;
+    rendered_size_ = font_size;
+    ++renders_;
+    if (!ui.text().render(text, font_size, slot_))
+        world().log().error("UiText on '" + object().path() + "': " + ui.text().error());
+}
+
+void UiText::describe(Describe<UiText>& d) {
+    d.field("text", &UiText::text)
+        .field("fontSize", &UiText::font_size)
+        .field("color", &UiText::color)
+        .enumeration("align", &UiText::align, {"left", "center", "right"});
+}
+
+// --- UiButton ---
+
+namespace {
+const char* event_name(UiButton::Event e) {
+    switch (e) {
+    case UiButton::Event::press: return "press";
+    case UiButton::Event::release: return "release";
+    case UiButton::Event::click: return "click";
+    }
+    return "?";
+}
+
+const MethodInfo* find_method(Object& target, const std::string& name, Component*& on) {
+    for (const auto& c : target.components())
+        if (const MethodInfo* m = c->type().method(name)) {
+            on = c.get();
+            return m;
+        }
+    return nullptr;
+}
+
+// The data file an object came from, for error messages.
+std::string source_file(Object& o) {
+    WorldImpl& w = o.world().impl();
+    const std::string& t = o.root().template_name();
+    if (!t.empty() && w.store.count(t)) return w.data_dir + "/templates/" + t + ".json";
+    return w.data_dir + "/scenes/" + w.scene_name + ".json";
+}
+}  // namespace
+
+UiButton::ListenerId UiButton::add_listener(Event e, std::function<void()> fn) {
+    ListenerId id = next_id_++;
+    added_.push_back({id, e, std::move(fn)});
+    return id;
+}
+
+bool UiButton::remove_listener(ListenerId id) {
+    auto it = std::find_if(added_.begin(), added_.end(), [&](const Added& a) { return a.id == id; });
+    if (it == added_.end()) return false;
+    added_.erase(it);
+    return true;
+}
+
+void UiButton::fire(Event e) {
+    WorldImpl& w = world().impl();
+    const char* what = event_name(e);
+    if (w.events) w.events->button(object().name(), what);
+    const std::vector<UiListener>& bound = e == Event::press ? on_press : (e == Event::release ? on_release : on_click);
+    for (std::size_t i = 0; i < bound.size(); ++i) {
+        w.guarded(*this, what, [&] {
+            Object& target = *bound[i].target;
+            Component* on = nullptr;
+            const MethodInfo* m = find_method(target, bound[i].method, on);
+            if (!m) throw BrokenRef("no method '" + bound[i].method + "' on object '" + target.path() + "'");
+            m->call(*on);
+        });
+    }
+    if (added_.empty()) return;
+    // A listener may add or remove listeners: run the ones there were when the event came.
+    std::vector<std::function<void()>> now;
+    for (const Added& a : added_)
+        if (a.event == e) now.push_back(a.fn);
+    for (auto& fn : now) w.guarded(*this, what, fn);
+}
+
+void UiButton::on_create() {
+    const std::pair<const char*, const std::vector<UiListener>*> lists[] = {
+        {"onPress", &on_press}, {"onRelease", &on_release}, {"onClick", &on_click}};
+    for (const auto& [field, list] : lists)
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const UiListener& l = (*list)[i];
+            Object* target = l.target.get();
+            if (!target) continue;  // the loader has named a path it could not find
+            Component* on = nullptr;
+            if (!find_method(*target, l.method, on))
+                world().log().error(source_file(object()) + ": object '" + object().path() + "': UiButton." + field +
+                                    ": item " + std::to_string(i) + ": no method '" + l.method + "' on object '" +
+                                    target->path() + "'");
+        }
+}
+
+void UiButton::describe(Describe<UiButton>& d) {
+    d.field("interactable", &UiButton::interactable)
+        .field("key", &UiButton::key)
+        .field("pressedColor", &UiButton::pressed_color)
+        .field("onPress", &UiButton::on_press)
+        .field("onRelease", &UiButton::on_release)
+        .field("onClick", &UiButton::on_click);
+}
+
+// --- UiSlider ---
+
+float UiSlider::fraction() const {
+    float span = max_value - min_value;
+    return span == 0 ? 0.0f : (value_ - min_value) / span;
+}
+
+void UiSlider::set_value(float v) {
+    float lo = std::min(min_value, max_value), hi = std::max(min_value, max_value);
+    value_ = std::isnan(v) ? lo : std::clamp(v, lo, hi);
+    if (UiRect* f = fill.get())
+        if (auto* own = object().find_ptr<UiRect>()) f->size.x = fraction() * own->size.x;
+}
+
+void UiSlider::describe(Describe<UiSlider>& d) {
+    d.field("minValue", &UiSlider::min_value)
+        .field("maxValue", &UiSlider::max_value)
+        .field("value", &UiSlider::value_)
+        .field("fill", &UiSlider::fill);
+}
+
+void register_ui_types() {
+    Registry::types().add<UiRect>("UiRect");
+    Registry::types().add<UiImage>("UiImage");
+    Registry::types().add<UiText>("UiText");
+    Registry::types().add<UiButton>("UiButton");
+    Registry::types().add<UiSlider>("UiSlider");
+}
+
+}  // namespace ek

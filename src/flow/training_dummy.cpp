@@ -1,0 +1,13 @@
+#include "flow/training_dummy.h"
+
+#include "platform/world.h"
+#include "player/player.h"
+
+void TrainingDummy::HitKnight() {
+    ek::Ref<ek::Object> knight = world().find_with_tag("Player");
+    if (auto player = knight->find<Player>()) player->TakeDamage(static_cast<float>(damage));
+}
+
+void TrainingDummy::describe(ek::Describe<TrainingDummy>& d) {
+    d.field("damage", &TrainingDummy::damage).method("HitKnight", &TrainingDummy::HitKnight);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// A straw target for the training yard: hurts the knight when its button is pressed, so
+// the knight's health, tint and death can be tried before any soldier exists.
+#include "platform/behaviour.h"
+
+class TrainingDummy : public ek::Behaviour {
+public:
+    int damage = 15;
+
+    void HitKnight();
+    static void describe(ek::Describe<TrainingDummy>& d);
+};

@@ -1,0 +1,69 @@
+#pragma once
+// Input as the game sees it: keys by name, the "Horizontal" axis, the "Jump" button and
+// the primary pointer. Pointers and keys also drive UI buttons (see ui.h).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ek {
+
+class World;
+
+// One input event. Pointer positions are canvas coordinates (1920 x 1080, y down), so a
+// recording does not depend on the window. Pointer 0 is the mouse; fingers get ids from 1.
+struct InputEvent {
+    enum class Type { pointer_down, pointer_move, pointer_up, key_down, key_up };
+    Type type = Type::pointer_down;
+    int pointer = 0;
+    float x = 0, y = 0;
+    std::string key;  // SDL key names: "Left", "A", "Space", "Escape", "F1"
+    bool operator==(const InputEvent&) const = default;
+
+    static InputEvent down(int id, float x, float y) { return {Type::pointer_down, id, x, y, {}}; }
+    static InputEvent move(int id, float x, float y) { return {Type::pointer_move, id, x, y, {}}; }
+    static InputEvent up(int id, float x, float y) { return {Type::pointer_up, id, x, y, {}}; }
+    static InputEvent key_press(std::string k) { return {Type::key_down, 0, 0, 0, std::move(k)}; }
+    static InputEvent key_release(std::string k) { return {Type::key_up, 0, 0, 0, std::move(k)}; }
+};
+
+class Input {
+public:
+    // Queues an event for the next frame's input phase (tests, replays).
+    void inject(InputEvent e) { pending_.push_back(std::move(e)); }
+
+    // "Horizontal": -1..1, eased toward the held direction (Left/A against Right/D).
+    float axis(std::string_view name) const;
+    // "Jump" (Space) or any key name: held, and went down this frame.
+    bool button(std::string_view name) const;
+    bool button_down(std::string_view name) const;
+    bool key(std::string_view name) const;
+    bool key_down(std::string_view name) const;
+    // The mouse or the first finger.
+    bool pointer_held() const { return primary_ >= 0; }
+    bool pointer_down() const { return primary_went_down_; }
+
+    // This frame's events, in order (the UI routes them).
+    const std::vector<InputEvent>& frame_events() const { return frame_; }
+
+    // Units per second the axis moves toward its target.
+    static constexpr float axis_rate = 3.0f;
+
+private:
+    friend class InputSystem;
+    void begin(float unscaled_dt);  // takes the pending events as this frame's
+    void apply(const InputEvent& e);
+
+    std::vector<InputEvent> pending_;
+    std::vector<InputEvent> frame_;
+    std::vector<std::string> held_;        // key names held
+    std::vector<std::string> went_down_;   // key names pressed this frame
+    std::vector<int> pointers_;            // pointer ids held
+    int primary_ = -1;
+    bool primary_went_down_ = false;
+    float horizontal_ = 0;
+};
+
+Input& input(World& w);
+
+}  // namespace ek

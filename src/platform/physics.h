@@ -1,0 +1,124 @@
+#pragma once
+// 2-D physics as the game sees it: rigid bodies, box and circle colliders, named layers
+// and circle overlap queries. Gravity is (0, -9.81); the world steps in the fixed step.
+//
+// A collider attaches to the nearest Body on its own object or an ancestor; a collider
+// with no Body above it gets a static body of its own (a floor, a wall). Its size is
+// multiplied by the absolute scale of its object when it is enabled. Trigger callbacks
+// go to the behaviours of the collider's own object.
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "platform/object.h"
+
+class b2Body;
+class b2Fixture;
+
+namespace ek {
+
+class World;
+class Collider;
+class PhysicsSystem;
+
+enum class BodyType { Dynamic, Kinematic, Static };
+
+// The fields are read when the body is made (when it is first enabled).
+class Body : public Component {
+public:
+    BodyType bodyType = BodyType::Dynamic;
+    float gravityScale = 1;
+    // On by default: a side-view fighter should not tip over when something bumps it.
+    bool fixedRotation = true;
+
+    Body() { listen_to_transform(); }
+
+    Vec2 velocity() const;
+    void set_velocity(Vec2 v);
+    void add_impulse(Vec2 impulse);
+    // Switched off, the body keeps its place and velocity, touches nothing and is not
+    // found by queries; switched on, it goes on from there.
+    bool simulated() const { return simulated_; }
+    void set_simulated(bool on);
+
+    void on_enable() override;
+    void on_disable() override;
+    void on_destroy() override;
+    void on_transform_set() override;
+    static void describe(Describe<Body>& d);
+
+private:
+    friend class PhysicsSystem;
+    friend class Collider;
+    void attach_colliders(Object& o, bool top);
+    b2Body* body_ = nullptr;
+    Vec2 velocity_{};  // kept until the body exists
+    bool simulated_ = true;
+    std::uint32_t moving_index_ = UINT32_MAX;  // slot in the system's list of moving bodies
+};
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    Vec2 offset{};
+    // Box2D's default. A body whose velocity is set every step (a walker on a floor) loses a
+    // little of it to friction in each step unless this is 0.
+    float friction = 0.2f;
+
+    Collider() { listen_to_transform(); }
+
+    // The body this collider moves with, or null while it has none (or only its own
+    // static one).
+    Ref<Body> attached_body() const;
+
+    void on_enable() override;
+    void on_disable() override;
+    void on_destroy() override;
+    void on_transform_set() override;
+
+protected:
+    virtual void make_fixture(b2Body& body, Vec2 centre, float angle, Vec2 scale) = 0;
+    b2Fixture* fixture_ = nullptr;
+
+private:
+    friend class Body;
+    friend class PhysicsSystem;
+    void attach(Body* owner);
+    void detach();
+    Body* body_ = nullptr;     // the Body this fixture hangs on, if not a body of its own
+    b2Body* own_body_ = nullptr;
+};
+
+class BoxShape : public Collider {
+public:
+    Vec2 size{1, 1};
+    static void describe(Describe<BoxShape>& d);
+
+protected:
+    void make_fixture(b2Body& body, Vec2 centre, float angle, Vec2 scale) override;
+};
+
+class CircleShape : public Collider {
+public:
+    float radius = 0.5f;
+    static void describe(Describe<CircleShape>& d);
+
+protected:
+    void make_fixture(b2Body& body, Vec2 centre, float angle, Vec2 scale) override;
+};
+
+// Category bits: layer n is bit 1 << n (layer names in data/layers.json).
+constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+// The bits of the named layers; an unknown name is logged and adds nothing.
+std::uint32_t layer_mask(World& w, std::initializer_list<std::string_view> names);
+// Layers touch each other unless data/layers.json ("ignore": [["Enemy", "Enemy"]]) or
+// this call says otherwise. Contacts already made stay until the colliders part.
+void ignore_layer_collision(World& w, int layer_a, int layer_b, bool ignore = true);
+bool layers_collide(World& w, int layer_a, int layer_b);
+
+// Every enabled collider of a simulated body touching the circle, triggers included,
+// one entry per collider. Touching at exactly the radius counts.
+std::vector<Collider*> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask = kAllLayers);
+
+}  // namespace ek

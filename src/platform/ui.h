@@ -1,0 +1,183 @@
+#pragma once
+// UI widgets on the canvas: 1920 x 1080 reference pixels, x right, y down, scaled to the
+// window with letterbox bars. Widgets draw in hierarchy order (parents first, children in
+// order) and only on active objects.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/object.h"
+
+namespace ek {
+
+// Placement relative to the parent's UiRect (the canvas for a root): the anchor point is
+// at `anchor` (0..1 of the parent, from its top-left), the rectangle's `pivot` (0..1 of
+// itself) sits `position` pixels from it.
+class UiRect : public Component {
+public:
+    UiRect() { listen_to_transform(); }
+    Vec2 anchor{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 position{0, 0};
+    Vec2 size{100, 100};
+
+    // Canvas rectangle as of the last layout (the UI input or drawing phase).
+    struct Box {
+        float x = 0, y = 0, w = 0, h = 0;
+        bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    };
+    const Box& box() const { return box_; }
+    // Lays out this rect and its parents now.
+    Box compute_box() const;
+
+    void on_enable() override;
+    void on_disable() override;
+    void on_transform_set() override;  // a new parent changes the drawing order
+    static void describe(Describe<UiRect>& d);
+
+private:
+    friend class UiSystem;
+    Box box_;
+};
+
+// A coloured, optionally textured rectangle filling its UiRect.
+class UiImage : public Component {
+public:
+    Color color{1, 1, 1, 1};
+    std::string sprite;  // a named sprite; "" draws plain colour
+
+    // Shows a sprite made at run time (a writable texture, say) instead of the named one.
+    void set_sprite(const SpriteDef& def) {
+        custom_ = def;
+        has_custom_ = true;
+    }
+    void set_texture(TextureId t);  // the whole texture
+    void clear_custom() { has_custom_ = false; }
+    const SpriteDef* current() const;
+
+    void on_enable() override;
+    void on_disable() override;
+    static void describe(Describe<UiImage>& d);
+
+private:
+    SpriteDef custom_{};
+    bool has_custom_ = false;
+};
+
+// A texture holding one rendered line of text, reused while the text fits.
+struct TextSlot {
+    TextureId texture = 0;
+    int cap_w = 0, cap_h = 0;  // texture size
+    int w = 0, h = 0;          // what the last render covers, from the top-left
+};
+
+class UiText : public Component {
+public:
+    enum class Align { left, center, right };
+    std::string text;
+    int font_size = 32;  // canvas pixels
+    Color color{1, 1, 1, 1};
+    Align align = Align::center;
+
+    void set_text(std::string t) { text = std::move(t); }
+    // How often the text has been rendered into its texture: setting the same text again
+    // renders nothing.
+    std::uint32_t render_count() const { return renders_; }
+    // Renders now if the text changed; the texture and the size of what was rendered.
+    void refresh();
+    const TextSlot& rendered() const { return slot_; }
+
+    void on_enable() override;
+    void on_disable() override;
+    static void describe(Describe<UiText>& d);
+
+private:
+    std::string rendered_;
+    int rendered_size_ = 0;
+    bool rendered_once_ = false;
+    TextSlot slot_;
+    std::uint32_t renders_ = 0;
+};
+
+// One listener bound in scene data: a no-argument method of one of the target's behaviours.
+struct UiListener {
+    Ref<Object> target;
+    std::string method;
+};
+
+namespace detail {
+template <>
+struct FieldTypeOf<UiListener> {
+    static const FieldType* get() {
+        static const RecordMember members[] = {
+            {"target", FieldTypeOf<Ref<Object>>::get(),
+             [](void* r) -> void* { return &static_cast<UiListener*>(r)->target; }},
+            {"method", FieldTypeOf<std::string>::get(),
+             [](void* r) -> void* { return &static_cast<UiListener*>(r)->method; }},
+        };
+        static const FieldType t{FieldKind::Record, nullptr, nullptr, "", false, nullptr, nullptr, nullptr, nullptr,
+                                 members, 2};
+        return &t;
+    }
+};
+}  // namespace detail
+
+class UiButton : public Component {
+public:
+    enum class Event { press, release, click };
+    bool interactable = true;
+    std::string key;  // keys that drive the button as if a pointer held it ("Left A", "J")
+    Color pressed_color{0.75f, 0.75f, 0.75f, 1};  // multiplies the image's colour while held
+    std::vector<UiListener> on_press, on_release, on_click;
+
+    using ListenerId = std::uint64_t;
+    ListenerId add_listener(Event e, std::function<void()> fn);
+    bool remove_listener(ListenerId id);
+
+    // Pointers and keys holding the button now.
+    int held() const { return held_; }
+    bool pressed() const { return held_ > 0; }
+
+    // Runs the bound and run-time listeners of `e`, each guarded; reports to the event dump.
+    void fire(Event e);
+
+    void on_create() override;
+    void on_enable() override;
+    void on_disable() override;
+    static void describe(Describe<UiButton>& d);
+
+private:
+    friend class UiSystem;
+    struct Added {
+        ListenerId id;
+        Event event;
+        std::function<void()> fn;
+    };
+    std::vector<Added> added_;
+    ListenerId next_id_ = 1;
+    int held_ = 0;
+};
+
+// A value in [min_value, max_value]; the fill child's width follows it.
+class UiSlider : public Component {
+public:
+    float min_value = 0;
+    float max_value = 1;
+    Ref<UiRect> fill;  // its width is the slider's width times the fraction
+
+    float value() const { return value_; }
+    void set_value(float v);
+    float fraction() const;
+
+    void on_create() override { set_value(value_); }
+    static void describe(Describe<UiSlider>& d);
+
+private:
+    float value_ = 0;
+};
+
+void register_ui_types();
+
+}  // namespace ek

@@ -1,0 +1,73 @@
+#include "player/movement.h"
+
+#include <cmath>
+
+using namespace ek;
+
+void Movement::PointerDownLeft() {
+    isMoveLef = true;
+    anim->set_bool("Run", true);
+    spriteRenderer->flip_x = true;
+    UpdateAttackPointFlip();
+}
+
+void Movement::PointerDownRight() {
+    isMoveRight = true;
+    anim->set_bool("Run", true);
+    spriteRenderer->flip_x = false;
+    UpdateAttackPointFlip();
+}
+
+void Movement::PointerUpLeft() {
+    isMoveLef = false;
+    anim->set_bool("Run", false);
+}
+
+void Movement::PointerUpRight() {
+    isMoveRight = false;
+    anim->set_bool("Run", false);
+}
+
+// Puts the attack point on the side the knight faces, at the same distance.
+void Movement::UpdateAttackPointFlip() {
+    Vec3 p = attackPoint->local_position();
+    p.x = spriteRenderer->flip_x ? -std::fabs(p.x) : std::fabs(p.x);
+    p.y = spriteRenderer->flip_y ? -std::fabs(p.y) : std::fabs(p.y);
+    attackPoint->set_local_position(p);
+}
+
+void Movement::MovePlayer() {
+    // Left wins while both are held.
+    horizontalMove = isMoveLef ? -speed : (isMoveRight ? speed : 0.0f);
+}
+
+void Movement::on_start() {
+    rb = object().find<Body>();
+    anim = object().find<AnimController>();
+    spriteRenderer = object().find<Sprite>();
+}
+
+void Movement::on_frame() { MovePlayer(); }
+
+void Movement::on_fixed_step() {
+    rb->set_velocity({horizontalMove, rb->velocity().y});
+    if (!ground) anim->set_bool("Fall", false);
+}
+
+void Movement::on_collision(Collision&) { ground = true; }
+
+void Movement::describe(Describe<Movement>& d) {
+    d.field("speed", &Movement::speed)
+        .state("isMoveLef", &Movement::isMoveLef)
+        .state("isMoveRight", &Movement::isMoveRight)
+        .state("horizontalMove", &Movement::horizontalMove)
+        .state("ground", &Movement::ground)
+        .field("attackPoint", &Movement::attackPoint)
+        .state("rb", &Movement::rb)
+        .state("anim", &Movement::anim)
+        .state("spriteRenderer", &Movement::spriteRenderer)
+        .method("PointerDownLeft", &Movement::PointerDownLeft)
+        .method("PointerUpLeft", &Movement::PointerUpLeft)
+        .method("PointerDownRight", &Movement::PointerDownRight)
+        .method("PointerUpRight", &Movement::PointerUpRight);
+}

@@ -1,0 +1,99 @@
+#include "player/player.h"
+
+#include <cmath>
+
+#include "platform/graphics.h"
+#include "platform/noise.h"
+#include "platform/settings.h"
+#include "platform/world.h"
+
+using namespace ek;
+
+void Player::TakeDamage(float damage) {
+    playerHealth -= damage;
+    anim->set_trigger("TakeDam");
+    if (playerHealth <= 0 && !isDead) {
+        isDead = true;
+        Die();
+    }
+    if (playerHealth <= 20) object().get<Sprite>().color = Color{1, 0, 0, 1};
+    healthSlider->set_value(playerHealth);
+}
+
+void Player::Die() {
+    anim->set_bool("Death", true);
+    start_routine(DeathEffect());
+    start_routine(DeactivateAfterAnimation());
+    deathUI->set_active(true);
+    for (auto& o : UI) o->set_active(false);
+    isPaused = true;
+}
+
+// The knight slides away from where it died, one unit per second of game time, in a
+// direction picked by the noise at the death position.
+Routine Player::DeathEffect() {
+    elapsedTime = 0;
+    deathPos = object().position();
+    for (;;) {
+        if (!(elapsedTime < deathEffectDuration)) {
+            object().set_active(false);
+            co_return;
+        }
+        elapsedTime += delta_time();
+        float n = OpenSimplex2S::Noise2(0, static_cast<double>(deathPos.x * deathEffectNoiseScale),
+                                        static_cast<double>(deathPos.y * deathEffectNoiseScale));
+        float theta = 360.0f * n;  // radians, as the drift has always had it
+        object().set_position(
+            {deathPos.x + std::cos(theta) * elapsedTime, deathPos.y + std::sin(theta) * elapsedTime, deathPos.z});
+        co_await next_frame();
+    }
+}
+
+// Waits out the state that was playing when the lethal hit came (the death state only
+// starts at the controller's next update).
+Routine Player::DeactivateAfterAnimation() {
+    co_await wait_seconds(anim->current_state_length());
+    object().set_active(false);
+}
+
+void Player::on_start() {
+    anim = object().find<AnimController>();
+    LoadPlayerHealth();
+}
+
+void Player::on_frame() {
+    world().set_time_scale(deathUI->active_self() ? 0.0f : 1.0f);
+    SavePlayerHealth();
+}
+
+void Player::SavePlayerHealth() {
+    Settings& s = world().settings();
+    s.set_float("PlayerHealth", playerHealth);
+    s.set_float("HealthSlider", healthSlider->value());
+    s.flush();
+}
+
+void Player::LoadPlayerHealth() {
+    Settings& s = world().settings();
+    playerHealth = s.get_float("PlayerHealth", playerHealth);
+    healthSlider->set_value(s.get_float("HealthSlider", healthSlider->value()));
+}
+
+void Player::describe(Describe<Player>& d) {
+    d.field("playerHealth", &Player::playerHealth)
+        .field("anim", &Player::anim)
+        .field("deathUI", &Player::deathUI)
+        .field("UI", &Player::UI)
+        .field("deathEffectDuration", &Player::deathEffectDuration)
+        .field("deathEffectParticleCount", &Player::deathEffectParticleCount)
+        .field("deathEffectNoiseScale", &Player::deathEffectNoiseScale)
+        .field("deathEffectNoiseSpeed", &Player::deathEffectNoiseSpeed)
+        .field("healthSlider", &Player::healthSlider)
+        .state("isDead", &Player::isDead)
+        .state("isPaused", &Player::isPaused)
+        .state("elapsedTime", &Player::elapsedTime)
+        .state("deathPos", &Player::deathPos)
+        .method("Die", &Player::Die)
+        .method("SavePlayerHealth", &Player::SavePlayerHealth)
+        .method("LoadPlayerHealth", &Player::LoadPlayerHealth);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The knight's health: hits, the red tint at low health, the death sequence, and the
+// health carried from scene to scene in the settings store.
+#include <vector>
+
+#include "platform/animator.h"
+#include "platform/behaviour.h"
+#include "platform/ui.h"
+
+class Player : public ek::Behaviour {
+public:
+    float playerHealth = 100;
+    ek::Ref<ek::AnimController> anim;
+    ek::Ref<ek::Object> deathUI;
+    std::vector<ek::Ref<ek::Object>> UI;
+    float deathEffectDuration = 1.5f;
+    int deathEffectParticleCount = 50;  // kept for the scenes; the drift does not use it
+    float deathEffectNoiseScale = 0.5f;
+    float deathEffectNoiseSpeed = 1;  // kept for the scenes; the drift does not use it
+    ek::Ref<ek::UiSlider> healthSlider;
+
+    // The only way to hurt the knight.
+    void TakeDamage(float damage);
+
+    void on_start() override;
+    void on_frame() override;
+    static void describe(ek::Describe<Player>& d);
+
+private:
+    void Die();
+    void SavePlayerHealth();
+    void LoadPlayerHealth();
+    ek::Routine DeathEffect();
+    ek::Routine DeactivateAfterAnimation();
+
+    bool isDead = false;
+    bool isPaused = false;  // set at death; nothing reads it
+    float elapsedTime = 0;
+    ek::Vec3 deathPos{};
+};

@@ -1,0 +1,447 @@
+// Sprites, the camera and the renderer, drawn headless onto a software surface and read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "engine/render/draw_list.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screenshot.h"
+#include "platform/graphics.h"
+#include "support/world_fixture.h"
+
+namespace ek::test {
+namespace {
+
+constexpr std::uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kBlack = 0x000000;
+constexpr std::uint32_t kBackground = 0x202020;
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t at(int x, int y) const {
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
+        return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+class RenderTest : public WorldTest {
+protected:
+    Renderer& attach(int w = 1280, int h = 720) {
+        RendererOptions o;
+        o.width = w;
+        o.height = h;
+        return attach_renderer(world, o);
+    }
+    Picture frame() {
+        frames(1);
+        Picture p;
+        EXPECT_TRUE(world.impl().system<Renderer>().read_pixels(p.rgba, p.w, p.h));
+        return p;
+    }
+    Camera& camera(Vec2 at = {}, float size = 5) {
+        Camera& c = world.create_object("Cam", at).add<Camera>();
+        c.size = size;
+        c.background = {32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1};
+        return c;
+    }
+    // A texture of one colour per pixel, left to right.
+    TextureId strip(std::initializer_list<Color> colours) {
+        Textures& t = textures(world);
+        TextureId id = t.create(static_cast<int>(colours.size()), 1);
+        int x = 0;
+        for (Color c : colours) t.set_pixel(id, x++, 0, c);
+        t.apply(id);
+        return id;
+    }
+    Sprite& sprite(Vec2 at, SpriteDef def, std::string name = "S") {
+        Sprite& s = world.create_object(std::move(name), at).add<Sprite>();
+        s.set_sprite(def);
+        return s;
+    }
+    DrawList& list() { return world.impl().system<DrawList>(); }
+};
+
+// --- sprites into the draw list, no renderer ---
+
+TEST_F(RenderTest, SpriteMakesOneQuadFromItsObjectAndSprite) {
+    SpriteDef def{7, 2, 3, 40, 20, {0.25f, 0}, 20};
+    Object& parent = world.create_object("P", Vec3{1, 1});
+    parent.set_local_scale({2, 1});
+    Object& o = world.create_object("S", Vec3{3, 4});
+    o.set_parent(&parent);
+    o.set_local_scale({1, -3});
+    o.set_rotation(0.5f);
+    Sprite& s = o.add<Sprite>();
+    s.set_sprite(def);
+    s.color = {1, 0, 0, 0.5f};
+    s.flip_x = true;
+    s.sorting_layer = "Foreground";
+    s.order = -2;
+    frames(1);
+    ASSERT_EQ(list().world.size(), 1u);
+    const WorldQuad& q = list().world[0];
+    EXPECT_EQ(q.texture, 7u);
+    EXPECT_EQ(q.src.x, 2);
+    EXPECT_EQ(q.src.w, 40);
+    EXPECT_FLOAT_EQ(q.position.x, 3);
+    EXPECT_FLOAT_EQ(q.position.y, 4);
+    EXPECT_FLOAT_EQ(q.size.x, 4);   // 40 px / 20 ppu * 2
+    EXPECT_FLOAT_EQ(q.size.y, -3);  // 20 px / 20 ppu * -3
+    EXPECT_EQ(q.pivot, (Vec2{0.25f, 0}));
+    EXPECT_NEAR(q.rotation, 0.5f, 1e-6f);
+    EXPECT_EQ(q.tint, (Color{1, 0, 0, 0.5f}));
+    EXPECT_TRUE(q.flip_x);
+    EXPECT_FALSE(q.flip_y);
+    EXPECT_EQ(q.layer, 3);
+    EXPECT_EQ(q.order, -2);
+}
+
+TEST_F(RenderTest, OnlyEnabledSpritesOnActiveObjectsWithASpriteDraw) {
+    Sprite& a = sprite({0, 0}, SpriteDef{});
+    Sprite& b = sprite({1, 0}, SpriteDef{});
+    Sprite& none = world.create_object("None").add<Sprite>();  // no sprite named
+    none.sprite = "no/such";
+    auto count = [&] {
+        frames(1);
+        return list().world.size();
+    };
+    EXPECT_EQ(count(), 2u);
+    EXPECT_EQ(count(), 2u) << "the list holds one frame, not an accumulation";
+    a.set_enabled(false);
+    EXPECT_EQ(count(), 1u);
+    b.object().set_active(false);
+    EXPECT_EQ(count(), 0u);
+    a.set_enabled(true);
+    b.object().set_active(true);
+    EXPECT_EQ(count(), 2u);
+    textures(world).add_sprite("no/such", SpriteDef{});
+    EXPECT_EQ(count(), 3u) << "a named sprite is found once the library has it";
+    world.destroy(b.object());
+    frames(1);
+    EXPECT_EQ(count(), 2u);
+}
+
+TEST_F(RenderTest, MainCameraIsTheFirstMadeEnabledOne) {
+    EXPECT_EQ(main_camera(world), nullptr);
+    Camera& first = camera({1, 0});
+    Camera& second = camera({2, 0});
+    EXPECT_EQ(main_camera(world)->position().x, 1);
+    first.set_enabled(false);
+    EXPECT_EQ(main_camera(world)->position().x, 2);
+    second.object().set_active(false);
+    EXPECT_EQ(main_camera(world), nullptr);
+    first.set_enabled(true);
+    EXPECT_EQ(main_camera(world)->position().x, 1);
+}
+
+// --- pictures ---
+
+TEST_F(RenderTest, SolidSpriteLandsWhereTheCameraSeesIt) {
+    attach();
+    camera({1, 0});  // 720 px for 10 units: 72 px a unit
+    struct Case {
+        Vec2 pivot;
+        int left, top;  // expected screen rectangle, 144 x 144
+    } const cases[] = {
+        {{0.5f, 0.5f}, 712, 216},  // centred on (3, 1): x 640 + 2 * 72, y 360 - 72
+        {{0, 0}, 784, 144},        // bottom-left corner on (3, 1)
+        {{1, 1}, 640, 288},        // top-right corner on (3, 1)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pivot " << c.pivot.x << "," << c.pivot.y);
+        // Texture 0 is a white pixel; the tint makes it green. Half a pixel per unit: 2 units.
+        Sprite& s = sprite({3, 1}, SpriteDef{0, 0, 0, 1, 1, c.pivot, 0.5f});
+        s.color = {0, 1, 0, 1};
+        Picture p = frame();
+        ASSERT_EQ(p.w, 1280);
+        EXPECT_EQ(p.at(c.left, c.top), kGreen);
+        EXPECT_EQ(p.at(c.left + 143, c.top + 143), kGreen);
+        EXPECT_EQ(p.at(c.left - 1, c.top + 72), kBackground);
+        EXPECT_EQ(p.at(c.left + 144, c.top + 72), kBackground);
+        EXPECT_EQ(p.at(c.left + 72, c.top - 1), kBackground);
+        EXPECT_EQ(p.at(c.left + 72, c.top + 144), kBackground);
+        world.destroy_now(s.object());
+    }
+}
+
+TEST_F(RenderTest, LetterboxBarsAroundTheCanvas) {
+    struct Case {
+        int w, h;
+        float scale, off_x, off_y;
+    } const cases[] = {
+        {1280, 1024, 2.0f / 3.0f, 0, 152},  // taller than 16:9: bars top and bottom
+        {1600, 720, 2.0f / 3.0f, 160, 0},   // wider: bars left and right
+        {1920, 1080, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        World fresh;
+        fresh.log().set_echo(false);
+        RendererOptions o;
+        o.width = c.w;
+        o.height = c.h;
+        Renderer& r = attach_renderer(fresh, o);
+        Camera& cam = fresh.create_object("Cam").add<Camera>();
+        cam.background = {0, 0, 1, 1};
+        // A world sprite far bigger than the view: the bars still stay black.
+        Sprite& big = fresh.create_object("Big").add<Sprite>();
+        big.set_sprite(SpriteDef{0, 0, 0, 1, 1, {0.5f, 0.5f}, 0.01f});
+        big.color = {1, 0, 0, 1};
+        big.order = -1;
+        fresh.step_frame(1.0f / 60);
+        DrawList& dl = fresh.impl().system<DrawList>();
+        // As the UI would have in its drawing phase; render() draws the list again.
+        dl.add(ScreenQuad{0, {}, 0, 0, 300, 150, {0, 1, 0, 1}});
+        r.render();
+        Picture p;
+        ASSERT_TRUE(r.read_pixels(p.rgba, p.w, p.h));
+        EXPECT_FLOAT_EQ(dl.viewport.scale, c.scale);
+        EXPECT_FLOAT_EQ(dl.viewport.offset_x, c.off_x);
+        EXPECT_FLOAT_EQ(dl.viewport.offset_y, c.off_y);
+        EXPECT_EQ(dl.viewport.window_w, c.w);
+        int x0 = static_cast<int>(c.off_x), y0 = static_cast<int>(c.off_y);
+        int x1 = c.w - x0, y1 = c.h - y0;  // one past the canvas
+        int ux = static_cast<int>(std::lround(300 * c.scale)), uy = static_cast<int>(std::lround(150 * c.scale));
+        EXPECT_EQ(p.at(x0, y0), kGreen) << "the UI quad starts at the canvas corner";
+        EXPECT_EQ(p.at(x0 + ux - 1, y0 + uy - 1), kGreen);
+        EXPECT_EQ(p.at(x0 + ux, y0 + uy), kRed);
+        EXPECT_EQ(p.at(x1 - 1, y1 - 1), kRed);
+        if (y0 > 0) {
+            EXPECT_EQ(p.at(c.w / 2, y0 - 1), kBlack);
+            EXPECT_EQ(p.at(c.w / 2, y1), kBlack);
+            EXPECT_EQ(p.at(c.w / 2, 0), kBlack);
+            EXPECT_EQ(p.at(c.w / 2, c.h - 1), kBlack);
+        }
+        if (x0 > 0) {
+            EXPECT_EQ(p.at(x0 - 1, c.h / 2), kBlack);
+            EXPECT_EQ(p.at(x1, c.h / 2), kBlack);
+        }
+    }
+}
+
+TEST_F(RenderTest, DrawOrderIsLayerThenOrderThenSubmission) {
+    attach();
+    camera();
+    struct Side {
+        const char* layer;
+        int order;
+    };
+    struct Case {
+        Side first, second;  // the first is made first and is red; the second is blue
+        std::uint32_t on_top;
+    } const cases[] = {
+        {{"Default", 1}, {"Default", 0}, kRed},
+        {{"Default", 0}, {"Default", 1}, kBlue},
+        {{"Default", 0}, {"Default", 0}, kBlue},      // ties: the later one
+        {{"Foreground", -5}, {"Default", 9}, kRed},   // the layer comes before the order
+        {{"Background", 0}, {"NoSuchLayer", 0}, kBlue},  // unknown sorts as Default
+        {{"NoSuchLayer", 0}, {"Background", 0}, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first.layer << "/" << c.first.order << " vs " << c.second.layer << "/"
+                                        << c.second.order);
+        Sprite& a = sprite({0, 0}, SpriteDef{0, 0, 0, 1, 1, {0.5f, 0.5f}, 1});
+        a.color = {1, 0, 0, 1};
+        a.sorting_layer = c.first.layer;
+        a.order = c.first.order;
+        Sprite& b = sprite({0.25f, 0}, SpriteDef{0, 0, 0, 1, 1, {0.5f, 0.5f}, 1});
+        b.color = {0, 0, 1, 1};
+        b.sorting_layer = c.second.layer;
+        b.order = c.second.order;
+        Picture p = frame();
+        EXPECT_EQ(p.at(640 + 20, 360), c.on_top);  // where both cover
+        world.destroy_now(a.object());
+        world.destroy_now(b.object());
+    }
+}
+
+TEST_F(RenderTest, FlipsMirrorsAndTurnsTheImage) {
+    attach();
+    camera();
+    // Red on the left, blue on the right, 2 x 1 units centred on the origin: 144 x 72 px.
+    TextureId id = strip({{1, 0, 0, 1}, {0, 0, 1, 1}});
+    struct Case {
+        const char* name;
+        bool flip_x;
+        Vec2 scale;
+        float degrees;
+        int ax, ay, bx, by;  // two probe points
+        std::uint32_t a, b;
+    } const cases[] = {
+        {"plain", false, {1, 1}, 0, 600, 360, 680, 360, kRed, kBlue},
+        {"flipX", true, {1, 1}, 0, 600, 360, 680, 360, kBlue, kRed},
+        {"negative scale", false, {-1, 1}, 0, 600, 360, 680, 360, kBlue, kRed},
+        {"both cancel", true, {-1, 1}, 0, 600, 360, 680, 360, kRed, kBlue},
+        {"half turn", false, {1, 1}, 180, 600, 360, 680, 360, kBlue, kRed},
+        {"quarter turn anticlockwise", false, {1, 1}, 90, 640, 320, 640, 400, kBlue, kRed},
+        {"quarter turn clockwise", false, {1, 1}, -90, 640, 320, 640, 400, kRed, kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sprite& s = sprite({0, 0}, SpriteDef{id, 0, 0, 2, 1, {0.5f, 0.5f}, 1});
+        s.flip_x = c.flip_x;
+        s.object().set_local_scale(c.scale);
+        s.object().set_rotation(deg_to_rad(c.degrees));
+        Picture p = frame();
+        EXPECT_EQ(p.at(c.ax, c.ay), c.a);
+        EXPECT_EQ(p.at(c.bx, c.by), c.b);
+        world.destroy_now(s.object());
+    }
+}
+
+TEST_F(RenderTest, MirroringTurnsAboutThePivot) {
+    attach();
+    camera();
+    // Pivot at the left edge: mirrored, the sprite lies left of its object.
+    Sprite& s = sprite({0, 0}, SpriteDef{0, 0, 0, 1, 1, {0, 0.5f}, 1});
+    s.color = {0, 1, 0, 1};
+    Picture p = frame();
+    EXPECT_EQ(p.at(640 + 36, 360), kGreen);
+    EXPECT_EQ(p.at(640 - 36, 360), kBackground);
+    s.flip_x = true;
+    p = frame();
+    EXPECT_EQ(p.at(640 + 36, 360), kBackground);
+    EXPECT_EQ(p.at(640 - 36, 360), kGreen);
+}
+
+TEST_F(RenderTest, TintAndAlphaBlend) {
+    attach();
+    Camera& cam = camera();
+    cam.background = {0, 0, 0, 1};
+    TextureId id = strip({{1, 1, 1, 1}, {1, 1, 1, 0}});  // opaque, then clear
+    Sprite& s = sprite({0, 0}, SpriteDef{id, 0, 0, 2, 1, {0.5f, 0.5f}, 1});
+    s.color = {1, 0.5f, 0, 0.5f};
+    Picture p = frame();
+    std::uint32_t left = p.at(600, 360);
+    EXPECT_NEAR(static_cast<int>(left >> 16), 128, 2);
+    EXPECT_NEAR(static_cast<int>((left >> 8) & 0xff), 64, 2);
+    EXPECT_EQ(left & 0xff, 0u);
+    EXPECT_EQ(p.at(680, 360), kBlack) << "a clear texture pixel shows what is behind";
+}
+
+TEST_F(RenderTest, TextureIsUploadedAgainAfterApply) {
+    attach();
+    camera();
+    TextureId id = strip({{1, 0, 0, 1}});
+    sprite({0, 0}, SpriteDef{id, 0, 0, 1, 1, {0.5f, 0.5f}, 1});
+    EXPECT_EQ(frame().at(640, 360), kRed);
+    textures(world).set_pixel(id, 0, 0, {0, 0, 1, 1});
+    EXPECT_EQ(frame().at(640, 360), kRed) << "pixels written without apply() stay on the CPU";
+    textures(world).apply(id);
+    EXPECT_EQ(frame().at(640, 360), kBlue);
+    textures(world).set_pixel(id, 0, 0, {0, 1, 0, 1});
+    textures(world).apply(id);
+    EXPECT_EQ(frame().at(640, 360), kGreen);
+}
+
+TEST_F(RenderTest, SubRectangleOfATexture) {
+    attach();
+    camera();
+    TextureId id = strip({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}});
+    sprite({0, 0}, SpriteDef{id, 1, 0, 1, 1, {0.5f, 0.5f}, 1});
+    Picture p = frame();
+    EXPECT_EQ(p.at(640 - 35, 360), kGreen);
+    EXPECT_EQ(p.at(640 + 35, 360), kGreen);
+}
+
+TEST_F(RenderTest, NoCameraDrawsNoWorld) {
+    attach();
+    Sprite& s = sprite({0, 0}, SpriteDef{0, 0, 0, 1, 1, {0.5f, 0.5f}, 0.1f});
+    s.color = {1, 0, 0, 1};
+    EXPECT_EQ(frame().at(640, 360), kBlack);
+}
+
+TEST_F(RenderTest, SceneDataSetsSpriteAndCamera) {
+    TextureId id = strip({{1, 0, 0, 1}, {0, 1, 0, 1}});
+    textures(world).add_sprite("test/red", SpriteDef{id, 0, 0, 2, 1, {0.5f, 0.5f}, 1});
+    ASSERT_TRUE(load("RenderScene"));
+    Sprite& s = at("Block").get<Sprite>();
+    EXPECT_TRUE(s.flip_x);
+    EXPECT_EQ(s.sorting_layer, "Characters");
+    EXPECT_EQ(s.order, 3);
+    EXPECT_EQ(at("Cam").get<Camera>().size, 5);
+    attach();
+    Picture p = frame();
+    // Block: 4 x 2 units centred on (2, 1) -> 288 x 144 px centred on (784, 288); flipped.
+    EXPECT_EQ(p.at(784 - 100, 288), kGreen);
+    EXPECT_EQ(p.at(784 + 100, 288), kRed);
+    EXPECT_EQ(p.at(100, 600), kBlue);
+}
+
+TEST_F(RenderTest, PngRoundTrip) {
+    attach(64, 36);
+    camera().background = {0, 0, 1, 1};
+    Picture p = frame();
+    std::string path = ::testing::TempDir() + "ek_render_roundtrip.png";
+    std::string error;
+    ASSERT_TRUE(world.impl().system<Renderer>().save_png(path, error)) << error;
+    Picture back;
+    ASSERT_TRUE(load_png(path, back.rgba, back.w, back.h, error)) << error;
+    EXPECT_EQ(back.w, 64);
+    EXPECT_EQ(back.h, 36);
+    EXPECT_EQ(back.rgba, p.rgba);
+    std::remove(path.c_str());
+    EXPECT_FALSE(load_png(path, back.rgba, back.w, back.h, error));
+    EXPECT_NE(error.find(path), std::string::npos);
+}
+
+// --- the program's --screenshot ---
+
+int run_binary(const std::string& args) {
+    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + EK_BINARY + " " + args + " 2>/dev/null";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ScreenshotFlag, WritesThePictureOfTheChosenFrame) {
+    std::string path = ::testing::TempDir() + "ek_shot.png";
+    std::remove(path.c_str());
+    std::string data = test_data_dir();
+    ASSERT_EQ(run_binary("--headless --data " + data + " --scene RenderScene --frames 3 --screenshot " + path + "@2"), 0);
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(load_png(path, rgba, w, h, error)) << error;
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    EXPECT_EQ(rgba[0], 0);  // the scene camera's blue background
+    EXPECT_EQ(rgba[2], 255);
+    std::remove(path.c_str());
+    // Past the end of the run: taken at the end all the same.
+    EXPECT_EQ(run_binary("--headless --data " + data + " --scene RenderScene --frames 1 --screenshot " + path + "@5"), 0);
+    EXPECT_TRUE(load_png(path, rgba, w, h, error)) << error;
+    std::remove(path.c_str());
+    EXPECT_EQ(run_binary("--headless --data " + data + " --scene RenderScene --frames 1 --screenshot /no/such/dir/x.png"), 1);
+}
+
+TEST(ScreenshotFlag, BadValuesAreOneLineErrors) {
+    struct Case {
+        const char* value;
+        const char* message;
+    } const cases[] = {
+        {"x.png@0", "--screenshot: expected FILE or FILE@FRAME with FRAME from 1, got 'x.png@0'"},
+        {"x.png@", "--screenshot: expected FILE or FILE@FRAME"},
+        {"x.png@two", "--screenshot: expected FILE or FILE@FRAME"},
+        {"x.png@-3", "--screenshot: expected FILE or FILE@FRAME"},
+        {"@4", "--screenshot: no file name in '@4'"},
+    };
+    for (const Case& c : cases) {
+        const char* argv[] = {"emberkeep", "--screenshot", c.value};
+        RunConfig cfg;
+        std::string error;
+        EXPECT_FALSE(parse_args(3, argv, cfg, error)) << c.value;
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    }
+    const char* argv[] = {"emberkeep", "--screenshot", "a@b/shot.png@12"};
+    RunConfig cfg;
+    std::string error;
+    ASSERT_TRUE(parse_args(3, argv, cfg, error)) << error;
+    EXPECT_EQ(cfg.screenshot, "a@b/shot.png");
+    EXPECT_EQ(cfg.screenshot_frame, 12u);
+}
+
+}  // namespace
+}  // namespace ek::test

@@ -1,0 +1,227 @@
+// Buttons, sliders and text: pointer and key routing, bound listeners, drawing order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+
+#include "engine/core/events.h"
+#include "engine/render/draw_list.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+#include "support/world_fixture.h"
+
+namespace ek::test {
+namespace {
+
+class UiTestProbe : public Behaviour {
+public:
+    int hits = 0;
+    Ref<Object> missing;
+    void Hit() { ++hits; }
+    void Break() { missing->set_active(false); }  // a null ref: the loop logs it
+    static void describe(Describe<UiTestProbe>& d) {
+        d.field("hits", &UiTestProbe::hits).method("Hit", &UiTestProbe::Hit).method("Break", &UiTestProbe::Break);
+    }
+};
+
+using Lines = std::vector<std::string>;
+using E = InputEvent;
+
+class UiTest : public WorldTest {
+protected:
+    UiTest() {
+        static bool registered = false;
+        if (!registered) Registry::types().add<UiTestProbe>("UiTestProbe");
+        registered = true;
+    }
+    // Notes every press, release and click of the named buttons as "Name.kind".
+    void watch(const Lines& names) {
+        for (const std::string& n : names) {
+            auto& b = at("Hud/" + n).get<UiButton>();
+            b.add_listener(UiButton::Event::press, [this, n] { seen.push_back(n + ".press"); });
+            b.add_listener(UiButton::Event::release, [this, n] { seen.push_back(n + ".release"); });
+            b.add_listener(UiButton::Event::click, [this, n] { seen.push_back(n + ".click"); });
+        }
+    }
+    void frame_with(std::vector<E> events) {
+        for (auto& e : events) input(world).inject(e);
+        frames(1);
+    }
+    Lines seen;
+};
+
+TEST_F(UiTest, PointersAndKeysRouteToButtons) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<E>> frames;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"two pointers hold two buttons",
+         {{E::down(1, 100, 950)}, {E::down(2, 1800, 950)}, {E::up(1, 110, 960)}, {E::up(2, 1800, 950)}},
+         {"Left.press", "Attack.press", "Left.release", "Left.click", "Attack.release", "Attack.click"}},
+        {"up off the button releases without a click",
+         {{E::down(0, 100, 950)}, {E::move(0, 600, 500)}, {E::up(0, 600, 500)}},
+         {"Left.press", "Left.release"}},
+        {"going down off it and up over it is nothing", {{E::down(0, 600, 500)}, {E::up(0, 100, 950)}}, {}},
+        {"a non-interactable button gets nothing", {{E::down(0, 960, 540), E::up(0, 960, 540)}}, {}},
+        {"the topmost button takes the pointer", {{E::down(0, 150, 150), E::up(0, 150, 150)}},
+         {"Over.press", "Over.release", "Over.click"}},
+        {"a key drives its button", {{E::key_press("j")}, {}, {E::key_release("J")}},
+         {"Attack.press", "Attack.release", "Attack.click"}},
+        {"a key and a pointer on one button are two holds",
+         {{E::key_press("Left"), E::down(3, 100, 950)}, {E::key_release("Left")}, {E::up(3, 900, 100)}},
+         {"Left.press", "Left.press", "Left.release", "Left.click", "Left.release"}},
+        {"either of a button's keys drives it", {{E::key_press("a")}, {E::key_release("A")}},
+         {"Left.press", "Left.release", "Left.click"}},
+        {"a key no button names does nothing", {{E::key_press("Q"), E::key_release("Q")}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load("UiButtons"));
+        seen.clear();
+        watch({"Left", "Attack", "Locked", "Under", "Over"});
+        for (const auto& f : c.frames) frame_with(f);
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(at("Hud/Left").get<UiButton>().held(), 0);
+    }
+}
+
+TEST_F(UiTest, HeldButtonsCountTheirPointersAndNonInteractableButtonsDoNotBlock) {
+    ASSERT_TRUE(load("UiButtons"));
+    at("Hud/Over").get<UiButton>().interactable = false;
+    watch({"Under", "Over"});
+    frame_with({E::down(1, 150, 150)});
+    EXPECT_TRUE(at("Hud/Under").get<UiButton>().pressed());
+    frame_with({E::up(1, 150, 150)});
+    EXPECT_EQ(seen, (Lines{"Under.press", "Under.release", "Under.click"}));
+}
+
+TEST_F(UiTest, BoundListenersCallMethodsAndAFaultDoesNotStopTheRest) {
+    ASSERT_TRUE(load("UiButtons"));
+    std::FILE* dump = std::tmpfile();
+    EventLog events(world.impl(), dump);
+    world.impl().events = &events;
+    frame_with({E::down(0, 1800, 950)});
+    frame_with({E::up(0, 1800, 950)});
+    world.impl().events = nullptr;
+
+    EXPECT_EQ(at("Probe").get<UiTestProbe>().hits, 2);
+    EXPECT_EQ(world.log().count_containing("UiButton on 'Attack', click: missing object"), 1u);
+
+    std::rewind(dump);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), dump));
+    std::fclose(dump);
+    EXPECT_NE(text.find(R"("event":"button","name":"Attack","kind":"press")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("event":"button","name":"Attack","kind":"release")"), std::string::npos);
+    EXPECT_NE(text.find(R"("event":"button","name":"Attack","kind":"click")"), std::string::npos);
+}
+
+TEST_F(UiTest, RemovedListenersAreNotCalled) {
+    ASSERT_TRUE(load("UiButtons"));
+    auto& b = at("Hud/Under").get<UiButton>();
+    int a = 0, c = 0;
+    auto id = b.add_listener(UiButton::Event::click, [&] { ++a; });
+    b.add_listener(UiButton::Event::click, [&] { ++c; });
+    EXPECT_TRUE(b.remove_listener(id));
+    EXPECT_FALSE(b.remove_listener(id));
+    frame_with({E::down(0, 50, 50), E::up(0, 50, 50)});
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(c, 1);
+}
+
+TEST_F(UiTest, BadListenersInDataNameFileObjectAndField) {
+    ASSERT_TRUE(load("UiBadMethod"));
+    const std::string file = test_data_dir() + "/scenes/UiBadMethod.json: object 'Hud/Go': UiButton.";
+    EXPECT_TRUE(world.log().contains(file + "onClick: item 1: no method 'Nope' on object 'Probe'"));
+    EXPECT_TRUE(world.log().contains(file + "onPress: item 0: unknown key 'methd'"));
+    EXPECT_FALSE(world.log().contains("'Hit'"));
+}
+
+TEST_F(UiTest, SliderClampsEveryValue) {
+    struct Case {
+        float min, max, set, value, fill;
+    };
+    const Case cases[] = {
+        {0, 10, 5, 5, 200},   {0, 10, -3, 0, 0},     {0, 10, 25, 10, 400},
+        {-1, 1, 0, 0, 200},   {2, 2, 7, 2, 0},       {0, 10, std::numeric_limits<float>::quiet_NaN(), 0, 0},
+    };
+    ASSERT_TRUE(load("UiWidgets"));
+    auto& s = at("Hud/Bar").get<UiSlider>();
+    EXPECT_EQ(s.value(), 10);  // 25 in the data
+    EXPECT_EQ(at("Hud/Bar/BarFill").get<UiRect>().size.x, 400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " set " << c.set);
+        s.min_value = c.min;
+        s.max_value = c.max;
+        s.set_value(c.set);
+        EXPECT_EQ(s.value(), c.value);
+        EXPECT_EQ(at("Hud/Bar/BarFill").get<UiRect>().size.x, c.fill);
+    }
+}
+
+TEST_F(UiTest, WidgetsDrawInHierarchyOrderAndOnlyWhenActive) {
+    ASSERT_TRUE(load("UiWidgets"));
+    auto& dl = world.impl().system<DrawList>();
+    auto reds = [&] {
+        std::vector<int> out;
+        for (const ScreenQuad& q : dl.screen) out.push_back(static_cast<int>(std::lround(q.tint.r * 10)));
+        return out;
+    };
+    dl.clear();
+    frames(1);
+    EXPECT_EQ(reds(), (std::vector<int>{1, 2, 4, 5}));
+    // Back is centred: 400 x 100 about (960, 540); Fill hangs off its left edge.
+    EXPECT_EQ(dl.screen[0].x, 760);
+    EXPECT_EQ(dl.screen[0].y, 490);
+    EXPECT_EQ(dl.screen[1].x, 760);
+    EXPECT_EQ(dl.screen[1].y, 500);
+    at("Hud/Back/Hidden").set_active(true);
+    at("Hud/Back").set_active(false);
+    dl.clear();
+    frames(1);
+    EXPECT_EQ(reds(), (std::vector<int>{4, 5}));
+    at("Hud/Back").set_active(true);
+    dl.clear();
+    frames(1);
+    EXPECT_EQ(reds(), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(UiTest, TextRendersOnlyWhenItChanges) {
+    ASSERT_TRUE(load("UiWidgets"));
+    auto& label = at("Hud/Label").get<UiText>();
+    frames(1);
+    ASSERT_EQ(label.render_count(), 1u);
+    const TextSlot slot = label.rendered();
+    ASSERT_GT(slot.w, 0);
+    ASSERT_GT(slot.h, 0);
+    // Some pixel of the glyphs is covered.
+    const Textures& tex = textures(world);
+    int covered = 0;
+    for (int y = 0; y < slot.h; ++y)
+        for (int x = 0; x < slot.w; ++x) covered += tex.get_pixel(slot.texture, x, y).a > 0.5f;
+    EXPECT_GT(covered, 20);
+
+    label.set_text("Score 0");
+    label.color = {0, 1, 0, 1};
+    frames(3);
+    EXPECT_EQ(label.render_count(), 1u);
+    label.set_text("Score 10");
+    frames(2);
+    EXPECT_EQ(label.render_count(), 2u);
+    EXPECT_GT(label.rendered().w, slot.w);
+    EXPECT_EQ(label.rendered().texture, slot.texture);  // it still fits: no new texture
+    label.font_size = 20;
+    frames(1);
+    EXPECT_EQ(label.render_count(), 3u);
+    label.set_text("");
+    frames(1);
+    EXPECT_EQ(label.render_count(), 4u);
+    EXPECT_EQ(label.rendered().w, 0);
+}
+
+}  // namespace
+}  // namespace ek::test

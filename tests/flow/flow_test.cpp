@@ -1,0 +1,125 @@
+// The score label, the high score and the pause menu.
+#include <gtest/gtest.h>
+
+#include "flow/high_score_manager.h"
+#include "flow/pause_menu.h"
+#include "flow/score_manager.h"
+#include "platform/input.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+#include "support/game_fixture.h"
+
+namespace ek::test {
+namespace {
+
+class FlowTest : public GameTest {
+protected:
+    void start() {
+        ASSERT_TRUE(load("Training"));
+        frames(1);
+    }
+    const std::string& label() { return at("Hud/Score").get<UiText>().text; }
+    PauseMenu& menu() { return at("Flow").get<PauseMenu>(); }
+    bool touch_shown() {
+        for (const char* b : {"Left", "Right", "Attack", "Guard"})
+            if (!at(std::string("Hud/Touch/") + b).active_self()) return false;
+        return true;
+    }
+};
+
+TEST_F(FlowTest, TheLabelShowsTheCounterFromTheNextFrame) {
+    start();
+    EXPECT_EQ(label(), "Score: 0");
+    for (int score : {250, -3, 1000000}) {
+        ScoreManager::score = score;
+        EXPECT_NE(label(), "Score: " + std::to_string(score));
+        frames(1);
+        EXPECT_EQ(label(), "Score: " + std::to_string(score));
+    }
+}
+
+TEST_F(FlowTest, TheScoreOutlivesASceneLoad) {
+    start();
+    ScoreManager::score = 40;
+    world.load_scene("Training");
+    frames(2);
+    EXPECT_EQ(label(), "Score: 40");
+}
+
+TEST_F(FlowTest, TheHighScoreIsReadFromItsKey) {
+    struct Case {
+        const char* what;
+        std::function<void(Settings&)> store;
+        const char* key;
+        int expected;
+    };
+    const Case cases[] = {
+        {"nothing stored", [](Settings&) {}, "HighScore", 0},
+        {"250 stored", [](Settings& s) { s.set_int("HighScore", 250); }, "HighScore", 250},
+        {"another key", [](Settings& s) { s.set_int("Best", 9); s.set_int("HighScore", 250); }, "Best", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.settings().remove("HighScore");
+        world.settings().remove("Best");
+        c.store(world.settings());
+        HighScoreManager::highScore = -1;
+        ASSERT_TRUE(load("Training"));
+        at("Flow").get<HighScoreManager>().highScoreKey = c.key;
+        frames(1);
+        EXPECT_EQ(HighScoreManager::highScore, c.expected);
+    }
+}
+
+TEST_F(FlowTest, PauseTakesEffectAtTheMenusNextStep) {
+    start();
+    menu().Pause();
+    EXPECT_TRUE(at("Hud/PausePanel").active_self());
+    EXPECT_FALSE(touch_shown());
+    EXPECT_FALSE(PauseMenu::PauseCheck);
+    EXPECT_FLOAT_EQ(world.time_scale(), 1);
+    frames(1);
+    EXPECT_TRUE(PauseMenu::PauseCheck);
+    EXPECT_FLOAT_EQ(world.time_scale(), 0);
+    float clock = world.time();
+    frames(10);
+    EXPECT_FLOAT_EQ(world.time(), clock);  // game time stands still
+    at("Hud/Touch/Guard").set_active(false);
+    menu().resume();
+    EXPECT_TRUE(touch_shown());  // also the one hidden before
+    frames(1);
+    EXPECT_FALSE(PauseMenu::PauseCheck);
+    frames(1);  // the frame the menu resumed in was still a still one
+    EXPECT_GT(world.time(), clock);
+}
+
+TEST_F(FlowTest, ThePanelIsThePausedState) {
+    start();
+    at("Hud/PausePanel").set_active(true);  // shown by any means
+    frames(1);
+    EXPECT_TRUE(PauseMenu::PauseCheck);
+    // The flag and the time scale carry into the next scene until its menu runs.
+    world.load_scene("Training");
+    frames(1);
+    EXPECT_TRUE(PauseMenu::PauseCheck);
+    EXPECT_FLOAT_EQ(world.time_scale(), 0);
+    frames(1);
+    EXPECT_FALSE(PauseMenu::PauseCheck);
+    EXPECT_FLOAT_EQ(world.time_scale(), 1);
+}
+
+TEST_F(FlowTest, TheEscapeKeyAndTheResumeButtonPauseAndResume) {
+    start();
+    input(world).inject(InputEvent::key_press("Escape"));
+    frames(1);
+    input(world).inject(InputEvent::key_release("Escape"));
+    frames(2);
+    EXPECT_TRUE(PauseMenu::PauseCheck);
+    input(world).inject(InputEvent::key_press("Return"));
+    input(world).inject(InputEvent::key_release("Return"));
+    frames(2);
+    EXPECT_FALSE(PauseMenu::PauseCheck);
+}
+
+}  // namespace
+}  // namespace ek::test

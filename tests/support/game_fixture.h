@@ -1,0 +1,37 @@
+#pragma once
+// The game's own data (data/) with a settings store of the test's own.
+#include <filesystem>
+#include <memory>
+
+#include "engine/store/file_settings.h"
+#include "flow/high_score_manager.h"
+#include "flow/pause_menu.h"
+#include "flow/score_manager.h"
+#include "support/world_fixture.h"
+
+namespace ek::test {
+
+class GameTest : public WorldTest {
+protected:
+    GameTest() {
+        world.impl().data_dir = source_dir() + "/data";
+        ScoreManager::score = 0;
+        HighScoreManager::highScore = 0;
+        PauseMenu::PauseCheck = false;
+        std::string t = ::testing::TempDir() + "ek_game_XXXXXX";
+        dir_ = mkdtemp(t.data());
+    }
+    ~GameTest() override { std::filesystem::remove_all(dir_); }
+
+    // A file-backed store, so tests see what reaches the disk.
+    FileSettings& use_file_settings() {
+        auto s = std::make_unique<FileSettings>(dir_ + "/settings.json", world.log());
+        FileSettings& r = *s;
+        world.set_settings(std::move(s));
+        return r;
+    }
+
+    std::string dir_;
+};
+
+}  // namespace ek::test
