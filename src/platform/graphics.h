@@ -71,6 +71,7 @@ public:
     bool flip_y = false;
     std::string sorting_layer = "Default";
     int order = 0;
+    Vec2 tiles{1, 1};  // repeat the sprite this many times across and up (ground, walls)
 
     // Shows a sprite made at run time (it replaces the named one).
     void set_sprite(const SpriteDef& def);

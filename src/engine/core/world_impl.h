@@ -104,20 +104,32 @@ struct WorldImpl {
     EventLog* events = nullptr;
     std::vector<Subsystem*> subsystems;  // sorted by order()
     std::vector<std::unique_ptr<Subsystem>> owned_systems;
+    // Systems by type, found in constant time: the hot paths (sprites, textures) ask every frame.
+    std::vector<Subsystem*> by_type;
+    static std::size_t next_system_type() {
+        static std::size_t n = 0;
+        return n++;
+    }
+    template <class S>
+    static std::size_t system_type() {
+        static const std::size_t id = next_system_type();
+        return id;
+    }
     template <class S>
     S& system() {
-        for (Subsystem* s : subsystems)
-            if (auto* p = dynamic_cast<S*>(s)) return *p;
+        std::size_t id = system_type<S>();
+        if (id < by_type.size() && by_type[id]) return *static_cast<S*>(by_type[id]);
         auto made = std::make_unique<S>(*this);
         S& r = *made;
         add_system(std::move(made));
+        if (by_type.size() <= id) by_type.resize(id + 1, nullptr);
+        by_type[id] = &r;
         return r;
     }
     template <class S>
     S* find_system() const {
-        for (Subsystem* s : subsystems)
-            if (auto* p = dynamic_cast<S*>(s)) return p;
-        return nullptr;
+        std::size_t id = system_type<S>();
+        return id < by_type.size() ? static_cast<S*>(by_type[id]) : nullptr;
     }
     void add_system(std::unique_ptr<Subsystem> s);
 

@@ -1,6 +1,7 @@
 #include "engine/render/sprites.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/draw_list.h"
 #include "platform/world.h"
@@ -38,7 +39,25 @@ void SpriteSystem::draw(float) {
         q.flip_y = s->flip_y;
         q.layer = sorting_layer_index(s->sorting_layer);
         q.order = s->order;
-        list_.add(q);
+        int nx = std::max(1, static_cast<int>(std::lround(s->tiles.x)));
+        int ny = std::max(1, static_cast<int>(std::lround(s->tiles.y)));
+        if (nx == 1 && ny == 1) {
+            list_.add(q);
+            continue;
+        }
+        // A tiled sprite: the grid as a whole sits on the pivot; each tile is placed from
+        // its bottom-left corner.
+        Vec2 whole{q.size.x * static_cast<float>(nx), q.size.y * static_cast<float>(ny)};
+        Vec2 origin = q.position;
+        float c = std::cos(q.rotation), sn = std::sin(q.rotation);
+        q.pivot = {0, 0};
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                float lx = static_cast<float>(i) * q.size.x - def->pivot.x * whole.x;
+                float ly = static_cast<float>(j) * q.size.y - def->pivot.y * whole.y;
+                q.position = {origin.x + lx * c - ly * sn, origin.y + lx * sn + ly * c};
+                list_.add(q);
+            }
     }
 }
 
@@ -71,7 +90,8 @@ void Sprite::describe(Describe<Sprite>& d) {
         .field("flipX", &Sprite::flip_x)
         .field("flipY", &Sprite::flip_y)
         .field("sortingLayer", &Sprite::sorting_layer)
-        .field("order", &Sprite::order);
+        .field("order", &Sprite::order)
+        .field("tiles", &Sprite::tiles);
 }
 
 // --- Camera ---

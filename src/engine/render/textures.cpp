@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "engine/core/world_impl.h"
+#include "engine/render/art.h"
 #include "platform/graphics.h"
 
 namespace ek {
@@ -11,10 +12,20 @@ struct TextureSystem : Subsystem {
     explicit TextureSystem(WorldImpl&) {}
     int order() const override { return 1; }
     Textures textures;
+    bool art_loaded = false;
 };
 }  // namespace
 
-Textures& textures(World& w) { return w.impl().system<TextureSystem>().textures; }
+// The world's art comes in with the first use of its textures.
+Textures& textures(World& w) {
+    WorldImpl& wi = w.impl();
+    TextureSystem& s = wi.system<TextureSystem>();
+    if (!s.art_loaded) {
+        s.art_loaded = true;
+        if (!wi.data_dir.empty()) load_art(w, wi.data_dir);
+    }
+    return s.textures;
+}
 
 TextureId Textures::create(int width, int height, bool mipmaps, std::string name) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192)

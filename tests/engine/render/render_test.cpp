@@ -99,6 +99,22 @@ TEST_F(RenderTest, SpriteMakesOneQuadFromItsObjectAndSprite) {
     EXPECT_EQ(q.order, -2);
 }
 
+TEST_F(RenderTest, ATiledSpriteCoversItsGridAroundThePivot) {
+    Sprite& s = sprite({10, 0}, SpriteDef{1, 0, 0, 16, 16, {0.5f, 1}, 16});
+    s.tiles = {3, 2};
+    frames(1);
+    ASSERT_EQ(list().world.size(), 6u);
+    // A 3 x 2 grid of 1-unit tiles, hung from its top middle at (10, 0).
+    const WorldQuad& first = list().world[0];
+    const WorldQuad& last = list().world[5];
+    EXPECT_EQ(first.pivot, (Vec2{0, 0}));
+    EXPECT_FLOAT_EQ(first.position.x, 8.5f);
+    EXPECT_FLOAT_EQ(first.position.y, -2);
+    EXPECT_FLOAT_EQ(last.position.x, 10.5f);
+    EXPECT_FLOAT_EQ(last.position.y, -1);
+    EXPECT_FLOAT_EQ(last.size.x, 1);
+}
+
 TEST_F(RenderTest, OnlyEnabledSpritesOnActiveObjectsWithASpriteDraw) {
     Sprite& a = sprite({0, 0}, SpriteDef{});
     Sprite& b = sprite({1, 0}, SpriteDef{});
