@@ -1,6 +1,7 @@
 #include "engine/demo/demo_behaviours.h"
 
 #include "platform/log.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 
 namespace ek {
@@ -39,9 +40,22 @@ void DemoBlinker::describe(Describe<DemoBlinker>& d) {
     d.field("target", &DemoBlinker::target).field("period", &DemoBlinker::period).state("since", &DemoBlinker::since_);
 }
 
+void DemoNudge::Up() { slider->set_value(slider->value() + step); }
+void DemoNudge::Down() { slider->set_value(slider->value() - step); }
+void DemoNudge::on_frame() { label->set_text("Slider: " + std::to_string(static_cast<int>(slider->value()))); }
+
+void DemoNudge::describe(Describe<DemoNudge>& d) {
+    d.field("slider", &DemoNudge::slider)
+        .field("label", &DemoNudge::label)
+        .field("step", &DemoNudge::step)
+        .method("Up", &DemoNudge::Up)
+        .method("Down", &DemoNudge::Down);
+}
+
 void register_demo_types() {
     Registry::types().add<DemoSpawner>("DemoSpawner");
     Registry::types().add<DemoBlinker>("DemoBlinker");
+    Registry::types().add<DemoNudge>("DemoNudge");
 }
 
 }  // namespace ek

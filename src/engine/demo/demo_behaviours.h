@@ -36,6 +36,22 @@ private:
     float since_ = 0;
 };
 
+class UiSlider;
+class UiText;
+
+// Moves a slider up and down by `step` from buttons, and shows its value on a label.
+class DemoNudge : public Behaviour {
+public:
+    Ref<UiSlider> slider;
+    Ref<UiText> label;
+    float step = 10;
+
+    void Up();
+    void Down();
+    void on_frame() override;
+    static void describe(Describe<DemoNudge>& d);
+};
+
 void register_demo_types();
 
 }  // namespace ek
