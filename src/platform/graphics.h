@@ -84,8 +84,10 @@ public:
     static void describe(Describe<Sprite>& d);
 
 private:
+    friend class SpriteSystem;
     SpriteDef custom_{};
     bool has_custom_ = false;
+    std::size_t slot_ = static_cast<std::size_t>(-1);  // place in the sprite system's list
 };
 
 // An orthographic camera: `size` is half the visible height in world units.

@@ -18,35 +18,14 @@ const AnimControllerDef* AnimSystem::controller(const std::string& name) {
     return defs_.emplace(name, std::move(def)).first->second.get();
 }
 
-void AnimSystem::add(AnimController& c) {
-    c.slot_ = live_.size();
-    live_.push_back(&c);
-}
-
-void AnimSystem::remove(AnimController& c) {
-    if (c.slot_ < live_.size() && live_[c.slot_] == &c) {
-        live_[c.slot_] = nullptr;
-        holes_ = true;
-    }
-    c.slot_ = static_cast<std::size_t>(-1);
-}
+void AnimSystem::add(AnimController& c) { live_.add(c); }
+void AnimSystem::remove(AnimController& c) { live_.remove(c); }
 
 void AnimSystem::animate(float dt) {
     // Controllers enabled during the pass start at the next one.
-    const std::size_t n = live_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        AnimController* c = live_[i];
-        if (c && c->ensure()) c->update(dt);
-    }
-    if (!holes_) return;
-    holes_ = false;
-    std::size_t out = 0;
-    for (AnimController* c : live_) {
-        if (!c) continue;
-        c->slot_ = out;
-        live_[out++] = c;
-    }
-    live_.resize(out);
+    live_.each([dt](AnimController& c) {
+        if (c.ensure()) c.update(dt);
+    });
 }
 
 void register_anim_types() { Registry::types().add<AnimController>("AnimController"); }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/anim/anim_def.h"
+#include "engine/core/live_list.h"
 #include "engine/core/world_impl.h"
+#include "platform/animator.h"
 
 namespace ek {
-
-class AnimController;
 
 class AnimSystem : public Subsystem {
 public:
@@ -31,8 +31,7 @@ public:
 private:
     WorldImpl& w_;
     std::map<std::string, std::unique_ptr<AnimControllerDef>, std::less<>> defs_;  // null: failed
-    std::vector<AnimController*> live_;  // enabled order; null where one left
-    bool holes_ = false;
+    LiveList<AnimController, &AnimController::slot_> live_;
     std::set<std::string> reported_;
 };
 

@@ -5,15 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-// Both noises must give the same bits on every compiler and machine (saved seeds
-// reproduce the same world), so a*b+c must never be fused into one rounding.
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
-#elif defined(_MSC_VER)
-#pragma fp_contract(off)
-#endif
+#include "engine/core/exact_float.h"
 
 namespace ek {
 

@@ -1,13 +1,6 @@
 #include "platform/random.h"
 
-// Float results must not depend on whether the compiler fuses a*b+c.
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
-#elif defined(_MSC_VER)
-#pragma fp_contract(off)
-#endif
+#include "engine/core/exact_float.h"
 
 namespace ek {
 namespace {

@@ -3,11 +3,11 @@
 // start of the drawing phase with the scaled frame time (paused game time freezes them).
 #include <vector>
 
+#include "engine/core/live_list.h"
 #include "engine/core/world_impl.h"
+#include "platform/particles.h"
 
 namespace ek {
-
-class Particles;
 
 class ParticleSystem : public Subsystem {
 public:
@@ -22,8 +22,7 @@ public:
 private:
     void submit(Particles& p);
     WorldImpl& w_;
-    std::vector<Particles*> live_;  // enabled order; null where one left
-    bool holes_ = false;
+    LiveList<Particles, &Particles::slot_> live_;
 };
 
 void register_particle_types();

@@ -125,34 +125,14 @@ void Particles::describe(Describe<Particles>& d) {
 
 // --- the system ---
 
-void ParticleSystem::add(Particles& p) {
-    p.slot_ = live_.size();
-    live_.push_back(&p);
-}
-
-void ParticleSystem::remove(Particles& p) {
-    if (p.slot_ < live_.size() && live_[p.slot_] == &p) {
-        live_[p.slot_] = nullptr;
-        holes_ = true;
-    }
-    p.slot_ = static_cast<std::size_t>(-1);
-}
+void ParticleSystem::add(Particles& p) { live_.add(p); }
+void ParticleSystem::remove(Particles& p) { live_.remove(p); }
 
 void ParticleSystem::draw(float dt) {
-    for (Particles* p : live_) {
-        if (!p) continue;
-        p->advance(dt);
-        if (!p->alive_.empty()) submit(*p);
-    }
-    if (!holes_) return;
-    holes_ = false;
-    std::size_t out = 0;
-    for (Particles* p : live_) {
-        if (!p) continue;
-        p->slot_ = out;
-        live_[out++] = p;
-    }
-    live_.resize(out);
+    live_.each([&](Particles& p) {
+        p.advance(dt);
+        if (!p.alive_.empty()) submit(p);
+    });
 }
 
 void ParticleSystem::submit(Particles& p) {

@@ -10,7 +10,6 @@ namespace ek {
 
 SpriteSystem::SpriteSystem(WorldImpl& w) : list_(w.system<DrawList>()) {}
 
-void SpriteSystem::remove(Sprite* s) { sprites_.erase(std::remove(sprites_.begin(), sprites_.end(), s), sprites_.end()); }
 void SpriteSystem::remove(Camera* c) { cameras_.erase(std::remove(cameras_.begin(), cameras_.end(), c), cameras_.end()); }
 
 Camera* SpriteSystem::main_camera() const {
@@ -21,44 +20,46 @@ Camera* SpriteSystem::main_camera() const {
 }
 
 void SpriteSystem::draw(float) {
-    for (Sprite* s : sprites_) {
-        const SpriteDef* def = s->current();
-        if (!def) continue;
-        const Object& o = s->object();
-        Vec2 scale = o.lossy_scale();
-        WorldQuad q;
-        q.texture = def->texture;
-        q.src = {def->x, def->y, def->w, def->h};
-        q.position = o.position().xy();
-        float ppu = def->pixels_per_unit > 0 ? def->pixels_per_unit : 1.0f;
-        q.size = {static_cast<float>(def->w) / ppu * scale.x, static_cast<float>(def->h) / ppu * scale.y};
-        q.pivot = def->pivot;
-        q.rotation = o.rotation();
-        q.tint = s->color;
-        q.flip_x = s->flip_x;
-        q.flip_y = s->flip_y;
-        q.layer = sorting_layer_index(s->sorting_layer);
-        q.order = s->order;
-        int nx = std::max(1, static_cast<int>(std::lround(s->tiles.x)));
-        int ny = std::max(1, static_cast<int>(std::lround(s->tiles.y)));
-        if (nx == 1 && ny == 1) {
-            list_.add(q);
-            continue;
-        }
-        // A tiled sprite: the grid as a whole sits on the pivot; each tile is placed from
-        // its bottom-left corner.
-        Vec2 whole{q.size.x * static_cast<float>(nx), q.size.y * static_cast<float>(ny)};
-        Vec2 origin = q.position;
-        float c = std::cos(q.rotation), sn = std::sin(q.rotation);
-        q.pivot = {0, 0};
-        for (int j = 0; j < ny; ++j)
-            for (int i = 0; i < nx; ++i) {
-                float lx = static_cast<float>(i) * q.size.x - def->pivot.x * whole.x;
-                float ly = static_cast<float>(j) * q.size.y - def->pivot.y * whole.y;
-                q.position = {origin.x + lx * c - ly * sn, origin.y + lx * sn + ly * c};
-                list_.add(q);
-            }
+    sprites_.each([this](Sprite& sprite) { submit(sprite); });
+}
+
+void SpriteSystem::submit(const Sprite& s) {
+    const SpriteDef* def = s.current();
+    if (!def) return;
+    const Object& o = s.object();
+    Vec2 scale = o.lossy_scale();
+    WorldQuad q;
+    q.texture = def->texture;
+    q.src = {def->x, def->y, def->w, def->h};
+    q.position = o.position().xy();
+    float ppu = def->pixels_per_unit > 0 ? def->pixels_per_unit : 1.0f;
+    q.size = {static_cast<float>(def->w) / ppu * scale.x, static_cast<float>(def->h) / ppu * scale.y};
+    q.pivot = def->pivot;
+    q.rotation = o.rotation();
+    q.tint = s.color;
+    q.flip_x = s.flip_x;
+    q.flip_y = s.flip_y;
+    q.layer = sorting_layer_index(s.sorting_layer);
+    q.order = s.order;
+    int nx = std::max(1, static_cast<int>(std::lround(s.tiles.x)));
+    int ny = std::max(1, static_cast<int>(std::lround(s.tiles.y)));
+    if (nx == 1 && ny == 1) {
+        list_.add(q);
+        return;
     }
+    // A tiled sprite: the grid as a whole sits on the pivot; each tile is placed from
+    // its bottom-left corner.
+    Vec2 whole{q.size.x * static_cast<float>(nx), q.size.y * static_cast<float>(ny)};
+    Vec2 origin = q.position;
+    float c = std::cos(q.rotation), sn = std::sin(q.rotation);
+    q.pivot = {0, 0};
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            float lx = static_cast<float>(i) * q.size.x - def->pivot.x * whole.x;
+            float ly = static_cast<float>(j) * q.size.y - def->pivot.y * whole.y;
+            q.position = {origin.x + lx * c - ly * sn, origin.y + lx * sn + ly * c};
+            list_.add(q);
+        }
 }
 
 // --- Sprite ---

@@ -4,6 +4,7 @@
 // copy, and tests read the list without any SDL.
 #include <vector>
 
+#include "engine/core/live_list.h"
 #include "engine/core/world_impl.h"
 #include "platform/graphics.h"
 
@@ -17,16 +18,17 @@ public:
     int order() const override { return 60; }
     void draw(float dt) override;
 
-    void add(Sprite* s) { sprites_.push_back(s); }
-    void remove(Sprite* s);
+    void add(Sprite* s) { sprites_.add(*s); }
+    void remove(Sprite* s) { sprites_.remove(*s); }
     void add(Camera* c) { cameras_.push_back(c); }
     void remove(Camera* c);
     // The enabled camera on the earliest made object, or null.
     Camera* main_camera() const;
 
 private:
+    void submit(const Sprite& s);
     DrawList& list_;
-    std::vector<Sprite*> sprites_;  // in the order they were enabled
+    LiveList<Sprite, &Sprite::slot_> sprites_;  // in the order they were enabled
     std::vector<Camera*> cameras_;
 };
 
