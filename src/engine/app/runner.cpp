@@ -43,8 +43,7 @@ std::string default_data_dir() {
 std::string usage() {
     return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
            "                 [--set KEY=VALUE]... [--input FILE] [--record FILE]\n"
-           "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n"
-           "                 [--autoplay]\n";
+           "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n";
 }
 
 bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& error) {
@@ -60,7 +59,6 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
         };
         std::string v;
         if (a == "--headless") cfg.headless = true;
-        else if (a == "--autoplay") cfg.autoplay = true;
         else if (a == "--help" || a == "-h") {
             error = "help";
             return false;

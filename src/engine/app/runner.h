@@ -21,7 +21,6 @@ struct RunConfig {
     std::string input_file;   // replays recorded input
     std::string record_file;  // records each frame's input
     std::string data_dir;
-    bool autoplay = false;
     std::string screenshot;                         // PNG written after a frame
     std::optional<std::uint64_t> screenshot_frame;  // none: the last frame
 };
