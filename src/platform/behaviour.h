@@ -51,6 +51,7 @@ private:
     std::uint8_t skip_ = 0;  // callbacks this type leaves empty, found on their first call
     bool started_ = false;
     std::uint32_t routines_ = 0;  // live routines owned here
+    std::uint32_t calls_ = 0;     // delayed calls still to come
 };
 
 }  // namespace ek

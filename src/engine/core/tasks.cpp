@@ -52,12 +52,16 @@ void WorldImpl::resume(std::size_t i) {
         t.handle = {};
     } else if (!t.dead && h.done()) {
         kill_task(t);
+    } else if (!t.dead) {
+        t.wake_time = p.wake_time;
+        t.wake_frame = p.wake_frame;
     }
 }
 
 void WorldImpl::kill_task(Task& t) {
     if (t.dead) return;
     t.dead = true;
+    if (t.kind == Task::Kind::call && t.owner) --t.owner->calls_;
     if (t.kind != Task::Kind::routine) return;
     if (t.owner) --t.owner->routines_;
     bool is_running = std::find(running.begin(), running.end(), t.id) != running.end();
@@ -68,7 +72,7 @@ void WorldImpl::kill_task(Task& t) {
 }
 
 void WorldImpl::stop_routines_of(Behaviour& b, bool calls_too) {
-    if (b.routines_ == 0 && !calls_too) return;
+    if (b.routines_ == 0 && (!calls_too || b.calls_ == 0)) return;
     for (Task& t : tasks) {
         if (t.dead || t.owner != &b) continue;
         if (t.kind == Task::Kind::routine || calls_too) kill_task(t);
@@ -80,15 +84,14 @@ void WorldImpl::run_due_tasks() {
     for (std::size_t i = 0; i < n; ++i) {
         Task& t = tasks[i];
         if (t.dead) continue;
+        if (clock.frame < t.wake_frame || clock.time < t.wake_time) continue;
         if (t.kind == Task::Kind::routine) {
-            const auto& p = t.handle.promise();
-            if (clock.frame < p.wake_frame || clock.time < p.wake_time) continue;
             resume(i);
         } else {
-            if (clock.frame < t.wake_frame || clock.time < t.wake_time) continue;
             t.dead = true;
             if (t.kind == Task::Kind::call) {
                 Behaviour* b = t.owner;
+                --b->calls_;
                 const MethodInfo* m = t.method;
                 guarded(*b, m->name.c_str(), [&] { m->call(*b); });
             } else if (Object* o = t.target.get()) {
@@ -128,6 +131,7 @@ void Behaviour::call_later(std::string_view name, float seconds) {
     t.wake_time = w.clock.time + static_cast<double>(seconds);
     t.wake_frame = w.clock.frame + 1;
     w.tasks.push_back(t);
+    ++calls_;
 }
 
 void Behaviour::destroy(Object& o) { world().destroy(o); }

@@ -133,7 +133,7 @@ void WorldImpl::component_disable(Component& c) {
 
 // Brings the effective activity of `o` and its subtree in line with the own flags,
 // calling the components' lifecycle where it changes.
-void WorldImpl::set_effective(Object& o, bool) {
+void WorldImpl::set_effective(Object& o) {
     bool want = o.active_self_ && !o.is_template_ && !o.freed_ && (!o.parent_ || o.parent_->active_);
     if (want == o.active_) return;
     o.active_ = want;
@@ -151,10 +151,10 @@ void WorldImpl::set_effective(Object& o, bool) {
         if (o.active_ != want) return;  // a callback changed this object's activity
     }
     auto kids = o.children_;
-    for (Object* k : kids) set_effective(*k, true);
+    for (Object* k : kids) set_effective(*k);
 }
 
-void WorldImpl::activate_tree(Object& root) { set_effective(root, false); }
+void WorldImpl::activate_tree(Object& root) { set_effective(root); }
 
 void Object::set_active(bool on) {
     if (active_self_ == on) return;
@@ -162,7 +162,7 @@ void Object::set_active(bool on) {
     WorldImpl& w = world_->impl();
     if (is_template_ || freed_) return;
     if (w.events) w.events->activation(*this, on);
-    w.set_effective(*this, false);
+    w.set_effective(*this);
 }
 
 bool Component::active_and_enabled() const { return enabled_ && object_->active(); }
@@ -207,7 +207,7 @@ void Object::set_parent(Object* parent, bool keep_world_position) {
         set_position(wp);
         set_rotation(wr);
     }
-    if (!is_template_) world_->impl().set_effective(*this, false);
+    if (!is_template_) world_->impl().set_effective(*this);
 }
 
 Object* Object::child(std::string_view n) const {
@@ -323,7 +323,7 @@ void WorldImpl::teardown(Object& o, bool emit) {
     if (o.freed_) return;
     if (o.active_) {
         o.active_self_ = false;
-        set_effective(o, false);  // on_disable down the tree
+        set_effective(o);  // on_disable down the tree
     }
     if (emit && events && !o.is_template_) events->destroyed(o);
     // on_destroy, then free, depth first.

@@ -137,7 +137,7 @@ struct WorldImpl {
     Object& new_object(std::string name, Object* parent, bool is_template);
     Component& new_component(Object& o, const TypeInfo& type);
     void set_tag_index(Object& o, bool in);
-    void set_effective(Object& o, bool recurse_from_parent);
+    void set_effective(Object& o);
     void activate_tree(Object& root);  // lifecycle for a freshly made tree
     void component_enable(Component& c);
     void component_disable(Component& c);
