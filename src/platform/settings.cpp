@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include <nlohmann/json.hpp>
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -110,5 +112,7 @@ bool apply_assignment(Settings& settings, std::string_view text, std::string& er
     error.clear();
     return true;
 }
+
+nlohmann::json MemorySettings::to_json() const { return table_.to_json(); }
 
 }  // namespace ek

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace ek {
 
@@ -60,7 +60,7 @@ public:
     void set_float(std::string_view key, float value) override { table_.set(key, value); }
     void remove(std::string_view key) override { table_.remove(key); }
     void flush() override {}
-    nlohmann::json to_json() const override { return table_.to_json(); }
+    nlohmann::json to_json() const override;
 
 private:
     SettingsTable table_;
