@@ -407,7 +407,9 @@ TEST_F(RenderTest, PngRoundTrip) {
 // --- the program's --screenshot ---
 
 int run_binary(const std::string& args) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + EK_BINARY + " " + args + " 2>/dev/null";
+    // A settings file of the test's own: a run must never touch the player's.
+    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + EK_BINARY + " --settings " + ::testing::TempDir() +
+                      "ek_render_settings.json " + args + " 2>/dev/null";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
