@@ -299,6 +299,23 @@ Vec2 Object::lossy_scale() const {
     return {p.x * local_scale_.x, p.y * local_scale_.y};
 }
 
+// Where the physics puts a body it moved: no on_transform_set goes back to the body.
+void WorldImpl::place_quietly(Object& o, Vec2 p, float rot) {
+    if (!o.parent_) {
+        o.local_position_.x = p.x;
+        o.local_position_.y = p.y;
+        o.local_rotation_ = rot;
+        return;
+    }
+    Vec3 pp = o.parent_->position();
+    float pr = o.parent_->rotation();
+    Vec2 d = rotate({p.x - pp.x, p.y - pp.y}, -pr);
+    Vec2 s = o.parent_->lossy_scale();
+    o.local_position_.x = s.x != 0 ? d.x / s.x : 0;
+    o.local_position_.y = s.y != 0 ? d.y / s.y : 0;
+    o.local_rotation_ = rot - pr;
+}
+
 void Object::notify_transform() {
     if (transform_listeners_ == 0) return;
     for (auto& c : components_)

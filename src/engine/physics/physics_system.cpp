@@ -20,29 +20,6 @@
 
 namespace ek {
 
-namespace {
-Vec2 rotate(Vec2 v, float a) {
-    float c = std::cos(a), s = std::sin(a);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-}  // namespace
-
-void WorldImpl::place_quietly(Object& o, Vec2 p, float rot) {
-    if (!o.parent_) {
-        o.local_position_.x = p.x;
-        o.local_position_.y = p.y;
-        o.local_rotation_ = rot;
-        return;
-    }
-    Vec3 pp = o.parent_->position();
-    float pr = o.parent_->rotation();
-    Vec2 d = rotate({p.x - pp.x, p.y - pp.y}, -pr);
-    Vec2 s = o.parent_->lossy_scale();
-    o.local_position_.x = s.x != 0 ? d.x / s.x : 0;
-    o.local_position_.y = s.y != 0 ? d.y / s.y : 0;
-    o.local_rotation_ = rot - pr;
-}
-
 PhysicsSystem::PhysicsSystem(WorldImpl& w) : w_(w), world_(b2Vec2(0.0f, -9.81f)) {
     touch_.fill(0xFFFFFFFFu);
     world_.SetContactListener(this);
