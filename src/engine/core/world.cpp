@@ -389,11 +389,14 @@ void WorldImpl::end_of_frame() {
 void WorldImpl::clear_scene() {
     for (auto* s : subsystems) s->scene_unloading();
     pending_destroy.clear();
-    // Roots first; teardown walks their trees.
+    // Roots only (teardown walks their trees); the resource store's templates stay.
+    auto stored = [&](const Object& root) {
+        auto it = store.find(root.name_);
+        return root.is_template_ && it != store.end() && it->second == &root;
+    };
     for (std::size_t i = 0; i < objects.size(); ++i) {
         Object& o = *objects[i];
-        bool stored = o.is_template_ && store.count(o.root().name_) && store.at(o.root().name_) == &o.root();
-        if (!o.freed_ && !o.parent_ && !stored) teardown(o, false);
+        if (!o.freed_ && !o.parent_ && !stored(o)) teardown(o, false);
     }
     objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& o) { return o->freed_; }),
                   objects.end());

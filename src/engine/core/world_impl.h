@@ -70,10 +70,10 @@ struct WorldImpl {
     double accumulator = 0;
     bool in_fixed_step = false;
 
-    // Objects of the scene and templates, in creation order; freed at the end of the frame.
+    // Objects of the scene and templates, in creation order; torn-down ones are freed at
+    // the end of the frame.
     std::vector<std::unique_ptr<Object>> objects;
     std::size_t live_objects = 0;  // scene objects, not templates
-    std::vector<std::unique_ptr<Object>> graveyard;
     std::vector<Behaviour*> behaviours;  // creation order; null once destroyed
     bool behaviours_holes = false;
     std::size_t unstarted = 0;
