@@ -57,6 +57,18 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             out = argv[++i];
             return true;
         };
+        // A whole number that is not negative.
+        auto count = [&](std::optional<std::uint64_t>& out, const char* what) {
+            std::string text;
+            if (!value(text)) return false;
+            std::uint64_t n;
+            if (!parse_u64(text, n)) {
+                error = a + ": " + what + ": '" + text + "'";
+                return false;
+            }
+            out = n;
+            return true;
+        };
         std::string v;
         if (a == "--headless") cfg.headless = true;
         else if (a == "--help" || a == "-h") {
@@ -65,13 +77,7 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
         } else if (a == "--scene") {
             if (!value(cfg.scene)) return false;
         } else if (a == "--frames") {
-            std::uint64_t n;
-            if (!value(v)) return false;
-            if (!parse_u64(v, n)) {
-                error = "--frames: not a whole number of frames: '" + v + "'";
-                return false;
-            }
-            cfg.frames = n;
+            if (!count(cfg.frames, "not a whole number of frames")) return false;
         } else if (a == "--dt") {
             if (!value(v)) return false;
             char* end = nullptr;
@@ -82,13 +88,7 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             }
             cfg.dt = dt;
         } else if (a == "--seed") {
-            std::uint64_t n;
-            if (!value(v)) return false;
-            if (!parse_u64(v, n)) {
-                error = "--seed: not a whole number: '" + v + "'";
-                return false;
-            }
-            cfg.seed = n;
+            if (!count(cfg.seed, "not a whole number")) return false;
         } else if (a == "--settings") {
             if (!value(cfg.settings_path)) return false;
         } else if (a == "--set") {
