@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -183,10 +184,18 @@ int run(const RunConfig& cfg_in) {
     RunConfig cfg = cfg_in;
     bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     bool windowed = !cfg.headless && has_display;
-    if (!cfg.headless && !has_display) {
-        std::fprintf(stderr, "emberkeep: no display found; running a short headless demo instead\n");
+    bool demo = !cfg.headless && !has_display;
+    if (demo) {
+        // No window to open: run ten seconds of the game headless and leave a picture of it.
         cfg.headless = true;
         if (!cfg.frames) cfg.frames = 600;
+        if (cfg.screenshot.empty()) {
+            std::error_code ec;
+            auto dir = std::filesystem::temp_directory_path(ec);
+            cfg.screenshot = (ec ? std::filesystem::path(".") : dir).append("emberkeep-demo.png").string();
+        }
+        std::fprintf(stderr, "emberkeep: no display found; running a short headless demo instead (%llu frames)\n",
+                     static_cast<unsigned long long>(*cfg.frames));
     }
 
     World world;
@@ -257,6 +266,7 @@ int run(const RunConfig& cfg_in) {
         while (loop.step()) {
         }
         if (!loop.finish()) code = 1;
+        else if (demo) std::fprintf(stderr, "emberkeep: the last frame is in %s\n", cfg.screenshot.c_str());
     }
 
     if (!cfg.dump_state.empty()) {
