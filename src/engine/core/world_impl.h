@@ -96,6 +96,7 @@ struct WorldImpl {
     std::map<std::string, Object*, std::less<>> store;   // resource templates by name
     std::map<std::string, Object*, std::less<>> inline_templates;
     std::vector<std::string> layer_names;
+    std::vector<std::pair<int, int>> layer_ignore;  // layers that never touch
 
     // The window was closed or the program asked to stop.
     bool quit_requested = false;

@@ -315,6 +315,20 @@ bool WorldImpl::ensure_build_order() {
             layer_names.clear();
             for (const json& s : j["layers"]) layer_names.push_back(s.is_string() ? s.get<std::string>() : "");
         }
+        // Pairs of layers whose colliders never touch, for the physics.
+        if (auto ig = j.find("ignore"); ig != j.end()) {
+            if (!ig->is_array()) log.error(lp + ": ignore: expected a list of [layer, layer] pairs");
+            else
+                for (const json& p : *ig) {
+                    int a = -1, b = -1;
+                    if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string()) {
+                        a = layer_index(p[0].get<std::string>());
+                        b = layer_index(p[1].get<std::string>());
+                    }
+                    if (a < 0 || b < 0) log.error(lp + ": ignore: not a pair of known layers: " + p.dump());
+                    else layer_ignore.emplace_back(a, b);
+                }
+        }
     }
     return true;
 }

@@ -12,11 +12,8 @@
 //   on_trigger comes again at the next step.
 #include "engine/physics/physics_system.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 namespace ek {
 
@@ -34,37 +31,13 @@ PhysicsSystem& physics_of(World& w) { return w.impl().system<PhysicsSystem>(); }
 
 // --- layers ---
 
+// Layer names and the pairs that never touch come from data/layers.json, read once by the world.
 void PhysicsSystem::load_layers() {
-    layer_names_ = w_.layer_names;
-    const std::string path = w_.data_dir + "/layers.json";
-    std::ifstream in(path);
-    if (!in) return;
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return;  // the scene loader reports a bad file
-    if (layer_names_.empty() && j.contains("layers") && j["layers"].is_array())
-        for (const auto& s : j["layers"]) layer_names_.push_back(s.is_string() ? s.get<std::string>() : "");
-    if (!j.contains("ignore")) return;
-    const auto& pairs = j["ignore"];
-    if (!pairs.is_array()) {
-        w_.log.error(path + ": ignore: expected a list of [layer, layer] pairs");
-        return;
-    }
-    for (const auto& p : pairs) {
-        int a = -1, b = -1;
-        if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string()) {
-            a = layer_index(p[0].get<std::string>());
-            b = layer_index(p[1].get<std::string>());
-        }
-        if (a < 0 || b < 0) w_.log.error(path + ": ignore: not a pair of known layers: " + p.dump());
-        else set_collide(a, b, false);
-    }
+    if (!w_.data_dir.empty()) w_.ensure_build_order();  // a world made in code has no data
+    for (auto [a, b] : w_.layer_ignore) set_collide(a, b, false);
 }
 
-int PhysicsSystem::layer_index(std::string_view name) const {
-    for (std::size_t i = 0; i < layer_names_.size() && i < 32; ++i)
-        if (layer_names_[i] == name) return static_cast<int>(i);
-    return -1;
-}
+int PhysicsSystem::layer_index(std::string_view name) const { return w_.layer_index(name); }
 
 void PhysicsSystem::set_collide(int a, int b, bool on) {
     if (collide(a, b) == on) return;

@@ -60,7 +60,6 @@ private:
     WorldImpl& w_;
     b2World world_;
     std::array<std::uint32_t, 32> touch_{};  // per layer, the layers it touches
-    std::vector<std::string> layer_names_;
     std::vector<Touch> touches_;      // recorded during the step
     std::vector<Touch> dispatching_;  // being handed out
     std::vector<Body*> moving_;       // dynamic and kinematic bodies
