@@ -19,7 +19,7 @@ using namespace ek;
 void setup(World& w) {
     register_engine_types();
     std::string here = __FILE__;  // the bench binaries are not told where the sources are
-    w.impl().data_dir = here.substr(0, here.rfind('/')) + "/../data";
+    w.set_data_dir(here.substr(0, here.rfind('/')) + "/../data");
     w.log().set_echo(false);
 }
 

@@ -15,21 +15,21 @@ public:
     Routine Sleep() {
         for (;;) co_await wait_seconds(1000.0f);
     }
-    static void describe(Describe<Sleeper>&) {}
+    EK_TYPE(Sleeper) {}
 };
 
 class Holder : public Behaviour {
 public:
     Ref<Object> link;
     int n = 0;
-    static void describe(Describe<Holder>& d) { d.field("link", &Holder::link).field("n", &Holder::n); }
+    EK_TYPE(Holder) { d.field("link", &Holder::link).field("n", &Holder::n); }
 };
 
 void register_types() {
     static bool once = [] {
         register_engine_types();
-        Registry::types().add<Sleeper>("Sleeper");
-        Registry::types().add<Holder>("Holder");
+        Registry::types().add<Sleeper>();
+        Registry::types().add<Holder>();
         return true;
     }();
     (void)once;

@@ -24,7 +24,7 @@ public:
     int health = 100;
     void on_start() override { body_ = object().find<Body>(); }
     void on_fixed_step() override { body_->set_velocity({0, 0}); }
-    static void describe(Describe<Knight>& d) { d.field("health", &Knight::health); }
+    EK_TYPE(Knight) { d.field("health", &Knight::health); }
 
 private:
     Ref<Body> body_;
@@ -51,7 +51,7 @@ public:
         float a = world().random().range(0.0f, 2.0f * kPi);
         instantiate(*original, Vec3{30.0f * std::cos(a), 30.0f * std::sin(a)});
     }
-    static void describe(Describe<Enemy>& d) {
+    EK_TYPE(Enemy) {
         d.field("knight", &Enemy::knight).field("original", &Enemy::original).field("speed", &Enemy::speed);
     }
 
@@ -67,12 +67,12 @@ int main(int argc, char** argv) {
 
     auto t_start = std::chrono::steady_clock::now();
     register_engine_types();
-    Registry::types().add<Knight>("Knight");
-    Registry::types().add<Enemy>("Enemy");
+    Registry::types().add<Knight>();
+    Registry::types().add<Enemy>();
     World world;
     world.log().set_echo(false);
     world.random().seed(12345);
-    WorldImpl& w = world.impl();
+    WorldImpl& w = impl_of(world);
     w.layer_names = {"Default", "Player", "Enemy"};
     const int player_layer = 1, enemy_layer = 2;
     ignore_layer_collision(world, enemy_layer, enemy_layer);

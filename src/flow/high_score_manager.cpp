@@ -6,5 +6,5 @@
 void HighScoreManager::on_start() { highScore = world().settings().get_int(highScoreKey, 0); }
 
 void HighScoreManager::describe(ek::Describe<HighScoreManager>& d) {
-    d.field("highScoreKey", &HighScoreManager::highScoreKey);
+    d.shared(EK_MEMBER(highScore)).field(EK_MEMBER(highScoreKey));
 }

@@ -5,10 +5,9 @@
 #include "platform/behaviour.h"
 
 class HighScoreManager : public ek::Behaviour {
-public:
+    EK_TYPE(HighScoreManager);
     static inline int highScore = 0;
     std::string highScoreKey = "HighScore";
 
     void on_start() override;
-    static void describe(ek::Describe<HighScoreManager>& d);
 };

@@ -19,8 +19,9 @@ void PauseMenu::resume() {
 }
 
 void PauseMenu::describe(ek::Describe<PauseMenu>& d) {
-    d.field("Touch", &PauseMenu::Touch)
-        .field("PauseObject", &PauseMenu::PauseObject)
-        .method("Pause", &PauseMenu::Pause)
-        .method("resume", &PauseMenu::resume);
+    d.field(EK_MEMBER(Touch))
+        .field(EK_MEMBER(PauseObject))
+        .shared(EK_MEMBER(PauseCheck))
+        .method(EK_MEMBER(Pause))
+        .method(EK_MEMBER(resume));
 }

@@ -5,7 +5,7 @@
 #include "platform/behaviour.h"
 
 class PauseMenu : public ek::Behaviour {
-public:
+    EK_TYPE(PauseMenu);
     std::vector<ek::Ref<ek::Object>> Touch;  // the touch controls, hidden while paused
     ek::Ref<ek::Object> PauseObject;         // the pause panel
     static inline bool PauseCheck = false;   // the panel's flag as of the last per-frame step
@@ -14,5 +14,4 @@ public:
     void resume();
 
     void on_frame() override;
-    static void describe(ek::Describe<PauseMenu>& d);
 };

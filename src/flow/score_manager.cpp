@@ -4,4 +4,6 @@
 
 void ScoreManager::on_frame() { scoreText->set_text("Score: " + std::to_string(score)); }
 
-void ScoreManager::describe(ek::Describe<ScoreManager>& d) { d.field("scoreText", &ScoreManager::scoreText); }
+void ScoreManager::describe(ek::Describe<ScoreManager>& d) {
+    d.shared(EK_MEMBER(score)).field(EK_MEMBER(scoreText));
+}

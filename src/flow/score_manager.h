@@ -4,10 +4,9 @@
 #include "platform/ui.h"
 
 class ScoreManager : public ek::Behaviour {
-public:
+    EK_TYPE(ScoreManager);
     static inline int score = 0;  // the whole run's; awarders add to it in place
     ek::Ref<ek::UiText> scoreText;
 
     void on_frame() override;
-    static void describe(ek::Describe<ScoreManager>& d);
 };

@@ -3,7 +3,8 @@
 #include "flow/high_score_manager.h"
 #include "flow/pause_menu.h"
 #include "flow/score_manager.h"
-#include "flow/training_dummy.h"
+#include "props/demo_props.h"
+#include "props/training_dummy.h"
 #include "player/movement.h"
 #include "player/player.h"
 
@@ -12,15 +13,13 @@ void register_game_types() {
     if (done) return;
     done = true;
     auto& types = ek::Registry::types();
-    types.add<Player>("Player");
-    types.add<Movement>("Movement");
-    types.add<ScoreManager>("ScoreManager");
-    types.add<HighScoreManager>("HighScoreManager");
-    types.add<PauseMenu>("PauseMenu");
-    types.add<TrainingDummy>("TrainingDummy");
-
-    auto& statics = ek::Statics::all();
-    statics.add("ScoreManager.score", &ScoreManager::score);
-    statics.add("HighScoreManager.highScore", &HighScoreManager::highScore);
-    statics.add("PauseMenu.PauseCheck", &PauseMenu::PauseCheck);
+    types.add<Player>();
+    types.add<Movement>();
+    types.add<ScoreManager>();
+    types.add<HighScoreManager>();
+    types.add<PauseMenu>();
+    types.add<TrainingDummy>();
+    types.add<DemoSpawner>();
+    types.add<DemoBlinker>();
+    types.add<DemoNudge>();
 }

@@ -14,6 +14,7 @@ struct AnimControllerDef;
 class AnimSystem;
 
 class AnimController : public Component {
+    EK_TYPE(AnimController);
 public:
     std::string controller;  // a file of data/animators, by name
 
@@ -36,7 +37,6 @@ public:
 
     void on_enable() override;
     void on_disable() override;
-    static void describe(Describe<AnimController>& d);
 
 private:
     friend class AnimSystem;
@@ -48,7 +48,10 @@ private:
     void update(float dt);
     void show_frame();
     void fire_events(double from, double to, bool include_from);
-    void call_method(const std::string& method);
+    // Binds each state's events to the first behaviour on this object with the method;
+    // unknown methods go to `ctx` (data loading) or to the log.
+    void bind_events(BindContext* ctx);
+    static void bind_loaded(Component& c, BindContext& ctx);
 
     const AnimControllerDef* def_ = nullptr;
     std::string bound_;  // the controller name def_ was looked up for
@@ -59,6 +62,9 @@ private:
     bool fresh_ = false;  // entered since the last update: events at 0 are due
     int frame_ = -1;
     const std::string* shown_ = nullptr;  // the sprite name last given to the Sprite
+    // Per state, per event: the bound method. Copies of a template carry the binding.
+    std::vector<std::vector<Call>> events_;
+    std::string events_for_;  // the controller the events were bound for
     std::size_t slot_ = static_cast<std::size_t>(-1);  // place in the system's list
 };
 

@@ -1,10 +1,23 @@
 #pragma once
 // Describe tables: per component type, its fields (for scene data, template copies and
-// the state dump) and its no-argument methods (for UI events, animation events and
-// delayed calls). The engine reads and writes fields through these descriptions only.
+// the state dump), its no-argument methods (for UI events, animation events and delayed
+// calls) and the program-wide values it owns. The engine reads and writes fields through
+// these descriptions only.
+//
+// A behaviour names itself and each member once, through the member:
+//
+//     class Movement : public ek::Behaviour {
+//         EK_TYPE(Movement);
+//         float speed = 5;
+//         ...
+//     };
+//     void Movement::describe(ek::Describe<Movement>& d) {
+//         d.field(EK_MEMBER(speed)).state(EK_MEMBER(isMoveLef)).method(EK_MEMBER(PointerDownLeft));
+//     }
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,16 +32,21 @@ namespace ek {
 class Component;
 class Object;
 class Behaviour;
+template <class T>
+class Describe;
+struct BindContext;
 
-enum class FieldKind { Bool, Int, Float, Double, String, Vec2, Vec3, Color, Ref, List, Record };
+// Declares the type's registered name (the class's own) and its describe table.
+#define EK_TYPE(T)                                \
+public:                                           \
+    using Self = T;                               \
+    static constexpr const char* kTypeName = #T;  \
+    static void describe([[maybe_unused]] ::ek::Describe<T>& d)
 
-struct FieldType;
-// One named member of a Record field type (a small struct written in data as a JSON object).
-struct RecordMember {
-    const char* name;
-    const FieldType* type;
-    void* (*at)(void* record);
-};
+// A member's data name and address, spelled once: the name is the member's own.
+#define EK_MEMBER(m) #m, &Self::m
+
+enum class FieldKind { Bool, Int, Float, Double, String, Vec2, Vec3, Color, Ref, List, Call };
 
 // How the engine handles one C++ field type.
 struct FieldType {
@@ -37,16 +55,14 @@ struct FieldType {
     // that a handle is of the right kind.
     Handled* (*target_on)(Object&) = nullptr;
     bool (*accepts)(Handled*) = nullptr;
-    const char* ref_kind = "";
     bool ref_to_object = false;
+    // Ref: filled from the behaviour's own object at its first-frame set-up (Own<T>).
+    bool own = false;
     // List: the element type and the vector's size, resize and element access.
     const FieldType* element = nullptr;
     std::size_t (*size)(const void*) = nullptr;
     void (*resize)(void*, std::size_t) = nullptr;
     void* (*at)(void*, std::size_t) = nullptr;
-    // Record: its members, all optional in data.
-    const RecordMember* members = nullptr;
-    std::size_t member_count = 0;
 };
 
 struct FieldInfo {
@@ -69,6 +85,10 @@ struct TypeInfo {
     bool is_behaviour = false;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    std::vector<std::size_t> own_fields;  // indices of the Own<T> fields
+    // Checks and binds what only the whole loaded document can tell (animation events);
+    // set by types that need it.
+    void (*bind)(Component&, BindContext&) = nullptr;
 
     const FieldInfo* field(std::string_view n) const {
         for (const auto& f : fields)
@@ -80,6 +100,33 @@ struct TypeInfo {
             if (m.name == n) return &m;
         return nullptr;
     }
+};
+
+// What a loaded document's bind step reports to: errors name the file and object path.
+struct BindContext {
+    std::function<void(const Component&, const std::string& field, const std::string& what)> error;
+};
+
+// A component of the behaviour's own object, taken at its first-frame set-up (before
+// on_start); null when the object has none. Reads like any Ref.
+template <class T>
+class Own : public Ref<T> {
+public:
+    using Ref<T>::Ref;
+    Own& operator=(const Ref<T>& r) {
+        Ref<T>::operator=(r);
+        return *this;
+    }
+};
+
+// A no-argument method bound to its target component when the data loads
+// ({"target": "Flow", "method": "Pause"}). A target destroyed since ends the call with
+// a BrokenRef, which the loop logs.
+struct Call {
+    Ref<Component> target;
+    const MethodInfo* method = nullptr;
+    void operator()() const;
+    explicit operator bool() const { return method != nullptr; }
 };
 
 namespace detail {
@@ -102,26 +149,36 @@ EK_SIMPLE_FIELD(std::string, String)
 EK_SIMPLE_FIELD(Vec2, Vec2)
 EK_SIMPLE_FIELD(Vec3, Vec3)
 EK_SIMPLE_FIELD(Color, Color)
+EK_SIMPLE_FIELD(Call, Call)
 #undef EK_SIMPLE_FIELD
 
 template <class T>
 Handled* ref_target_on(Object& o);  // defined in object.h
 
+template <class T, bool Own>
+const FieldType* ref_field_type() {
+    static const FieldType t{FieldKind::Ref, &ref_target_on<T>,
+                             [](Handled* h) { return h == nullptr || dynamic_cast<T*>(h) != nullptr; },
+                             std::is_same_v<T, Object>, Own};
+    return &t;
+}
+
 template <class T>
 struct FieldTypeOf<Ref<T>> {
-    static const FieldType* get() {
-        static const FieldType t{FieldKind::Ref, &ref_target_on<T>,
-                                 [](Handled* h) { return h == nullptr || dynamic_cast<T*>(h) != nullptr; },
-                                 "", std::is_same_v<T, Object>};
-        return &t;
-    }
+    static const FieldType* get() { return ref_field_type<T, false>(); }
+};
+
+template <class T>
+struct FieldTypeOf<Own<T>> {
+    static_assert(!std::is_same_v<T, Object>, "Own<T> names a component of the behaviour's own object");
+    static const FieldType* get() { return ref_field_type<T, true>(); }
 };
 
 template <class E>
 struct FieldTypeOf<std::vector<E>> {
     static const FieldType* get() {
         static const FieldType t{
-            FieldKind::List, nullptr, nullptr, "", false, FieldTypeOf<E>::get(),
+            FieldKind::List, nullptr, nullptr, false, false, FieldTypeOf<E>::get(),
             [](const void* v) { return static_cast<const std::vector<E>*>(v)->size(); },
             [](void* v, std::size_t n) { static_cast<std::vector<E>*>(v)->resize(n); },
             [](void* v, std::size_t i) -> void* { return &(*static_cast<std::vector<E>*>(v))[i]; }};
@@ -164,6 +221,15 @@ public:
         info_.methods.push_back({name, [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
         return *this;
     }
+    // A static member: one value for the whole program, dumped as "Type.name" and put
+    // back to the value it has now by Statics::reset().
+    template <class M>
+    Describe& shared(const char* name, M* value);
+    // Checks run once the whole document is loaded (see TypeInfo::bind).
+    Describe& bind(void (*fn)(Component&, BindContext&)) {
+        info_.bind = fn;
+        return *this;
+    }
 
 private:
     template <class M, class C>
@@ -174,6 +240,7 @@ private:
         f.settable = settable;
         f.type = detail::FieldTypeOf<M>::get();
         f.access = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+        if (f.type->own) info_.own_fields.push_back(info_.fields.size());
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -181,21 +248,23 @@ private:
 };
 
 // Every component and behaviour type, by name. Types are code, not state: the table is
-// filled once at start-up by register_engine_types and the game's registration.
+// filled once at start-up by register_engine_types and the game's registration. Two
+// types under one name are a programming error, thrown at start-up.
 class Registry {
 public:
     static Registry& types();
 
     template <class T>
-    TypeInfo& add(std::string name) {
+    TypeInfo& add() {
         auto info = std::make_unique<TypeInfo>();
-        info->name = std::move(name);
+        info->name = T::kTypeName;
         info->make = [] { return std::unique_ptr<Component>(new T()); };
         info->is_behaviour = std::is_base_of_v<Behaviour, T>;
-        Describe<T> d(*info);
+        TypeInfo& r = insert(std::move(info));
+        Describe<T> d(r);
         T::describe(d);
-        TypeSlot<T>::info = info.get();
-        return insert(std::move(info));
+        TypeSlot<T>::info = &r;
+        return r;
     }
     const TypeInfo* find(std::string_view name) const;
 
@@ -209,15 +278,13 @@ const TypeInfo* type_of() {
     return TypeSlot<T>::info;
 }
 
-}  // namespace ek
-
-namespace ek {
-// A program-wide value the game defines (a score counter, a pause flag), shown in the
-// state dump.
+// The program-wide values the game defines (a score counter, a pause flag): shown in the
+// state dump, and put back to their start-up values by reset() (tests).
 struct StaticInfo {
     std::string name;
     const FieldType* type;
     void* value;
+    std::function<void()> reset;
 };
 
 class Statics {
@@ -225,11 +292,22 @@ public:
     static Statics& all();
     template <class M>
     void add(std::string name, M* value) {
-        list_.push_back({std::move(name), detail::FieldTypeOf<M>::get(), value});
+        list_.push_back({std::move(name), detail::FieldTypeOf<M>::get(), value, [value, start = *value] { *value = start; }});
     }
     const std::vector<StaticInfo>& list() const { return list_; }
+    void reset() {
+        for (auto& s : list_) s.reset();
+    }
 
 private:
     std::vector<StaticInfo> list_;
 };
+
+template <class T>
+template <class M>
+Describe<T>& Describe<T>::shared(const char* name, M* value) {
+    Statics::all().add(std::string(T::kTypeName) + "." + name, value);
+    return *this;
+}
+
 }  // namespace ek

@@ -64,6 +64,7 @@ Textures& textures(World& w);
 
 // Draws a sprite at its object's position, rotation and scale (a negative scale mirrors).
 class Sprite : public Component {
+    EK_TYPE(Sprite);
 public:
     std::string sprite;  // a sprite of the library, by name ("knight/idle_0"); "" for none
     Color color{1, 1, 1, 1};
@@ -81,7 +82,6 @@ public:
 
     void on_enable() override;
     void on_disable() override;
-    static void describe(Describe<Sprite>& d);
 
 private:
     friend class SpriteSystem;
@@ -92,12 +92,12 @@ private:
 
 // An orthographic camera: `size` is half the visible height in world units.
 class Camera : public Component {
+    EK_TYPE(Camera);
 public:
     float size = 5;
     Color background{0.08f, 0.08f, 0.12f, 1};
     void on_enable() override;
     void on_disable() override;
-    static void describe(Describe<Camera>& d);
 };
 
 // The camera that draws the world: the first active one.

@@ -15,7 +15,6 @@ namespace ek {
 class World;
 class Object;
 struct WorldImpl;
-class DocumentBuilder;
 
 class Component : public Handled {
 public:
@@ -49,7 +48,6 @@ private:
     friend class World;
     friend class Object;
     friend struct WorldImpl;
-    friend class DocumentBuilder;
     Object* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
@@ -152,7 +150,6 @@ public:
 private:
     friend class World;
     friend struct WorldImpl;
-    friend class DocumentBuilder;
     Object() = default;
     static const TypeInfo& registered(const TypeInfo* info);
     void notify_transform();

@@ -13,6 +13,7 @@ namespace ek {
 class ParticleSystem;
 
 class Particles : public Component {
+    EK_TYPE(Particles);
 public:
     float main_duration = 5;  // seconds of one emission cycle ("duration" in data)
     bool looping = true;
@@ -52,7 +53,6 @@ public:
 
     void on_enable() override;
     void on_disable() override;
-    static void describe(Describe<Particles>& d);
 
 private:
     friend class ParticleSystem;

@@ -13,9 +13,6 @@
 
 #include "platform/object.h"
 
-class b2Body;
-class b2Fixture;
-
 namespace ek {
 
 class World;
@@ -26,7 +23,7 @@ enum class BodyType { Dynamic, Kinematic, Static };
 
 // The fields are read when the body is made (when it is first enabled).
 class Body : public Component {
-public:
+    EK_TYPE(Body);
     BodyType bodyType = BodyType::Dynamic;
     float gravityScale = 1;
     // On by default: a side-view fighter should not tip over when something bumps it.
@@ -46,14 +43,11 @@ public:
     void on_disable() override;
     void on_destroy() override;
     void on_transform_set() override;
-    static void describe(Describe<Body>& d);
 
 private:
     friend class PhysicsSystem;
-    friend class Collider;
-    void attach_colliders(Object& o, bool top);
-    b2Body* body_ = nullptr;
-    Vec2 velocity_{};  // kept until the body exists
+    std::uint32_t handle_ = 0;  // the physics' body, 0 until it exists
+    Vec2 velocity_{};           // kept until the body exists
     bool simulated_ = true;
     std::uint32_t moving_index_ = UINT32_MAX;  // slot in the system's list of moving bodies
 };
@@ -70,42 +64,39 @@ public:
 
     // The body this collider moves with, or null while it has none (or only its own
     // static one).
-    Ref<Body> attached_body() const;
+    Ref<Body> attached_body() const { return Ref<Body>(body_); }
 
     void on_enable() override;
     void on_disable() override;
     void on_destroy() override;
     void on_transform_set() override;
 
-protected:
-    virtual void make_fixture(b2Body& body, Vec2 centre, float angle, Vec2 scale) = 0;
-    b2Fixture* fixture_ = nullptr;
+    // The outline in the object's own frame, given the object's absolute scale: a box's
+    // half extents, or a circle's radius.
+    struct Outline {
+        bool circle = false;
+        Vec2 half{};
+        float radius = 0;
+    };
+    virtual Outline outline(Vec2 scale) const = 0;
 
 private:
-    friend class Body;
     friend class PhysicsSystem;
-    void attach(Body* owner);
-    void detach();
-    Body* body_ = nullptr;     // the Body this fixture hangs on, if not a body of its own
-    b2Body* own_body_ = nullptr;
+    Body* body_ = nullptr;           // the Body this collider hangs on, if not a body of its own
+    std::uint32_t fixture_ = 0;      // the physics' fixture, 0 while there is none
+    std::uint32_t own_body_ = 0;     // a static body of its own (a floor, a wall)
 };
 
 class BoxShape : public Collider {
-public:
+    EK_TYPE(BoxShape);
     Vec2 size{1, 1};
-    static void describe(Describe<BoxShape>& d);
-
-protected:
-    void make_fixture(b2Body& body, Vec2 centre, float angle, Vec2 scale) override;
+    Outline outline(Vec2 scale) const override;
 };
 
 class CircleShape : public Collider {
-public:
+    EK_TYPE(CircleShape);
     float radius = 0.5f;
-    static void describe(Describe<CircleShape>& d);
-
-protected:
-    void make_fixture(b2Body& body, Vec2 centre, float angle, Vec2 scale) override;
+    Outline outline(Vec2 scale) const override;
 };
 
 // Category bits: layer n is bit 1 << n (layer names in data/layers.json).

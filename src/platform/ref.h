@@ -23,7 +23,6 @@ template <class T>
 struct TypeSlot {
     static inline const TypeInfo* info = nullptr;
 };
-const std::string& type_info_name(const TypeInfo* info);
 
 class SlotTable {
 public:
@@ -133,7 +132,7 @@ public:
     // A kind name for messages: "object", or the registered name of a component type.
     static std::string kind() {
         if constexpr (requires { T::kind_name(); }) return T::kind_name();
-        else if (TypeSlot<T>::info) return type_info_name(TypeSlot<T>::info);
+        else if constexpr (requires { T::kTypeName; }) return T::kTypeName;
         else return "component";
     }
 

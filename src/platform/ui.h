@@ -16,6 +16,7 @@ namespace ek {
 // at `anchor` (0..1 of the parent, from its top-left), the rectangle's `pivot` (0..1 of
 // itself) sits `position` pixels from it.
 class UiRect : public Component {
+    EK_TYPE(UiRect);
 public:
     UiRect() { listen_to_transform(); }
     Vec2 anchor{0.5f, 0.5f};
@@ -35,7 +36,6 @@ public:
     void on_enable() override;
     void on_disable() override;
     void on_transform_set() override;  // a new parent changes the drawing order
-    static void describe(Describe<UiRect>& d);
 
 private:
     friend class UiSystem;
@@ -44,6 +44,7 @@ private:
 
 // A coloured, optionally textured rectangle filling its UiRect.
 class UiImage : public Component {
+    EK_TYPE(UiImage);
 public:
     Color color{1, 1, 1, 1};
     std::string sprite;  // a named sprite; "" draws plain colour
@@ -59,7 +60,6 @@ public:
 
     void on_enable() override;
     void on_disable() override;
-    static void describe(Describe<UiImage>& d);
 
 private:
     SpriteDef custom_{};
@@ -74,6 +74,7 @@ struct TextSlot {
 };
 
 class UiText : public Component {
+    EK_TYPE(UiText);
 public:
     enum class Align { left, center, right };
     std::string text;
@@ -91,7 +92,6 @@ public:
 
     void on_enable() override;
     void on_disable() override;
-    static void describe(Describe<UiText>& d);
 
 private:
     std::string rendered_;
@@ -101,40 +101,27 @@ private:
     std::uint32_t renders_ = 0;
 };
 
-// One listener bound in scene data: a no-argument method of one of the target's behaviours.
-struct UiListener {
-    Ref<Object> target;
-    std::string method;
-};
-
-namespace detail {
-template <>
-struct FieldTypeOf<UiListener> {
-    static const FieldType* get() {
-        static const RecordMember members[] = {
-            {"target", FieldTypeOf<Ref<Object>>::get(),
-             [](void* r) -> void* { return &static_cast<UiListener*>(r)->target; }},
-            {"method", FieldTypeOf<std::string>::get(),
-             [](void* r) -> void* { return &static_cast<UiListener*>(r)->method; }},
-        };
-        static const FieldType t{FieldKind::Record, nullptr, nullptr, "", false, nullptr, nullptr, nullptr, nullptr,
-                                 members, 2};
-        return &t;
-    }
-};
-}  // namespace detail
-
 class UiButton : public Component {
-public:
+    EK_TYPE(UiButton);
     enum class Event { press, release, click };
     bool interactable = true;
     std::string key;  // keys that drive the button as if a pointer held it ("Left A", "J")
     Color pressed_color{0.75f, 0.75f, 0.75f, 1};  // multiplies the image's colour while held
-    std::vector<UiListener> on_press, on_release, on_click;
+    // Bound in scene data, resolved when the data loads.
+    std::vector<Call> on_press, on_release, on_click;
 
+    // A listener added from code belongs to `owner`: it is dropped once the owner is
+    // destroyed, so it never runs on a behaviour that is gone.
     using ListenerId = std::uint64_t;
-    ListenerId add_listener(Event e, std::function<void()> fn);
+    ListenerId add_listener(Event e, Component& owner, std::function<void()> fn);
+    template <class T>
+    ListenerId add_listener(Event e, T& owner, void (T::*method)()) {
+        return add_listener(e, static_cast<Component&>(owner), [&owner, method] { (owner.*method)(); });
+    }
     bool remove_listener(ListenerId id);
+    // Removes every listener `owner` added; the bound ones stay.
+    void remove_listeners_of(const Component& owner);
+    std::size_t listener_count(Event e) const;
 
     // Pointers and keys holding the button now.
     int held() const { return held_; }
@@ -143,16 +130,15 @@ public:
     // Runs the bound and run-time listeners of `e`, each guarded; reports to the event dump.
     void fire(Event e);
 
-    void on_create() override;
     void on_enable() override;
     void on_disable() override;
-    static void describe(Describe<UiButton>& d);
 
 private:
     friend class UiSystem;
     struct Added {
         ListenerId id;
         Event event;
+        Ref<Component> owner;
         std::function<void()> fn;
     };
     std::vector<Added> added_;
@@ -162,6 +148,7 @@ private:
 
 // A value in [min_value, max_value]; the fill child's width follows it.
 class UiSlider : public Component {
+    EK_TYPE(UiSlider);
 public:
     float min_value = 0;
     float max_value = 1;
@@ -172,7 +159,6 @@ public:
     float fraction() const;
 
     void on_create() override { set_value(value_); }
-    static void describe(Describe<UiSlider>& d);
 
 private:
     float value_ = 0;

@@ -80,15 +80,17 @@ public:
     // Loads a scene now, outside the frame (start-up, tests). False when it failed.
     bool load_scene_now(std::string_view name);
 
+    // Where scenes, templates, animators and art are read from (a folder like data/).
+    void set_data_dir(std::string dir);
+    const std::string& data_dir() const;
+
     // One frame of the loop, with this unscaled frame time.
     void step_frame(float dt);
 
-    WorldImpl& impl() { return *impl_; }
-
 private:
-    friend class Object;
-    friend class Component;
-    friend class Behaviour;
+    // The engine's way in; game code sees only the declaration.
+    friend WorldImpl& impl_of(World& w);
+    friend const WorldImpl& impl_of(const World& w);
     std::unique_ptr<WorldImpl> impl_;
 };
 

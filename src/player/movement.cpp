@@ -41,12 +41,6 @@ void Movement::MovePlayer() {
     horizontalMove = isMoveLef ? -speed : (isMoveRight ? speed : 0.0f);
 }
 
-void Movement::on_start() {
-    rb = object().find<Body>();
-    anim = object().find<AnimController>();
-    spriteRenderer = object().find<Sprite>();
-}
-
 void Movement::on_frame() { MovePlayer(); }
 
 void Movement::on_fixed_step() {
@@ -57,17 +51,17 @@ void Movement::on_fixed_step() {
 void Movement::on_collision(Collision&) { ground = true; }
 
 void Movement::describe(Describe<Movement>& d) {
-    d.field("speed", &Movement::speed)
-        .state("isMoveLef", &Movement::isMoveLef)
-        .state("isMoveRight", &Movement::isMoveRight)
-        .state("horizontalMove", &Movement::horizontalMove)
-        .state("ground", &Movement::ground)
-        .field("attackPoint", &Movement::attackPoint)
-        .state("rb", &Movement::rb)
-        .state("anim", &Movement::anim)
-        .state("spriteRenderer", &Movement::spriteRenderer)
-        .method("PointerDownLeft", &Movement::PointerDownLeft)
-        .method("PointerUpLeft", &Movement::PointerUpLeft)
-        .method("PointerDownRight", &Movement::PointerDownRight)
-        .method("PointerUpRight", &Movement::PointerUpRight);
+    d.field(EK_MEMBER(speed))
+        .state(EK_MEMBER(isMoveLef))
+        .state(EK_MEMBER(isMoveRight))
+        .state(EK_MEMBER(horizontalMove))
+        .state(EK_MEMBER(ground))
+        .field(EK_MEMBER(attackPoint))
+        .state(EK_MEMBER(rb))
+        .state(EK_MEMBER(anim))
+        .state(EK_MEMBER(spriteRenderer))
+        .method(EK_MEMBER(PointerDownLeft))
+        .method(EK_MEMBER(PointerUpLeft))
+        .method(EK_MEMBER(PointerDownRight))
+        .method(EK_MEMBER(PointerUpRight));
 }

@@ -6,7 +6,7 @@
 #include "platform/physics.h"
 
 class Movement : public ek::Behaviour {
-public:
+    EK_TYPE(Movement);
     float speed = 5;
     ek::Ref<ek::Object> attackPoint;
 
@@ -15,22 +15,20 @@ public:
     void PointerDownRight();
     void PointerUpRight();
 
-    void on_start() override;
     void on_frame() override;
     void on_fixed_step() override;
     // The 3-D physics' collision event; the 2-D physics never raises it.
     void on_collision(ek::Collision& collision) override;
-    static void describe(ek::Describe<Movement>& d);
 
 private:
     void UpdateAttackPointFlip();
-    void MovePlayer();  // the per-frame choice again; nothing calls it
+    void MovePlayer();  // the choice of velocity; the per-frame step runs it
 
     bool isMoveLef = false;
     bool isMoveRight = false;
     float horizontalMove = 0;
     bool ground = false;
-    ek::Ref<ek::Body> rb;
-    ek::Ref<ek::AnimController> anim;
-    ek::Ref<ek::Sprite> spriteRenderer;
+    ek::Own<ek::Body> rb;
+    ek::Own<ek::AnimController> anim;
+    ek::Own<ek::Sprite> spriteRenderer;
 };

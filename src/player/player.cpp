@@ -56,10 +56,7 @@ Routine Player::DeactivateAfterAnimation() {
     object().set_active(false);
 }
 
-void Player::on_start() {
-    anim = object().find<AnimController>();
-    LoadPlayerHealth();
-}
+void Player::on_start() { LoadPlayerHealth(); }
 
 void Player::on_frame() {
     world().set_time_scale(deathUI->active_self() ? 0.0f : 1.0f);
@@ -80,20 +77,20 @@ void Player::LoadPlayerHealth() {
 }
 
 void Player::describe(Describe<Player>& d) {
-    d.field("playerHealth", &Player::playerHealth)
-        .field("anim", &Player::anim)
-        .field("deathUI", &Player::deathUI)
-        .field("UI", &Player::UI)
-        .field("deathEffectDuration", &Player::deathEffectDuration)
-        .field("deathEffectParticleCount", &Player::deathEffectParticleCount)
-        .field("deathEffectNoiseScale", &Player::deathEffectNoiseScale)
-        .field("deathEffectNoiseSpeed", &Player::deathEffectNoiseSpeed)
-        .field("healthSlider", &Player::healthSlider)
-        .state("isDead", &Player::isDead)
-        .state("isPaused", &Player::isPaused)
-        .state("elapsedTime", &Player::elapsedTime)
-        .state("deathPos", &Player::deathPos)
-        .method("Die", &Player::Die)
-        .method("SavePlayerHealth", &Player::SavePlayerHealth)
-        .method("LoadPlayerHealth", &Player::LoadPlayerHealth);
+    d.field(EK_MEMBER(playerHealth))
+        .field(EK_MEMBER(anim))
+        .field(EK_MEMBER(deathUI))
+        .field(EK_MEMBER(UI))
+        .field(EK_MEMBER(deathEffectDuration))
+        .field(EK_MEMBER(deathEffectParticleCount))
+        .field(EK_MEMBER(deathEffectNoiseScale))
+        .field(EK_MEMBER(deathEffectNoiseSpeed))
+        .field(EK_MEMBER(healthSlider))
+        .state(EK_MEMBER(isDead))
+        .state(EK_MEMBER(isPaused))
+        .state(EK_MEMBER(elapsedTime))
+        .state(EK_MEMBER(deathPos))
+        .method(EK_MEMBER(Die))
+        .method(EK_MEMBER(SavePlayerHealth))
+        .method(EK_MEMBER(LoadPlayerHealth));
 }

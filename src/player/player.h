@@ -8,9 +8,9 @@
 #include "platform/ui.h"
 
 class Player : public ek::Behaviour {
-public:
+    EK_TYPE(Player);
     float playerHealth = 100;
-    ek::Ref<ek::AnimController> anim;
+    ek::Own<ek::AnimController> anim;
     ek::Ref<ek::Object> deathUI;
     std::vector<ek::Ref<ek::Object>> UI;
     float deathEffectDuration = 1.5f;
@@ -24,7 +24,6 @@ public:
 
     void on_start() override;
     void on_frame() override;
-    static void describe(ek::Describe<Player>& d);
 
 private:
     void Die();

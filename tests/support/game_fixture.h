@@ -14,7 +14,7 @@ namespace ek::test {
 class GameTest : public WorldTest {
 protected:
     GameTest() {
-        world.impl().data_dir = source_dir() + "/data";
+        world.set_data_dir(source_dir() + "/data");
         ScoreManager::score = 0;
         HighScoreManager::highScore = 0;
         PauseMenu::PauseCheck = false;

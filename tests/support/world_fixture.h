@@ -30,7 +30,7 @@ class WorldTest : public ::testing::Test {
 protected:
     WorldTest() {
         register_all_types();
-        world.impl().data_dir = test_data_dir();
+        world.set_data_dir(test_data_dir());
         world.log().set_echo(false);
         world.random().seed(7);
     }

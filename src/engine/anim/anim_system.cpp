@@ -28,6 +28,6 @@ void AnimSystem::animate(float dt) {
     });
 }
 
-void register_anim_types() { Registry::types().add<AnimController>("AnimController"); }
+void register_anim_types() { Registry::types().add<AnimController>(); }
 
 }  // namespace ek

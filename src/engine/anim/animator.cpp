@@ -9,7 +9,7 @@
 namespace ek {
 
 namespace {
-AnimSystem& anim_system(const Component& c) { return c.world().impl().system<AnimSystem>(); }
+AnimSystem& anim_system(const Component& c) { return impl_of(c.world()).system<AnimSystem>(); }
 const std::string kNone;
 
 }  // namespace
@@ -20,6 +20,7 @@ bool AnimController::ensure() {
     bound_ = controller;
     // No controller yet is not an error: code may add the component, then name one.
     def_ = controller.empty() ? nullptr : anim_system(*this).controller(controller);
+    if (def_ && events_for_ != controller) bind_events(nullptr);  // made in code, not loaded
     restart();
     return def_ != nullptr;
 }
@@ -42,7 +43,7 @@ void AnimController::on_enable() {
 }
 
 void AnimController::on_disable() {
-    if (auto* s = world().impl().find_system<AnimSystem>()) s->remove(*this);
+    if (auto* s = impl_of(world()).find_system<AnimSystem>()) s->remove(*this);
 }
 
 bool AnimController::ready() const { return def_ != nullptr && state_ >= 0; }
@@ -164,33 +165,61 @@ void AnimController::fire_events(double from, double to, bool include_from) {
         first = std::floor(from / len);
         last = std::min(std::floor(to / len), first + 8);  // a huge step does not replay a tiny loop forever
     }
+    const std::vector<Call>* bound = static_cast<std::size_t>(state) < events_.size() ? &events_[static_cast<std::size_t>(state)] : nullptr;
+    WorldImpl& w = impl_of(world());
     for (double k = first; k <= last; k += 1) {
-        for (const AnimEventDef& e : s.events) {
+        for (std::size_t i = 0; i < s.events.size(); ++i) {
+            const AnimEventDef& e = s.events[i];
             if (s.loop && len > 0 && static_cast<double>(e.time) > len) continue;
             if (!due(k * len + static_cast<double>(e.time))) continue;
-            call_method(e.method);
+            if (!bound || i >= bound->size() || !(*bound)[i]) continue;  // reported when it was bound
+            const Call& call = (*bound)[i];
+            Component* target = call.target.get();
+            if (target && !target->enabled()) continue;
+            w.guarded(target ? *target : static_cast<Component&>(*this), "animation event", [&] { call(); });
             if (!active_and_enabled() || state_ != state) return;
         }
     }
 }
 
-void AnimController::call_method(const std::string& method) {
-    WorldImpl& w = world().impl();
-    bool found = false;
-    // By index: a called method may add components.
-    for (std::size_t i = 0; i < object().components().size(); ++i) {
-        Component& c = *object().components()[i];
-        if (!c.type().is_behaviour || !c.enabled()) continue;
-        const MethodInfo* m = c.type().method(method);
-        if (!m) continue;
-        found = true;
-        w.guarded(c, "animation event", [&] { m->call(c); });
+void AnimController::bind_events(BindContext* ctx) {
+    events_.clear();
+    events_for_ = controller;
+    const AnimControllerDef* def = controller.empty() ? nullptr : anim_system(*this).controller(controller);
+    if (!def) {
+        if (ctx && !controller.empty()) ctx->error(*this, "controller", "no usable controller '" + controller + "'");
+        return;
     }
-    if (!found && anim_system(*this).first_report("event:" + def_->name + ":" + method))
-        w.log.error("AnimController on '" + object().path() + "': controller '" + def_->name +
-                    "': no behaviour on the object has a method '" + method + "' for an animation event");
+    events_.resize(def->states.size());
+    for (std::size_t s = 0; s < def->states.size(); ++s) {
+        const AnimStateDef& state = def->states[s];
+        for (const AnimEventDef& e : state.events) {
+            Call call;
+            for (const auto& c : object().components()) {
+                if (!c->type().is_behaviour) continue;
+                if (const MethodInfo* m = c->type().method(e.method)) {
+                    call = Call{Ref<Component>(c.get()), m};
+                    break;
+                }
+            }
+            if (!call) {
+                std::string what = "controller '" + def->name + "', state '" + state.name + "': no behaviour on the object has a method '" +
+                                   e.method + "' for the event at " + std::to_string(e.time) + " s";
+                if (ctx) ctx->error(*this, "controller", what);
+                else impl_of(world()).log.error("AnimController on '" + object().path() + "': " + what);
+            }
+            events_[s].push_back(std::move(call));
+        }
+    }
 }
 
-void AnimController::describe(Describe<AnimController>& d) { d.field("controller", &AnimController::controller); }
+void AnimController::bind_loaded(Component& c, BindContext& ctx) { static_cast<AnimController&>(c).bind_events(&ctx); }
+
+void AnimController::describe(Describe<AnimController>& d) {
+    d.field("controller", &AnimController::controller)
+        .state("events", &AnimController::events_)
+        .state("eventsFor", &AnimController::events_for_)
+        .bind(&AnimController::bind_loaded);
+}
 
 }  // namespace ek

@@ -1,7 +1,6 @@
 // Every component type the engine itself provides, registered once at start-up.
 #include "engine/anim/anim_system.h"
 #include "engine/app/runner.h"
-#include "engine/demo/demo_behaviours.h"
 #include "engine/render/sprites.h"
 #include "engine/particles/particle_system.h"
 #include "engine/physics/physics_system.h"
@@ -13,7 +12,6 @@ void register_engine_types() {
     static bool done = false;
     if (done) return;
     done = true;
-    register_demo_types();
     register_render_types();
     register_anim_types();
     register_particle_types();

@@ -105,18 +105,18 @@ void WorldImpl::run_due_tasks() {
 
 // --- Behaviour's side ---
 
-RoutineId Behaviour::start_routine(Routine r) { return world().impl().start_routine(*this, std::move(r)); }
+RoutineId Behaviour::start_routine(Routine r) { return impl_of(world()).start_routine(*this, std::move(r)); }
 
 void Behaviour::stop_routine(RoutineId id) {
     if (!id) return;
-    for (Task& t : world().impl().tasks)
-        if (t.id == id.value && t.owner == this) world().impl().kill_task(t);
+    for (Task& t : impl_of(world()).tasks)
+        if (t.id == id.value && t.owner == this) impl_of(world()).kill_task(t);
 }
 
-void Behaviour::stop_all_routines() { world().impl().stop_routines_of(*this, false); }
+void Behaviour::stop_all_routines() { impl_of(world()).stop_routines_of(*this, false); }
 
 void Behaviour::call_later(std::string_view name, float seconds) {
-    WorldImpl& w = world().impl();
+    WorldImpl& w = impl_of(world());
     const MethodInfo* m = type().method(name);
     if (!m) {
         w.log.error(type().name + " on '" + object().name() + "': no method '" + std::string(name) +

@@ -1,433 +1,184 @@
-// Objects, components and their lifecycle.
+// The World facade and the frame loop.
 #include <algorithm>
-#include <cassert>
 
 #include "engine/core/events.h"
 #include "engine/core/world_impl.h"
 
 namespace ek {
 
-const std::string& type_info_name(const TypeInfo* info) { return info->name; }
+World::World() : impl_(std::make_unique<WorldImpl>(*this)) {}
+World::~World() = default;
 
-Registry& Registry::types() {
-    static Registry r;
-    return r;
+Log& World::log() { return impl_->log; }
+Random& World::random() { return impl_->random; }
+Settings& World::settings() { return *impl_->settings; }
+void World::set_settings(std::unique_ptr<Settings> s) { impl_->settings = std::move(s); }
+
+float World::time() const { return static_cast<float>(impl_->clock.time); }
+float World::delta_time() const { return impl_->in_fixed_step ? fixed_delta : impl_->delta; }
+float World::unscaled_delta_time() const { return impl_->unscaled_delta; }
+float World::time_scale() const { return impl_->time_scale; }
+void World::set_time_scale(float s) { impl_->time_scale = s < 0 ? 0 : s; }
+std::uint64_t World::frame_count() const { return impl_->clock.frame; }
+
+Object& World::create_object(std::string name, Vec3 position) {
+    Object& o = impl_->new_object(std::move(name), nullptr, false);
+    o.local_position_ = position;
+    impl_->activate_tree(o);
+    return o;
 }
 
-const TypeInfo* Registry::find(std::string_view name) const {
-    for (const auto& t : types_)
-        if (t->name == name) return t.get();
+Object& World::instantiate(const Object& original, Vec3 position, float rotation) {
+    std::unordered_map<const Handled*, Handled*> map;
+    std::vector<std::pair<Object*, const Object*>> pairs;
+    Object& root = impl_->copy_tree(original, nullptr, map, pairs);
+    impl_->copy_fields(pairs, map);
+    root.local_position_ = position;
+    root.local_rotation_ = rotation;
+    if (impl_->events) impl_->events->instantiated(root);
+    impl_->activate_tree(root);
+    return root;
+}
+
+void World::destroy(Object& o) { impl_->mark_destroy(o); }
+
+void World::destroy(Object& o, float delay) {
+    Task t;
+    t.kind = Task::Kind::destroy;
+    t.id = impl_->next_task++;
+    t.target = Ref<Object>(&o);
+    t.wake_time = impl_->clock.time + static_cast<double>(delay);
+    t.wake_frame = impl_->clock.frame + 1;
+    impl_->tasks.push_back(t);
+}
+
+void World::destroy_now(Object& o) { impl_->teardown(o, true); }
+
+Ref<Object> World::find_with_tag(std::string_view tag) const {
+    auto it = impl_->tags.find(tag);
+    if (it == impl_->tags.end()) return {};
+    for (Object* o : it->second)
+        if (o->active_) return Ref<Object>(o);
+    return {};
+}
+
+std::vector<Ref<Object>> World::find_all_with_tag(std::string_view tag) const {
+    std::vector<Ref<Object>> out;
+    auto it = impl_->tags.find(tag);
+    if (it == impl_->tags.end()) return out;
+    out.reserve(it->second.size());
+    for (Object* o : it->second)
+        if (o->active_) out.emplace_back(o);
+    return out;
+}
+
+std::size_t World::count_with_tag(std::string_view tag) const {
+    auto it = impl_->tags.find(tag);
+    if (it == impl_->tags.end()) return 0;
+    return static_cast<std::size_t>(
+        std::count_if(it->second.begin(), it->second.end(), [](const Object* o) { return o->active_; }));
+}
+
+Object* World::find_path(std::string_view path) const {
+    auto slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (const auto& o : impl_->objects) {
+        if (o->freed_ || o->is_template_ || o->parent_ || o->name_ != head) continue;
+        return slash == std::string_view::npos ? o.get() : o->find_path(path.substr(slash + 1));
+    }
     return nullptr;
 }
 
-TypeInfo& Registry::insert(std::unique_ptr<TypeInfo> info) {
-    for (auto& t : types_)
-        if (t->name == info->name) {
-            t = std::move(info);
-            return *t;
+std::vector<Object*> World::objects() const {
+    std::vector<Object*> out;
+    out.reserve(impl_->live_objects);
+    for (const auto& o : impl_->objects)
+        if (!o->freed_ && !o->is_template_) out.push_back(o.get());
+    return out;
+}
+
+std::size_t World::object_count() const { return impl_->live_objects; }
+
+// --- the frame ---
+
+void WorldImpl::report(const Component* c, const char* what, const std::exception& e) {
+    std::string who = c ? c->type().name + " on '" + c->object().name() + "'" : std::string("engine");
+    log.error(who + ", " + what + ": " + e.what());
+}
+
+// The components a behaviour declares as its own (Own<T> fields) are taken first.
+void WorldImpl::take_own_components(Behaviour& b) {
+    const TypeInfo& type = b.type();
+    for (std::size_t i : type.own_fields) {
+        const FieldInfo& f = type.fields[i];
+        static_cast<RefBase*>(f.access(b))->set_handled(f.type->target_on(b.object()));
+    }
+}
+
+void WorldImpl::ensure_started(Behaviour& b) {
+    if (b.started_) return;
+    b.started_ = true;
+    --unstarted;
+    take_own_components(b);
+    guarded(b, "on_start", [&] { b.on_start(); });
+}
+
+void WorldImpl::run_starts() {
+    if (unstarted == 0) return;
+    std::size_t n = behaviours.size();
+    for (std::size_t i = 0; i < n && unstarted > 0; ++i) {
+        Behaviour* b = behaviours[i];
+        if (b && !b->started_ && b->live_) ensure_started(*b);
+    }
+}
+
+// Calls `cb` on every live behaviour that has one, in creation order; behaviours made
+// during the pass wait for the next.
+// A behaviour not started yet starts here, before its first fixed or per-frame step;
+// the late pass leaves it for the next frame.
+template <class F>
+void WorldImpl::each_behaviour(std::uint8_t skip_bit, const char* what, F cb) {
+    std::size_t n = behaviours.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours[i];
+        if (!b || !b->live_ || (b->skip_ & skip_bit)) continue;
+        if (!b->started_) {
+            if (skip_bit == Behaviour::kSkipLate) continue;
+            ensure_started(*b);
+            if (!b->live_) continue;  // on_start switched it off
         }
-    types_.push_back(std::move(info));
-    return *types_.back();
-}
-
-Statics& Statics::all() {
-    static Statics s;
-    return s;
-}
-
-WorldImpl::WorldImpl(World& w) : world(w), settings(std::make_unique<MemorySettings>()) {}
-
-void WorldImpl::add_system(std::unique_ptr<Subsystem> s) {
-    Subsystem* raw = s.get();
-    owned_systems.push_back(std::move(s));
-    auto at = std::upper_bound(subsystems.begin(), subsystems.end(), raw,
-                               [](Subsystem* a, Subsystem* b) { return a->order() < b->order(); });
-    subsystems.insert(at, raw);
-}
-
-WorldImpl::~WorldImpl() {
-    clear_scene();
-    // Stored templates go too, while the systems they registered with still exist.
-    for (auto& o : objects)
-        if (!o->freed_ && !o->parent_) teardown(*o, false);
-    objects.clear();
-    for (auto& t : tasks)
-        if (t.handle) t.handle.destroy();
-    tasks.clear();
-}
-
-Object& WorldImpl::new_object(std::string name, Object* parent, bool is_template) {
-    auto o = std::unique_ptr<Object>(new Object());
-    Object& r = *o;
-    r.world_ = &world;
-    r.serial_ = next_serial++;
-    r.name_ = std::move(name);
-    r.is_template_ = is_template;
-    r.id_ = slots.add(&r);
-    r.table_ = &slots;
-    if (parent) {
-        r.parent_ = parent;
-        parent->children_.push_back(&r);
-    }
-    objects.push_back(std::move(o));
-    if (!is_template) {
-        ++live_objects;
-        set_tag_index(r, true);
-    }
-    return r;
-}
-
-Component& WorldImpl::new_component(Object& o, const TypeInfo& type) {
-    std::unique_ptr<Component> c = type.make();
-    Component& r = *c;
-    r.object_ = &o;
-    r.type_ = &type;
-    r.id_ = slots.add(&r);
-    r.table_ = &slots;
-    if (r.listens_to_transform_)
-        for (Object* a = &o; a; a = a->parent_) ++a->transform_listeners_;
-    o.components_.push_back(std::move(c));
-    if (type.is_behaviour && !o.is_template_) {
-        behaviours.push_back(static_cast<Behaviour*>(&r));
-        ++unstarted;
-    }
-    return r;
-}
-
-void WorldImpl::set_tag_index(Object& o, bool in) {
-    if (o.in_tag_index_ == in) return;
-    o.in_tag_index_ = in;
-    auto& list = tags[o.tag_];
-    if (in) {
-        list.push_back(&o);
-    } else {
-        list.erase(std::find(list.begin(), list.end(), &o));
+        guarded(*b, what, [&] { cb(*b); });
     }
 }
 
-void Object::set_tag(std::string tag) {
-    WorldImpl& w = world_->impl();
-    bool indexed = in_tag_index_;
-    if (indexed) w.set_tag_index(*this, false);
-    tag_ = std::move(tag);
-    if (indexed) w.set_tag_index(*this, true);
-}
+void World::step_frame(float dt) {
+    WorldImpl& w = *impl_;
+    if (dt < 0) dt = 0;
+    float unscaled = std::min(dt, 0.25f);
+    w.unscaled_delta = unscaled;
+    w.delta = unscaled * w.time_scale;
+    w.clock.time += static_cast<double>(w.delta);
+    ++w.clock.frame;
 
-void WorldImpl::component_enable(Component& c) {
-    if (c.live_ || !c.enabled_) return;
-    if (!c.created_) {
-        c.created_ = true;
-        guarded(c, "on_create", [&] { c.on_create(); });
-        if (!c.object_->active_ || c.object_->freed_) return;  // on_create turned it off
+    for (auto* s : w.subsystems) s->begin_frame(unscaled);
+    w.run_starts();
+
+    w.accumulator += static_cast<double>(w.delta);
+    // A small tolerance keeps 1/60 s frames from losing a step to rounding.
+    while (w.accumulator >= static_cast<double>(fixed_delta) - 1e-9) {
+        w.accumulator -= static_cast<double>(fixed_delta);
+        w.in_fixed_step = true;
+        w.each_behaviour(Behaviour::kSkipFixed, "on_fixed_step", [](Behaviour& b) { b.on_fixed_step(); });
+        for (auto* s : w.subsystems) s->fixed_step(fixed_delta);
+        w.in_fixed_step = false;
     }
-    c.live_ = true;
-    guarded(c, "on_enable", [&] { c.on_enable(); });
-}
 
-void WorldImpl::component_disable(Component& c) {
-    if (!c.live_) return;
-    c.live_ = false;
-    if (c.type_->is_behaviour) stop_routines_of(static_cast<Behaviour&>(c), false);
-    guarded(c, "on_disable", [&] { c.on_disable(); });
-}
-
-// Brings the effective activity of `o` and its subtree in line with the own flags,
-// calling the components' lifecycle where it changes.
-void WorldImpl::set_effective(Object& o) {
-    bool want = o.active_self_ && !o.is_template_ && !o.freed_ && (!o.parent_ || o.parent_->active_);
-    if (want == o.active_) return;
-    o.active_ = want;
-    for (std::size_t i = 0; i < o.components_.size(); ++i) {
-        Component& c = *o.components_[i];
-        if (want) {
-            if (!c.created_ && !c.enabled_) {
-                c.created_ = true;  // a disabled component still gets its creation set-up
-                guarded(c, "on_create", [&] { c.on_create(); });
-            }
-            component_enable(c);
-        } else {
-            component_disable(c);
-        }
-        if (o.active_ != want) return;  // a callback changed this object's activity
-    }
-    auto kids = o.children_;
-    for (Object* k : kids) set_effective(*k);
-}
-
-void WorldImpl::activate_tree(Object& root) { set_effective(root); }
-
-void Object::set_active(bool on) {
-    if (active_self_ == on) return;
-    active_self_ = on;
-    WorldImpl& w = world_->impl();
-    if (is_template_ || freed_) return;
-    if (w.events) w.events->activation(*this, on);
-    w.set_effective(*this);
-}
-
-bool Component::active_and_enabled() const { return enabled_ && object_->active(); }
-
-void Component::set_enabled(bool on) {
-    if (enabled_ == on) return;
-    enabled_ = on;
-    WorldImpl& w = object_->world().impl();
-    if (!object_->active()) return;
-    if (on) w.component_enable(*this);
-    else w.component_disable(*this);
-}
-
-World& Component::world() const { return object_->world(); }
-
-const TypeInfo& Object::registered(const TypeInfo* info) {
-    if (!info) throw std::logic_error("component type used before it was registered");
-    return *info;
-}
-
-Component& Object::add_component(const TypeInfo& type) {
-    WorldImpl& w = world_->impl();
-    Component& c = w.new_component(*this, type);
-    if (active_) w.component_enable(c);
-    return c;
-}
-
-Object::~Object() = default;
-
-void Object::remove_child(Object* c) {
-    children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end());
-}
-
-void Object::set_parent(Object* parent, bool keep_world_position) {
-    if (parent == parent_ || parent == this) return;
-    Vec3 wp = position();
-    float wr = rotation();
-    if (parent_) parent_->remove_child(this);
-    parent_ = parent;
-    if (parent) parent->children_.push_back(this);
-    if (keep_world_position) {
-        set_position(wp);
-        set_rotation(wr);
-    }
-    if (!is_template_) world_->impl().set_effective(*this);
-}
-
-Object* Object::child(std::string_view n) const {
-    for (Object* c : children_)
-        if (c->name_ == n) return c;
-    return nullptr;
-}
-
-Object* Object::find_path(std::string_view path) const {
-    const Object* cur = this;
-    while (!path.empty() && cur) {
-        auto slash = path.find('/');
-        std::string_view head = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        if (head.empty() || head == ".") continue;
-        cur = cur->child(head);
-    }
-    return const_cast<Object*>(cur);
-}
-
-std::string Object::path() const {
-    std::string p = name_;
-    for (Object* a = parent_; a; a = a->parent_) p = a->name_ + "/" + p;
-    return p;
-}
-
-Object& Object::root() {
-    Object* r = this;
-    while (r->parent_) r = r->parent_;
-    return *r;
-}
-
-// --- transform ---
-
-namespace {
-Vec2 rotate(Vec2 v, float a) {
-    float c = std::cos(a), s = std::sin(a);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-}  // namespace
-
-Vec3 Object::position() const {
-    if (!parent_) return local_position_;
-    Vec2 p = parent_->transform_point(local_position_.xy());
-    return {p.x, p.y, parent_->position().z + local_position_.z};
-}
-
-Vec2 Object::transform_point(Vec2 local) const {
-    Vec2 s = lossy_scale();
-    Vec2 p = rotate({local.x * s.x, local.y * s.y}, rotation());
-    Vec3 me = position();
-    return {me.x + p.x, me.y + p.y};
-}
-
-void Object::set_local_position(Vec3 p) {
-    local_position_ = p;
-    notify_transform();
-}
-
-void Object::set_position(Vec3 p) {
-    if (!parent_) {
-        set_local_position(p);
-        return;
-    }
-    Vec3 pp = parent_->position();
-    Vec2 d = rotate({p.x - pp.x, p.y - pp.y}, -parent_->rotation());
-    Vec2 s = parent_->lossy_scale();
-    local_position_ = {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, p.z - pp.z};
-    notify_transform();
-}
-
-float Object::rotation() const { return parent_ ? parent_->rotation() + local_rotation_ : local_rotation_; }
-
-void Object::set_local_rotation(float r) {
-    local_rotation_ = r;
-    notify_transform();
-}
-
-void Object::set_rotation(float r) { set_local_rotation(parent_ ? r - parent_->rotation() : r); }
-
-void Object::set_local_scale(Vec2 s) {
-    local_scale_ = s;
-    notify_transform();
-}
-
-Vec2 Object::lossy_scale() const {
-    if (!parent_) return local_scale_;
-    Vec2 p = parent_->lossy_scale();
-    return {p.x * local_scale_.x, p.y * local_scale_.y};
-}
-
-// Where the physics puts a body it moved: no on_transform_set goes back to the body.
-void WorldImpl::place_quietly(Object& o, Vec2 p, float rot) {
-    if (!o.parent_) {
-        o.local_position_.x = p.x;
-        o.local_position_.y = p.y;
-        o.local_rotation_ = rot;
-        return;
-    }
-    Vec3 pp = o.parent_->position();
-    float pr = o.parent_->rotation();
-    Vec2 d = rotate({p.x - pp.x, p.y - pp.y}, -pr);
-    Vec2 s = o.parent_->lossy_scale();
-    o.local_position_.x = s.x != 0 ? d.x / s.x : 0;
-    o.local_position_.y = s.y != 0 ? d.y / s.y : 0;
-    o.local_rotation_ = rot - pr;
-}
-
-void Object::notify_transform() {
-    if (transform_listeners_ == 0) return;
-    for (auto& c : components_)
-        if (c->listens_to_transform_) c->on_transform_set();
-    for (Object* k : children_) k->notify_transform();
-}
-
-// --- destruction ---
-
-void WorldImpl::mark_destroy(Object& o) {
-    if (o.destroying_ || o.freed_) return;
-    pending_destroy.push_back(&o);
-    mark_subtree(o);
-}
-
-void WorldImpl::mark_subtree(Object& o) {
-    o.destroying_ = true;
-    for (Object* k : o.children_) mark_subtree(*k);
-}
-
-void WorldImpl::teardown(Object& o, bool emit) {
-    if (o.freed_) return;
-    if (o.active_) {
-        o.active_self_ = false;
-        set_effective(o);  // on_disable down the tree
-    }
-    if (emit && events && !o.is_template_) events->destroyed(o);
-    // on_destroy, then free, depth first.
-    auto kids = o.children_;
-    for (Object* k : kids) teardown(*k, false);
-    for (auto& c : o.components_) {
-        if (c->created_) guarded(*c, "on_destroy", [&] { c->on_destroy(); });
-    }
-    for (auto& c : o.components_) {
-        if (c->type_->is_behaviour && !o.is_template_) {
-            auto* b = static_cast<Behaviour*>(c.get());
-            stop_routines_of(*b, true);
-            auto it = std::find(behaviours.begin(), behaviours.end(), b);
-            if (it != behaviours.end()) {
-                *it = nullptr;
-                behaviours_holes = true;
-                if (!b->started_) --unstarted;
-            }
-        }
-        slots.remove(c->id_);
-    }
-    if (!o.is_template_) {
-        set_tag_index(o, false);
-        --live_objects;
-    }
-    if (o.parent_ && !o.parent_->freed_) o.parent_->remove_child(&o);
-    slots.remove(o.id_);
-    o.freed_ = true;
-    o.destroying_ = true;
-}
-
-void WorldImpl::end_of_frame() {
-    // on_destroy may destroy more: the list grows while we walk it.
-    for (std::size_t i = 0; i < pending_destroy.size(); ++i)
-        if (!pending_destroy[i]->freed_) teardown(*pending_destroy[i], true);
-    pending_destroy.clear();
-    objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& o) { return o->freed_; }),
-                  objects.end());
-    if (behaviours_holes) {
-        behaviours.erase(std::remove(behaviours.begin(), behaviours.end(), nullptr), behaviours.end());
-        behaviours_holes = false;
-    }
-    apply_scene_request();
-}
-
-void WorldImpl::clear_scene() {
-    for (auto* s : subsystems) s->scene_unloading();
-    pending_destroy.clear();
-    // Roots only (teardown walks their trees); the resource store's templates stay.
-    auto stored = [&](const Object& root) {
-        auto it = store.find(root.name_);
-        return root.is_template_ && it != store.end() && it->second == &root;
-    };
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        Object& o = *objects[i];
-        if (!o.freed_ && !o.parent_ && !stored(o)) teardown(o, false);
-    }
-    objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& o) { return o->freed_; }),
-                  objects.end());
-    behaviours.erase(std::remove(behaviours.begin(), behaviours.end(), nullptr), behaviours.end());
-    behaviours_holes = false;
-    inline_templates.clear();
-}
-
-// --- copies ---
-
-Object& WorldImpl::copy_tree(const Object& src, Object* parent, std::unordered_map<const Handled*, Handled*>& map,
-                             std::vector<std::pair<Object*, const Object*>>& pairs) {
-    Object& dst = new_object(src.name_, parent, false);
-    if (dst.tag_ != src.tag_) dst.set_tag(src.tag_);
-    dst.layer_ = src.layer_;
-    dst.active_self_ = src.active_self_;
-    dst.local_position_ = src.local_position_;
-    dst.local_rotation_ = src.local_rotation_;
-    dst.local_scale_ = src.local_scale_;
-    const Object* top = &src;
-    while (top->parent_) top = top->parent_;
-    dst.template_name_ = src.is_template_ ? top->name_ : src.template_name_;
-    map[&src] = &dst;
-    for (const auto& c : src.components_) {
-        Component& n = new_component(dst, *c->type_);
-        n.enabled_ = c->enabled_;
-        map[c.get()] = &n;
-    }
-    pairs.emplace_back(&dst, &src);
-    for (Object* k : src.children_) copy_tree(*k, &dst, map, pairs);
-    return dst;
+    w.each_behaviour(Behaviour::kSkipFrame, "on_frame", [](Behaviour& b) { b.on_frame(); });
+    w.run_due_tasks();
+    for (auto* s : w.subsystems) s->animate(w.delta);
+    w.each_behaviour(Behaviour::kSkipLate, "on_late_step", [](Behaviour& b) { b.on_late_step(); });
+    for (auto* s : w.subsystems) s->draw(w.delta);
+    w.end_of_frame();
 }
 
 }  // namespace ek

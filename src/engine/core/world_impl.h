@@ -93,8 +93,9 @@ struct WorldImpl {
     std::string scene_name;
     int scene_index = -1;
     std::optional<std::string> requested_scene;
-    std::map<std::string, Object*, std::less<>> store;   // resource templates by name
+    std::map<std::string, Object*, std::less<>> store;   // resource templates by file name
     std::map<std::string, Object*, std::less<>> inline_templates;
+    std::vector<std::string> templates_loading;  // resource templates being built, outermost first
     std::vector<std::string> layer_names;
     std::vector<std::pair<int, int>> layer_ignore;  // layers that never touch
 
@@ -142,6 +143,8 @@ struct WorldImpl {
     void activate_tree(Object& root);  // lifecycle for a freshly made tree
     void component_enable(Component& c);
     void component_disable(Component& c);
+    // A freshly copied tree becomes a stored template: out of the scene's lists, inactive.
+    void make_template(Object& root);
     void mark_destroy(Object& o);
     void mark_subtree(Object& o);
     void teardown(Object& o, bool emit);
@@ -157,6 +160,7 @@ struct WorldImpl {
     void guarded(const Component& c, const char* what, F&& f);
     void report(const Component* c, const char* what, const std::exception& e);
     void ensure_started(Behaviour& b);
+    static void take_own_components(Behaviour& b);
     template <class F>
     void each_behaviour(std::uint8_t skip_bit, const char* what, F cb);
     void run_starts();
@@ -170,6 +174,7 @@ struct WorldImpl {
 
     // --- scenes ---
     bool ensure_build_order();
+    void load_layers();
     bool valid_name(std::string_view name) const;
     void apply_scene_request();
     bool load_scene(const std::string& name);
@@ -177,6 +182,12 @@ struct WorldImpl {
     int layer_index(std::string_view name) const;
     // Physics writes a moved body back without calling on_transform_set (engine/physics).
     static void place_quietly(Object& o, Vec2 world_xy, float world_rotation);
+    // Data loading sets an object's own values before it takes part: no callbacks.
+    static void load_active(Object& o, bool on) { o.active_self_ = on; }
+    static void load_position(Object& o, Vec3 p) { o.local_position_ = p; }
+    static void load_rotation(Object& o, float radians) { o.local_rotation_ = radians; }
+    static void load_scale(Object& o, Vec2 s) { o.local_scale_ = s; }
+    static void load_enabled(Component& c, bool on) { c.enabled_ = on; }
 };
 
 template <class F>
@@ -188,6 +199,10 @@ void WorldImpl::guarded(const Component& c, const char* what, F&& f) {
     }
 }
 
-inline WorldImpl& impl_of(World& w) { return w.impl(); }
+inline WorldImpl& impl_of(World& w) { return *w.impl_; }
+inline const WorldImpl& impl_of(const World& w) { return *w.impl_; }
+
+// "a, b, c"
+std::string join_names(const std::vector<std::string>& names);
 
 }  // namespace ek

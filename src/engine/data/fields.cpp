@@ -10,26 +10,39 @@ namespace ek {
 namespace {
 std::string want(const char* what, const nlohmann::json& j) { return std::string("expected ") + what + ", got " + j.dump(); }
 
-bool read_floats(const nlohmann::json& j, std::size_t min, std::size_t max, float* out) {
-    if (!j.is_array() || j.size() < min || j.size() > max) return false;
-    for (std::size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
-    }
+// A number that a float holds: finite and within `limit`.
+bool read_float(const nlohmann::json& j, double limit, float& out) {
+    if (!j.is_number()) return false;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > limit) return false;
+    out = static_cast<float>(d);
     return true;
 }
+
+bool read_floats(const nlohmann::json& j, std::size_t min, std::size_t max, float* out) {
+    if (!j.is_array() || j.size() < min || j.size() > max) return false;
+    for (std::size_t i = 0; i < j.size(); ++i)
+        if (!read_float(j[i], kMaxCoordinate, out[i])) return false;
+    return true;
+}
+
+constexpr double kFloatMax = static_cast<double>(std::numeric_limits<float>::max());
 
 bool read_color(const nlohmann::json& j, Color& c) {
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
         if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
+        auto hex = [](char ch) -> int {
+            if (ch >= '0' && ch <= '9') return ch - '0';
+            if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+            if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+            return -1;
+        };
         unsigned v[4] = {0, 0, 0, 255};
-        for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-            char* end = nullptr;
-            std::string byte = s.substr(i + 1, 2);
-            unsigned long b = std::strtoul(byte.c_str(), &end, 16);
-            if (*end) return false;
-            v[i / 2] = static_cast<unsigned>(b);
+        for (std::size_t i = 1; i + 1 < s.size(); i += 2) {
+            int hi = hex(s[i]), lo = hex(s[i + 1]);
+            if (hi < 0 || lo < 0) return false;
+            v[i / 2] = static_cast<unsigned>(hi * 16 + lo);
         }
         c = {static_cast<float>(v[0]) / 255.0f, static_cast<float>(v[1]) / 255.0f, static_cast<float>(v[2]) / 255.0f,
              static_cast<float>(v[3]) / 255.0f};
@@ -62,17 +75,17 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
             return "expected one of " + names + ", got " + j.dump();
         }
         if (!j.is_number_integer()) return want("a whole number", j);
-        if (j.get<std::int64_t>() < std::numeric_limits<int>::min() ||
-            j.get<std::int64_t>() > std::numeric_limits<int>::max())
+        if (j.is_number_unsigned() ? j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                                   : (j.get<std::int64_t>() < std::numeric_limits<int>::min() ||
+                                      j.get<std::int64_t>() > std::numeric_limits<int>::max()))
             return "number out of range: " + j.dump();
-        *static_cast<int*>(value) = j.get<int>();
+        *static_cast<int*>(value) = static_cast<int>(j.get<std::int64_t>());
         return {};
     case FieldKind::Float:
-        if (!j.is_number()) return want("a number", j);
-        *static_cast<float*>(value) = j.get<float>();
+        if (!read_float(j, kFloatMax, *static_cast<float*>(value))) return want("a finite number", j);
         return {};
     case FieldKind::Double:
-        if (!j.is_number()) return want("a number", j);
+        if (!j.is_number() || !std::isfinite(j.get<double>())) return want("a finite number", j);
         *static_cast<double*>(value) = j.get<double>();
         return {};
     case FieldKind::String:
@@ -81,13 +94,13 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
         return {};
     case FieldKind::Vec2: {
         float f[2];
-        if (!read_floats(j, 2, 2, f)) return want("[x, y]", j);
+        if (!read_floats(j, 2, 2, f)) return want("[x, y] within 1e6", j);
         *static_cast<Vec2*>(value) = {f[0], f[1]};
         return {};
     }
     case FieldKind::Vec3: {
         float f[3] = {0, 0, 0};
-        if (!read_floats(j, 2, 3, f)) return want("[x, y] or [x, y, z]", j);
+        if (!read_floats(j, 2, 3, f)) return want("[x, y] or [x, y, z] within 1e6", j);
         *static_cast<Vec3*>(value) = {f[0], f[1], f[2]};
         return {};
     }
@@ -101,28 +114,45 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
             return {};
         }
         if (!j.is_string()) return want("an object path, a \"@template\" or null", j);
-        refs.push_back({slot, &t, j.get<std::string>(), where, tree_root});
+        RefRequest r;
+        r.slot = slot;
+        r.type = &t;
+        r.text = j.get<std::string>();
+        r.where = where;
+        r.tree_root = tree_root;
+        refs.push_back(std::move(r));
         return {};
     }
     case FieldKind::List: {
         if (!j.is_array()) return want("a list", j);
         t.resize(value, j.size());
         for (std::size_t i = 0; i < j.size(); ++i) {
-            std::string e = load_value(*t.element, t.at(value, i), j[i], nullptr, refs, where, tree_root);
-            if (!e.empty()) return "item " + std::to_string(i) + ": " + e;
+            const std::string item = "item " + std::to_string(i);
+            std::string e = load_value(*t.element, t.at(value, i), j[i], nullptr, refs, where + ": " + item, tree_root);
+            if (!e.empty()) return item + ": " + e;
         }
         return {};
     }
-    case FieldKind::Record: {
-        if (!j.is_object()) return want("an object", j);
-        for (auto& [key, v] : j.items()) {
-            const RecordMember* m = nullptr;
-            for (std::size_t i = 0; i < t.member_count; ++i)
-                if (key == t.members[i].name) m = &t.members[i];
-            if (!m) return "unknown key '" + key + "'";
-            std::string e = load_value(*m->type, m->at(value), v, nullptr, refs, where, tree_root);
-            if (!e.empty()) return key + ": " + e;
+    case FieldKind::Call: {
+        auto* call = static_cast<Call*>(value);
+        if (j.is_null()) {
+            *call = Call{};
+            return {};
         }
+        if (!j.is_object()) return want("{\"target\": object path, \"method\": name}", j);
+        RefRequest r;
+        r.type = &t;
+        r.where = where;
+        r.tree_root = tree_root;
+        r.call = call;
+        for (auto& [key, v] : j.items()) {
+            std::string* into = key == "target" ? &r.text : key == "method" ? &r.method : key == "behaviour" ? &r.behaviour : nullptr;
+            if (!into) return "unknown key '" + key + "'";
+            if (!v.is_string()) return key + ": " + want("a string", v);
+            *into = v.get<std::string>();
+        }
+        if (r.text.empty() || r.method.empty()) return want("{\"target\": object path, \"method\": name}", j);
+        refs.push_back(std::move(r));
         return {};
     }
     }
@@ -152,12 +182,15 @@ void copy_value(const FieldType& t, void* dst, const void* src, const HandleMap&
             copy_value(*t.element, t.at(dst, i), t.at(const_cast<void*>(src), i), map);
         break;
     }
-    case FieldKind::Record:
-        for (std::size_t i = 0; i < t.member_count; ++i) {
-            const RecordMember& m = t.members[i];
-            copy_value(*m.type, m.at(dst), m.at(const_cast<void*>(src)), map);
-        }
+    case FieldKind::Call: {
+        const auto& from = *static_cast<const Call*>(src);
+        auto& to = *static_cast<Call*>(dst);
+        Handled* h = from.target.handled();
+        auto it = map.find(h);
+        to.target.set_handled(it != map.end() ? it->second : h);
+        to.method = from.method;
         break;
+    }
     }
 }
 
@@ -216,13 +249,11 @@ nlohmann::json dump_value(const FieldType& t, const void* value, const FieldInfo
         for (std::size_t i = 0; i < n; ++i) arr.push_back(dump_value(*t.element, t.at(const_cast<void*>(value), i), nullptr));
         return arr;
     }
-    case FieldKind::Record: {
-        auto obj = nlohmann::json::object();
-        for (std::size_t i = 0; i < t.member_count; ++i) {
-            const RecordMember& m = t.members[i];
-            obj[m.name] = dump_value(*m.type, m.at(const_cast<void*>(value)), nullptr);
-        }
-        return obj;
+    case FieldKind::Call: {
+        const auto& c = *static_cast<const Call*>(value);
+        if (!c.method) return nullptr;
+        return nlohmann::json{{"target", c.target ? nlohmann::json(describe_handle(c.target.handled())) : nlohmann::json()},
+                              {"method", c.method->name}};
     }
     }
     return nullptr;

@@ -12,13 +12,22 @@ namespace ek {
 
 using HandleMap = std::unordered_map<const Handled*, Handled*>;
 
-// A ref field waiting for the rest of its document to exist.
+// What one data file may ask for. Beyond these a file is refused with an error that names
+// the file, the object and the field, before the values reach the physics or the drawing.
+constexpr int kMaxObjectDepth = 64;           // objects nested in "children"
+constexpr std::size_t kMaxComponents = 256;   // components on one object
+constexpr double kMaxCoordinate = 1e6;        // every [x, y(, z)] value: world units or canvas pixels
+
+// A ref or a call waiting for the rest of its document to exist.
 struct RefRequest {
-    RefBase* slot;
-    const FieldType* type;
-    std::string text;   // as written in data
+    RefBase* slot = nullptr;  // a ref field (null for a call)
+    const FieldType* type = nullptr;
+    std::string text;   // the target as written in data
     std::string where;  // "file: object 'path': Type.field"
-    Object* tree_root;  // what "." means
+    Object* tree_root = nullptr;  // what "." means
+    Call* call = nullptr;  // a call field: bound to `method` of the target's components
+    std::string method;
+    std::string behaviour;  // the component type that must have it ("" for the first that has)
 };
 
 // Sets *value from json; on a ref, queues a request instead. An error text is returned

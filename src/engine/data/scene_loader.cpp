@@ -1,6 +1,8 @@
 // Scenes and templates from data/: build order, layers, object trees with components.
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +26,7 @@ bool read_json(const std::string& path, json& out, std::string& err) {
     ss << in.rdbuf();
     try {
         out = json::parse(ss.str());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         err = path + ": not valid JSON: " + e.what();
         return false;
     }
@@ -40,8 +42,11 @@ public:
         : w_(w), file_(std::move(file)), template_doc_(is_template_doc) {}
 
     // `existing`: an object copied from a template that this entry adjusts.
-    Object* build(const json& j, Object* parent, bool as_template, Object* tree_root, Object* existing = nullptr);
-    void resolve_refs();
+    Object* build(const json& j, Object* parent, bool as_template, Object* tree_root, Object* existing = nullptr,
+                  int depth = 0);
+    // Once every entry is built: refs and calls find their targets, then each component
+    // type checks what only the whole document can tell.
+    void finish();
     bool ok() const { return errors_ == 0; }
 
     void error(const std::string& where, const std::string& what) {
@@ -51,12 +56,21 @@ public:
     std::string where(const std::string& path) const { return file_ + ": object '" + path + "'"; }
 
 private:
+    Object* make_object(const json& j, const std::string& name, Object* parent, bool as_template, Object* existing,
+                        const std::string& parent_path);
+    void set_object_keys(Object& o, const json& j, const std::string& at);
+    void build_components(Object& o, const json& list, const std::string& path, Object* tree_root);
     void set_fields(Component& c, const json& spec, const std::string& path, Object* tree_root);
+    Object* ref_target(const RefRequest& r);
+    void resolve_refs();
+    void bind_components();
+
     WorldImpl& w_;
     std::string file_;
     bool template_doc_;
     int errors_ = 0;
     std::vector<RefRequest> refs_;
+    std::vector<Object*> built_;  // every object this document made, copies of templates included
 };
 
 namespace {
@@ -64,144 +78,171 @@ Object* find_template(WorldImpl& w, std::string_view name) {
     if (auto it = w.inline_templates.find(name); it != w.inline_templates.end()) return it->second;
     return w.load_store_template(name);
 }
+
+// Object names become the steps of ref paths, so they cannot hold the separator.
+bool valid_object_name(const std::string& n) { return !n.empty() && n.find('/') == std::string::npos; }
 }  // namespace
 
-Object* DocumentBuilder::build(const json& j, Object* parent, bool as_template, Object* tree_root, Object* existing) {
+Object* DocumentBuilder::build(const json& j, Object* parent, bool as_template, Object* tree_root, Object* existing,
+                               int depth) {
     std::string parent_path = parent ? parent->path() + "/" : "";
     if (!j.is_object()) {
         error(file_, "an object entry under '" + parent_path + "' is not a JSON object");
         return nullptr;
     }
-    std::string name = j.value("name", std::string());
-    Object* o = existing;
-    if (existing) {
-        // keeps its name and what the template gave it; the entry's keys change it
-    } else if (auto t = j.find("template"); t != j.end()) {
-        if (!t->is_string() || !w_.valid_name(t->get<std::string>())) {
-            error(where(parent_path + name), "template: expected a template name, got " + t->dump());
-            return nullptr;
-        }
-        Object* src = find_template(w_, t->get<std::string>());
-        if (!src) {
-            error(where(parent_path + name), "template: no template '" + t->get<std::string>() + "'");
-            return nullptr;
-        }
-        HandleMap map;
-        std::vector<std::pair<Object*, const Object*>> pairs;
-        o = &w_.copy_tree(*src, parent, map, pairs);
-        w_.copy_fields(pairs, map);
-        if (as_template) {
-            // Copies are scene objects; a template built on a template is stored like one.
-            for (auto& p : pairs) {
-                w_.set_tag_index(*p.first, false);
-                --w_.live_objects;
-                p.first->is_template_ = true;
-            }
-            w_.behaviours.erase(std::remove_if(w_.behaviours.begin(), w_.behaviours.end(),
-                                               [&](Behaviour* b) {
-                                                   if (!b || !b->object().is_template()) return false;
-                                                   --w_.unstarted;
-                                                   return true;
-                                               }),
-                                w_.behaviours.end());
-        }
-        if (!name.empty()) o->set_name(name);
-    } else {
-        if (name.empty()) {
-            error(file_, "an object under '" + parent_path + "' has no name");
-            return nullptr;
-        }
-        o = &w_.new_object(name, parent, as_template);
+    if (depth > kMaxObjectDepth) {
+        error(file_, "objects under '" + parent_path + "' are nested deeper than " + std::to_string(kMaxObjectDepth));
+        return nullptr;
     }
+    std::string name;
+    if (auto n = j.find("name"); n != j.end()) {
+        if (!n->is_string() || !valid_object_name(n->get<std::string>())) {
+            error(file_, "an object under '" + parent_path + "': name: expected a name without '/', got " + n->dump());
+            return nullptr;
+        }
+        name = n->get<std::string>();
+    }
+    Object* o = make_object(j, name, parent, as_template, existing, parent_path);
+    if (!o) return nullptr;
     if (!tree_root) tree_root = o;
     const std::string path = o->path();
-    const std::string at = where(path);
-
-    for (auto& [key, v] : j.items()) {
-        if (key == "name" || key == "template" || key == "components" || key == "children") continue;
-        if (key == "tag") {
-            if (!v.is_string()) error(at, "tag: expected a string");
-            else o->set_tag(v.get<std::string>());
-        } else if (key == "layer") {
-            int layer = v.is_string() ? w_.layer_index(v.get<std::string>()) : (v.is_number_integer() ? v.get<int>() : -1);
-            if (layer < 0 || layer > 31) error(at, "layer: no layer " + v.dump() + " in data/layers.json");
-            else o->layer_ = layer;
-        } else if (key == "active") {
-            if (!v.is_boolean()) error(at, "active: expected true or false");
-            else o->active_self_ = v.get<bool>();
-        } else if (key == "position") {
-            Vec3 p;
-            std::vector<RefRequest> none;
-            std::string e = load_value(*detail::FieldTypeOf<Vec3>::get(), &p, v, nullptr, none, at, nullptr);
-            if (!e.empty()) error(at, "position: " + e);
-            else o->local_position_ = p;
-        } else if (key == "rotation") {
-            if (v.is_number()) o->local_rotation_ = deg_to_rad(v.get<float>());
-            else if (v.is_array() && v.size() == 4 && v[0].is_number() && v[1].is_number() && v[2].is_number() &&
-                     v[3].is_number())
-                o->local_rotation_ = Quat{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()}.z_angle();
-            else error(at, "rotation: expected degrees or a quaternion [x, y, z, w]");
-        } else if (key == "scale") {
-            Vec2 s;
-            std::vector<RefRequest> none;
-            std::string e = load_value(*detail::FieldTypeOf<Vec2>::get(), &s, v, nullptr, none, at, nullptr);
-            if (!e.empty()) error(at, "scale: " + e);
-            else o->local_scale_ = s;
-        } else {
-            error(at, "unknown key '" + key + "'");
-        }
-    }
-
-    if (auto comps = j.find("components"); comps != j.end()) {
-        if (!comps->is_array()) {
-            error(at, "components: expected a list");
-        } else {
-            std::vector<const Component*> overridden;
-            for (const json& spec : *comps) {
-                if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string()) {
-                    error(at, "a component has no \"type\"");
-                    continue;
-                }
-                std::string type_name = spec["type"].get<std::string>();
-                const TypeInfo* type = Registry::types().find(type_name);
-                if (!type) {
-                    error(at, "unknown component type '" + type_name + "'");
-                    continue;
-                }
-                // On a copy of a template, a listed type sets the copy's own component first.
-                Component* target = nullptr;
-                for (auto& c : o->components_)
-                    if (&c->type() == type && std::find(overridden.begin(), overridden.end(), c.get()) == overridden.end()) {
-                        target = c.get();
-                        break;
-                    }
-                if (!target) target = &w_.new_component(*o, *type);
-                overridden.push_back(target);
-                if (as_template && type->is_behaviour) {
-                    auto& bs = w_.behaviours;
-                    auto it = std::find(bs.begin(), bs.end(), static_cast<Behaviour*>(target));
-                    if (it != bs.end()) {
-                        bs.erase(it);
-                        --w_.unstarted;
-                    }
-                }
-                set_fields(*target, spec, path, tree_root);
-            }
-        }
-    }
+    set_object_keys(*o, j, where(path));
+    if (auto comps = j.find("components"); comps != j.end()) build_components(*o, *comps, path, tree_root);
     if (auto kids = j.find("children"); kids != j.end()) {
-        if (!kids->is_array()) error(at, "children: expected a list");
-        else
+        if (!kids->is_array()) {
+            error(where(path), "children: expected a list");
+        } else {
             for (const json& k : *kids) {
                 // On a copy of a template, an entry naming one of its children changes that child.
                 Object* same = nullptr;
                 if (k.is_object() && !k.contains("template") && k.contains("name") && k["name"].is_string() &&
                     !o->template_name().empty())
                     same = o->child(k["name"].get<std::string>());
-                build(k, o, as_template, tree_root, same);
+                build(k, o, as_template, tree_root, same, depth + 1);
             }
+        }
     }
     return o;
+}
+
+// The entry's object: the copy it adjusts, a fresh copy of the template it names, or a new one.
+Object* DocumentBuilder::make_object(const json& j, const std::string& name, Object* parent, bool as_template,
+                                     Object* existing, const std::string& parent_path) {
+    if (existing) return existing;  // keeps its name and what the template gave it
+    auto t = j.find("template");
+    if (t == j.end()) {
+        if (name.empty()) {
+            error(file_, "an object under '" + parent_path + "' has no name");
+            return nullptr;
+        }
+        Object& o = w_.new_object(name, parent, as_template);
+        built_.push_back(&o);
+        return &o;
+    }
+    if (!t->is_string() || !w_.valid_name(t->get<std::string>())) {
+        error(where(parent_path + name), "template: expected a template name, got " + t->dump());
+        return nullptr;
+    }
+    const std::string tname = t->get<std::string>();
+    Object* src = find_template(w_, tname);
+    if (!src) {
+        error(where(parent_path + name), "template: no template '" + tname + "'");
+        return nullptr;
+    }
+    HandleMap map;
+    std::vector<std::pair<Object*, const Object*>> pairs;
+    Object& o = w_.copy_tree(*src, parent, map, pairs);
+    w_.copy_fields(pairs, map);
+    for (auto& p : pairs) built_.push_back(p.first);
+    // Copies are scene objects; a template built on a template is stored like one.
+    if (as_template) w_.make_template(o);
+    if (!name.empty()) o.set_name(name);
+    return &o;
+}
+
+void DocumentBuilder::set_object_keys(Object& o, const json& j, const std::string& at) {
+    for (auto& [key, v] : j.items()) {
+        if (key == "name" || key == "template" || key == "components" || key == "children") continue;
+        if (key == "tag") {
+            if (!v.is_string()) error(at, "tag: expected a string");
+            else o.set_tag(v.get<std::string>());
+        } else if (key == "layer") {
+            int layer = -1;
+            if (v.is_string()) layer = w_.layer_index(v.get<std::string>());
+            else if (v.is_number_integer() && v.get<std::int64_t>() >= 0 &&
+                     v.get<std::int64_t>() < static_cast<std::int64_t>(w_.layer_names.size()))
+                layer = static_cast<int>(v.get<std::int64_t>());
+            if (layer < 0) error(at, "layer: no layer " + v.dump() + " in layers.json");
+            else o.set_layer(layer);
+        } else if (key == "active") {
+            if (!v.is_boolean()) error(at, "active: expected true or false");
+            else WorldImpl::load_active(o, v.get<bool>());
+        } else if (key == "position") {
+            Vec3 p;
+            std::vector<RefRequest> none;
+            std::string e = load_value(*detail::FieldTypeOf<Vec3>::get(), &p, v, nullptr, none, at, nullptr);
+            if (!e.empty()) error(at, "position: " + e);
+            else WorldImpl::load_position(o, p);
+        } else if (key == "rotation") {
+            // Degrees about z, or a quaternion [x, y, z, w] of which the turn about z counts.
+            float q[4] = {0, 0, 0, 1};
+            std::vector<RefRequest> none;
+            const FieldType& real = *detail::FieldTypeOf<float>::get();
+            std::string e;
+            if (v.is_number()) e = load_value(real, &q[0], v, nullptr, none, at, nullptr);
+            else if (!v.is_array() || v.size() != 4) e = "expected degrees or a quaternion [x, y, z, w]";
+            else
+                for (std::size_t i = 0; i < 4 && e.empty(); ++i) e = load_value(real, &q[i], v[i], nullptr, none, at, nullptr);
+            if (!e.empty()) error(at, "rotation: " + e);
+            else WorldImpl::load_rotation(o, v.is_number() ? deg_to_rad(q[0]) : Quat{q[0], q[1], q[2], q[3]}.z_angle());
+        } else if (key == "scale") {
+            Vec2 s;
+            std::vector<RefRequest> none;
+            std::string e = load_value(*detail::FieldTypeOf<Vec2>::get(), &s, v, nullptr, none, at, nullptr);
+            if (!e.empty()) error(at, "scale: " + e);
+            else WorldImpl::load_scale(o, s);
+        } else {
+            error(at, "unknown key '" + key + "'");
+        }
+    }
+}
+
+void DocumentBuilder::build_components(Object& o, const json& list, const std::string& path, Object* tree_root) {
+    const std::string at = where(path);
+    if (!list.is_array()) {
+        error(at, "components: expected a list");
+        return;
+    }
+    if (list.size() + o.components().size() > kMaxComponents) {
+        error(at, "components: more than " + std::to_string(kMaxComponents) + " on one object");
+        return;
+    }
+    // On a copy of a template, a listed type sets the copy's own component of that type
+    // first (the first not yet set, so two listed BoxShapes set the copy's two): one
+    // cursor per type keeps the matching linear.
+    std::unordered_map<const TypeInfo*, std::size_t> next_of_type;
+    for (const json& spec : list) {
+        if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string()) {
+            error(at, "a component has no \"type\"");
+            continue;
+        }
+        const std::string type_name = spec["type"].get<std::string>();
+        const TypeInfo* type = Registry::types().find(type_name);
+        if (!type) {
+            error(at, "unknown component type '" + type_name + "'");
+            continue;
+        }
+        Component* target = nullptr;
+        auto& comps = o.components();
+        std::size_t& i = next_of_type[type];
+        while (i < comps.size() && &comps[i]->type() != type) ++i;
+        if (i < comps.size()) target = comps[i++].get();
+        if (!target) {
+            target = &w_.new_component(o, *type);
+            i = comps.size();  // past the new one: later entries of the type make their own
+        }
+        set_fields(*target, spec, path, tree_root);
+    }
 }
 
 void DocumentBuilder::set_fields(Component& c, const json& spec, const std::string& path, Object* tree_root) {
@@ -211,7 +252,7 @@ void DocumentBuilder::set_fields(Component& c, const json& spec, const std::stri
         std::string at = where(path) + ": " + type.name + "." + key;
         if (key == "enabled") {
             if (!v.is_boolean()) error(at, "expected true or false");
-            else c.enabled_ = v.get<bool>();
+            else WorldImpl::load_enabled(c, v.get<bool>());
             continue;
         }
         const FieldInfo* f = type.field(key);
@@ -228,41 +269,85 @@ void DocumentBuilder::set_fields(Component& c, const json& spec, const std::stri
     }
 }
 
+void DocumentBuilder::finish() {
+    resolve_refs();
+    bind_components();
+}
+
+// "@Template/child" (resource store or inline), "./child" (the entry's own tree) or a
+// scene path ("HUD/HealthBar"); a template refers to no scene object.
+Object* DocumentBuilder::ref_target(const RefRequest& r) {
+    const std::string& text = r.text;
+    Object* target = nullptr;
+    if (!text.empty() && text[0] == '@') {
+        std::string rest = text.substr(1);
+        auto slash = rest.find('/');
+        std::string tname = rest.substr(0, slash);
+        if (!w_.valid_name(tname)) {
+            error(r.where, "not a template name: '" + text + "'");
+            return nullptr;
+        }
+        target = find_template(w_, tname);
+        if (target && slash != std::string::npos) target = target->find_path(rest.substr(slash + 1));
+    } else if (!text.empty() && text[0] == '.') {
+        target = r.tree_root ? r.tree_root->find_path(text) : nullptr;
+    } else if (template_doc_) {
+        error(r.where,
+              "a template refers to its own objects as \"./path\" or to templates as \"@name\", not '" + text + "'");
+        return nullptr;
+    } else {
+        target = w_.world.find_path(text);
+    }
+    if (!target) error(r.where, "no object '" + text + "'");
+    return target;
+}
+
 void DocumentBuilder::resolve_refs() {
     for (const RefRequest& r : refs_) {
-        const std::string& text = r.text;
-        Object* target = nullptr;
-        if (!text.empty() && text[0] == '@') {
-            std::string rest = text.substr(1);
-            auto slash = rest.find('/');
-            std::string tname = rest.substr(0, slash);
-            if (!w_.valid_name(tname)) {
-                error(r.where, "not a template name: '" + text + "'");
+        Object* target = ref_target(r);
+        if (!target) continue;
+        if (!r.call) {
+            Handled* h = r.type->target_on(*target);
+            if (!h) {
+                error(r.where,
+                      "object '" + r.text + "' has no " + (r.type->ref_to_object ? "object" : "component of that type"));
                 continue;
             }
-            target = find_template(w_, tname);
-            if (target && slash != std::string::npos) target = target->find_path(rest.substr(slash + 1));
-        } else if (!text.empty() && text[0] == '.') {
-            target = r.tree_root ? r.tree_root->find_path(text) : nullptr;
-        } else if (template_doc_) {
-            error(r.where, "a template refers to its own objects as \"./path\" or to templates as \"@name\", not '" +
-                               text + "'");
-            continue;
-        } else {
-            target = w_.world.find_path(text);
-        }
-        if (!target) {
-            error(r.where, "no object '" + text + "'");
+            r.slot->set_handled(h);
             continue;
         }
-        Handled* h = r.type->target_on(*target);
-        if (!h) {
-            error(r.where, "object '" + text + "' has no " + (r.type->ref_to_object ? "object" : "component of that type"));
-            continue;
+        // A call: the named behaviour's method, or the first component that has one of that name.
+        Component* on = nullptr;
+        const MethodInfo* m = nullptr;
+        bool type_found = r.behaviour.empty();
+        for (const auto& c : target->components()) {
+            if (!r.behaviour.empty() && c->type().name != r.behaviour) continue;
+            type_found = true;
+            if ((m = c->type().method(r.method))) {
+                on = c.get();
+                break;
+            }
         }
-        r.slot->set_handled(h);
+        if (!type_found) error(r.where, "object '" + r.text + "' has no " + r.behaviour);
+        else if (!m)
+            error(r.where, "no method '" + r.method + "' on " + (r.behaviour.empty() ? "object" : r.behaviour + " of") +
+                               " '" + r.text + "'");
+        else *r.call = Call{Ref<Component>(on), m};
     }
     refs_.clear();
+}
+
+void DocumentBuilder::bind_components() {
+    BindContext ctx;
+    ctx.error = [this](const Component& c, const std::string& field, const std::string& what) {
+        error(where(c.object().path()) + ": " + c.type().name + "." + field, what);
+    };
+    for (Object* o : built_)
+        for (std::size_t i = 0; i < o->components().size(); ++i) {
+            Component& c = *o->components()[i];
+            if (c.type().bind) c.type().bind(c, ctx);
+        }
+    built_.clear();
 }
 
 void WorldImpl::copy_fields(const std::vector<std::pair<Object*, const Object*>>& pairs, const HandleMap& map) {
@@ -306,31 +391,44 @@ bool WorldImpl::ensure_build_order() {
             else build_order.push_back(s.get<std::string>());
         }
     }
-    layer_names = {"Default"};
-    const std::string lp = data_dir + "/layers.json";
-    if (read_json(lp, j, err)) {
-        if (!j.is_object() || !j.contains("layers") || !j["layers"].is_array() || j["layers"].size() > 32) {
-            log.error(lp + ": expected {\"layers\": [up to 32 names]}");
-        } else {
-            layer_names.clear();
-            for (const json& s : j["layers"]) layer_names.push_back(s.is_string() ? s.get<std::string>() : "");
-        }
-        // Pairs of layers whose colliders never touch, for the physics.
-        if (auto ig = j.find("ignore"); ig != j.end()) {
-            if (!ig->is_array()) log.error(lp + ": ignore: expected a list of [layer, layer] pairs");
-            else
-                for (const json& p : *ig) {
-                    int a = -1, b = -1;
-                    if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string()) {
-                        a = layer_index(p[0].get<std::string>());
-                        b = layer_index(p[1].get<std::string>());
-                    }
-                    if (a < 0 || b < 0) log.error(lp + ": ignore: not a pair of known layers: " + p.dump());
-                    else layer_ignore.emplace_back(a, b);
-                }
-        }
-    }
+    load_layers();
     return true;
+}
+
+void WorldImpl::load_layers() {
+    layer_names = {"Default"};
+    json j;
+    std::string err;
+    const std::string lp = data_dir + "/layers.json";
+    if (!read_json(lp, j, err)) return;  // no layers file: one layer
+    if (!j.is_object() || !j.contains("layers") || !j["layers"].is_array() || j["layers"].empty() ||
+        j["layers"].size() > 32) {
+        log.error(lp + ": expected {\"layers\": [1 to 32 names]}");
+        return;
+    }
+    layer_names.clear();
+    for (const json& s : j["layers"]) {
+        if (!s.is_string()) log.error(lp + ": layers: not a name: " + s.dump());
+        layer_names.push_back(s.is_string() ? s.get<std::string>() : "");
+    }
+    for (auto& [key, v] : j.items())
+        if (key != "layers" && key != "ignore") log.error(lp + ": unknown key '" + key + "'");
+    // Pairs of layers whose colliders never touch, for the physics.
+    auto ig = j.find("ignore");
+    if (ig == j.end()) return;
+    if (!ig->is_array()) {
+        log.error(lp + ": ignore: expected a list of [layer, layer] pairs");
+        return;
+    }
+    for (const json& p : *ig) {
+        int a = -1, b = -1;
+        if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string()) {
+            a = layer_index(p[0].get<std::string>());
+            b = layer_index(p[1].get<std::string>());
+        }
+        if (a < 0 || b < 0) log.error(lp + ": ignore: not a pair of known layers: " + p.dump());
+        else layer_ignore.emplace_back(a, b);
+    }
 }
 
 Object* WorldImpl::load_store_template(std::string_view name) {
@@ -339,8 +437,13 @@ Object* WorldImpl::load_store_template(std::string_view name) {
         log.error("not a template name: '" + std::string(name) + "'");
         return nullptr;
     }
-    ensure_build_order();
     const std::string file = data_dir + "/templates/" + std::string(name) + ".json";
+    // A template that copies itself, or two that copy each other, would load forever.
+    if (std::find(templates_loading.begin(), templates_loading.end(), name) != templates_loading.end()) {
+        log.error(file + ": the template copies itself (through " + join_names(templates_loading) + ")");
+        return nullptr;
+    }
+    ensure_build_order();
     json j;
     std::string err;
     if (!read_json(file, j, err)) {
@@ -348,11 +451,13 @@ Object* WorldImpl::load_store_template(std::string_view name) {
         return nullptr;
     }
     if (j.is_object() && !j.contains("name")) j["name"] = std::string(name);
+    templates_loading.emplace_back(name);
     DocumentBuilder b(*this, file, true);
     Object* root = b.build(j, nullptr, true, nullptr);
+    templates_loading.pop_back();
     if (!root) return nullptr;
     store.emplace(std::string(name), root);
-    b.resolve_refs();
+    b.finish();
     return root;
 }
 
@@ -380,6 +485,9 @@ bool WorldImpl::load_scene(const std::string& name) {
         if (build_order[i] == name) scene_index = static_cast<int>(i);
 
     DocumentBuilder b(*this, file, false);
+    for (auto& [key, v] : j.items())
+        if (key != "objects" && key != "templates") b.error(file, "unknown key '" + key + "'");
+        else if (!v.is_array()) b.error(file, key + ": expected a list");
     if (auto t = j.find("templates"); t != j.end() && t->is_array()) {
         for (const json& tj : *t) {
             Object* root = b.build(tj, nullptr, true, nullptr);
@@ -391,9 +499,7 @@ bool WorldImpl::load_scene(const std::string& name) {
         for (const json& oj : *o)
             if (Object* r = b.build(oj, nullptr, false, nullptr)) roots.push_back(r);
     }
-    for (auto& [key, v] : j.items())
-        if (key != "objects" && key != "templates") b.error(file, "unknown key '" + key + "'");
-    b.resolve_refs();
+    b.finish();
     if (events) events->scene_loaded(scene_name, scene_index);
     for (Object* r : roots)
         if (!r->freed_) activate_tree(*r);
@@ -437,6 +543,8 @@ const std::vector<std::string>& World::build_order() const {
     impl_->ensure_build_order();
     return impl_->build_order;
 }
+void World::set_data_dir(std::string dir) { impl_->data_dir = std::move(dir); }
+const std::string& World::data_dir() const { return impl_->data_dir; }
 
 Ref<Object> World::load_template(std::string_view name) {
     return Ref<Object>(impl_->load_store_template(name));

@@ -37,12 +37,12 @@ void Particles::stop() {
 void Particles::clear() { alive_.clear(); }
 
 void Particles::on_enable() {
-    world().impl().system<ParticleSystem>().add(*this);
+    impl_of(world()).system<ParticleSystem>().add(*this);
     if (play_on_awake) play();
 }
 
 void Particles::on_disable() {
-    if (auto* s = world().impl().find_system<ParticleSystem>()) s->remove(*this);
+    if (auto* s = impl_of(world()).find_system<ParticleSystem>()) s->remove(*this);
     alive_.clear();
     playing_ = emitting_ = false;
 }
@@ -164,6 +164,6 @@ void ParticleSystem::submit(Particles& p) {
     }
 }
 
-void register_particle_types() { Registry::types().add<Particles>("Particles"); }
+void register_particle_types() { Registry::types().add<Particles>(); }
 
 }  // namespace ek

@@ -27,7 +27,7 @@ PhysicsSystem::PhysicsSystem(WorldImpl& w) : w_(w), world_(b2Vec2(0.0f, -9.81f))
 // The world tears its objects down, and so their bodies, before its systems go.
 PhysicsSystem::~PhysicsSystem() = default;
 
-PhysicsSystem& physics_of(World& w) { return w.impl().system<PhysicsSystem>(); }
+PhysicsSystem& physics_of(World& w) { return impl_of(w).system<PhysicsSystem>(); }
 
 // --- layers ---
 
@@ -68,18 +68,201 @@ void PhysicsSystem::when_unlocked(std::function<void()> fn) {
     else fn();
 }
 
-b2Body* PhysicsSystem::make_body(const b2BodyDef& def) {
+namespace {
+b2BodyType to_b2(BodyType t) {
+    switch (t) {
+        case BodyType::Kinematic: return b2_kinematicBody;
+        case BodyType::Static: return b2_staticBody;
+        default: return b2_dynamicBody;
+    }
+}
+
+Vec2 rotate(Vec2 v, float a) {
+    float c = std::cos(a), s = std::sin(a);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+// The nearest Body on `o` or above it.
+Body* body_above(Object& o) {
+    for (Object* a = &o; a; a = a->parent())
+        if (auto* b = a->find_ptr<Body>()) return b;
+    return nullptr;
+}
+
+template <class T>
+std::uint32_t keep(std::vector<T*>& table, std::vector<std::uint32_t>& free, T* p) {
+    if (!free.empty()) {
+        std::uint32_t h = free.back();
+        free.pop_back();
+        table[h] = p;
+        return h;
+    }
+    table.push_back(p);
+    return static_cast<std::uint32_t>(table.size() - 1);
+}
+
+template <class T>
+void let_go(std::vector<T*>& table, std::vector<std::uint32_t>& free, std::uint32_t& h) {
+    if (!h) return;
+    table[h] = nullptr;
+    free.push_back(h);
+    h = 0;
+}
+}  // namespace
+
+b2Body* PhysicsSystem::new_b2_body(const b2BodyDef& def, const Object& o) {
     // Nothing of ours runs inside the step, so the world is open whenever a component starts.
     if (world_.IsLocked()) {
         w_.log.error("physics: a body was made while the world stepped");
         return nullptr;
     }
+    if (!(std::fabs(def.position.x) <= kMaxPosition && std::fabs(def.position.y) <= kMaxPosition) ||
+        !std::isfinite(def.angle)) {
+        w_.log.error("physics: object '" + o.path() + "' stands beyond the world's edge (" +
+                     std::to_string(def.position.x) + ", " + std::to_string(def.position.y) + "); it gets no body");
+        return nullptr;
+    }
     return world_.CreateBody(&def);
 }
 
-void PhysicsSystem::destroy_body(b2Body* b) {
-    if (!b) return;
-    when_unlocked([this, b] { world_.DestroyBody(b); });
+void PhysicsSystem::make_body(Body& b) {
+    Object& o = b.object();
+    b2BodyDef def;
+    def.type = to_b2(b.bodyType);
+    Vec3 at = o.position();
+    def.position.Set(at.x, at.y);
+    def.angle = o.rotation();
+    def.gravityScale = b.gravityScale;
+    def.fixedRotation = b.fixedRotation;
+    def.linearVelocity.Set(b.velocity_.x, b.velocity_.y);
+    def.enabled = b.simulated_;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(&b);
+    b2Body* made = new_b2_body(def, o);
+    if (!made) return;
+    b.handle_ = keep(bodies_, free_bodies_, made);
+    if (b.bodyType != BodyType::Static) track(b);
+    attach_colliders(b, o, true);
+}
+
+// Takes over the live colliders on this object and on children that have no Body of their own.
+void PhysicsSystem::attach_colliders(Body& owner, Object& o, bool top) {
+    if (!top && o.find_ptr<Body>()) return;
+    for (const auto& c : o.components())
+        if (auto* col = dynamic_cast<Collider*>(c.get()))
+            if (col->active_and_enabled() && col->body_ != &owner) attach_to(*col, &owner);
+    for (Object* k : o.children()) attach_colliders(owner, *k, false);
+}
+
+void PhysicsSystem::destroy_body(Body& b) {
+    b2Body* body = bodies_[b.handle_];
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+        if (auto* c = reinterpret_cast<Collider*>(f->GetUserData().pointer)) {
+            let_go(fixtures_, free_fixtures_, c->fixture_);
+            c->body_ = nullptr;
+        }
+    untrack(b);
+    let_go(bodies_, free_bodies_, b.handle_);
+    when_unlocked([this, body] { world_.DestroyBody(body); });
+}
+
+void PhysicsSystem::switch_body(std::uint32_t handle, bool on) {
+    b2Body* body = bodies_[handle];
+    when_unlocked([body, on] {
+        body->SetEnabled(on);
+        if (on) body->SetAwake(true);
+    });
+}
+
+void PhysicsSystem::move_body(std::uint32_t handle, const Object& o) {
+    Vec3 at = o.position();
+    float angle = o.rotation();
+    if (!(std::fabs(at.x) <= kMaxPosition && std::fabs(at.y) <= kMaxPosition) || !std::isfinite(angle)) {
+        w_.log.error("physics: object '" + o.path() + "' was moved beyond the world's edge; its body stays where it was");
+        return;
+    }
+    b2Body* body = bodies_[handle];
+    when_unlocked([body, at, angle] { body->SetTransform({at.x, at.y}, angle); });
+}
+
+void PhysicsSystem::attach(Collider& c) {
+    if (Body* owner = body_above(c.object())) {
+        if (owner->handle_) attach_to(c, owner);
+        return;
+    }
+    attach_to(c, nullptr);
+}
+
+void PhysicsSystem::attach_to(Collider& c, Body* owner) {
+    detach(c);
+    Object& o = c.object();
+    Vec2 scale = o.lossy_scale();
+    scale = {std::fabs(scale.x), std::fabs(scale.y)};
+    Vec2 off{c.offset.x * scale.x, c.offset.y * scale.y};
+    Collider::Outline shape = c.outline(scale);
+    float extent = std::max({std::fabs(off.x), std::fabs(off.y), shape.half.x, shape.half.y, shape.radius});
+    if (!(extent <= kMaxExtent)) {
+        w_.log.error("physics: " + c.type().name + " on '" + o.path() + "' reaches beyond " +
+                     std::to_string(static_cast<int>(kMaxExtent)) + " world units (size, radius, offset or scale); it is left out");
+        return;
+    }
+    b2Body* target = nullptr;
+    Vec2 centre = off;
+    float angle = 0;
+    if (owner) {
+        target = bodies_[owner->handle_];
+        Object& bo = owner->object();
+        if (&bo != &o) {
+            // Placed where the child sits now, relative to the body's object.
+            Vec3 cp = o.position(), bp = bo.position();
+            angle = o.rotation() - bo.rotation();
+            centre = rotate(Vec2{cp.x - bp.x, cp.y - bp.y}, -bo.rotation()) + rotate(off, angle);
+        }
+        c.body_ = owner;
+    } else {
+        b2BodyDef def;
+        def.type = b2_staticBody;
+        Vec3 at = o.position();
+        def.position.Set(at.x, at.y);
+        def.angle = o.rotation();
+        target = new_b2_body(def, o);
+        if (target) c.own_body_ = keep(bodies_, free_bodies_, target);
+    }
+    if (!target) return;
+
+    b2PolygonShape box;
+    b2CircleShape circle;
+    b2FixtureDef fd;
+    if (shape.circle) {
+        circle.m_p.Set(centre.x, centre.y);
+        circle.m_radius = shape.radius;
+        fd.shape = &circle;
+    } else {
+        box.SetAsBox(std::max(shape.half.x, b2_linearSlop), std::max(shape.half.y, b2_linearSlop), {centre.x, centre.y},
+                     angle);
+        fd.shape = &box;
+    }
+    fd.density = 1.0f;
+    fd.isSensor = c.isTrigger;
+    fd.friction = c.friction;
+    fd.filter.categoryBits = static_cast<uint16>(o.layer() & 31);
+    fd.filter.maskBits = 0xFFFF;
+    fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+    c.fixture_ = keep(fixtures_, free_fixtures_, target->CreateFixture(&fd));
+}
+
+void PhysicsSystem::detach(Collider& c) {
+    if (c.fixture_ && c.body_ && c.body_->handle_) {
+        b2Body* b = bodies_[c.body_->handle_];
+        b2Fixture* f = fixtures_[c.fixture_];
+        when_unlocked([b, f] { b->DestroyFixture(f); });
+    }
+    let_go(fixtures_, free_fixtures_, c.fixture_);
+    c.body_ = nullptr;
+    if (c.own_body_) {
+        b2Body* own = bodies_[c.own_body_];
+        when_unlocked([this, own] { world_.DestroyBody(own); });  // its fixture goes with it
+        let_go(bodies_, free_bodies_, c.own_body_);
+    }
 }
 
 void PhysicsSystem::track(Body& b) {
@@ -121,7 +304,7 @@ void PhysicsSystem::fixed_step(float h) {
 
 void PhysicsSystem::sync_transforms() {
     for (Body* body : moving_) {
-        b2Body* b = body->body_;
+        b2Body* b = bodies_[body->handle_];
         if (!b->IsAwake() || !b->IsEnabled()) continue;
         const b2Transform& xf = b->GetTransform();
         WorldImpl::place_quietly(body->object(), {xf.p.x, xf.p.y}, b->GetAngle());

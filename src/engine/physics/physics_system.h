@@ -31,11 +31,23 @@ public:
 
     // Box2D refuses changes while it steps; these run at once or right after the step.
     void when_unlocked(std::function<void()> fn);
-    b2Body* make_body(const b2BodyDef& def);
-    void destroy_body(b2Body* b);
 
-    void track(Body& b);
-    void untrack(Body& b);
+    // The components' side: each Body and Collider holds a handle into these tables.
+    b2Body* body(std::uint32_t handle) const { return bodies_[handle]; }
+    void make_body(Body& b);
+    void destroy_body(Body& b);
+    void switch_body(std::uint32_t handle, bool on);
+    void move_body(std::uint32_t handle, const Object& o);  // to where the object is now
+    // Hangs the collider on the nearest started Body at or above its object, or on a
+    // static body of its own when there is none; a Body not started yet takes its
+    // colliders over when it starts.
+    void attach(Collider& c);
+    void detach(Collider& c);
+
+    // Largest half extent or radius of a collider, and farthest position, in world units:
+    // beyond them Box2D's arithmetic breaks down.
+    static constexpr float kMaxExtent = 1e5f;
+    static constexpr float kMaxPosition = 1e6f;
 
     int layer_index(std::string_view name) const;
     bool collide(int a, int b) const {
@@ -49,6 +61,11 @@ private:
     void BeginContact(b2Contact* contact) override;
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
     void load_layers();
+    void track(Body& b);
+    void untrack(Body& b);
+    b2Body* new_b2_body(const b2BodyDef& def, const Object& o);
+    void attach_colliders(Body& owner, Object& o, bool top);
+    void attach_to(Collider& c, Body* owner);
     void sync_transforms();
     void dispatch();
     void deliver(Collider& self, Collider& other);
@@ -64,6 +81,10 @@ private:
     std::vector<Touch> dispatching_;  // being handed out
     std::vector<Body*> moving_;       // dynamic and kinematic bodies
     std::vector<std::function<void()>> after_step_;
+    std::vector<b2Body*> bodies_{nullptr};  // by handle; 0 is no body
+    std::vector<std::uint32_t> free_bodies_;
+    std::vector<b2Fixture*> fixtures_{nullptr};
+    std::vector<std::uint32_t> free_fixtures_;
 };
 
 PhysicsSystem& physics_of(World& w);

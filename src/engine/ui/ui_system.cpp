@@ -8,7 +8,7 @@
 
 namespace ek {
 
-UiSystem& ui_system(World& w) { return w.impl().system<UiSystem>(); }
+UiSystem& ui_system(World& w) { return impl_of(w).system<UiSystem>(); }
 
 UiSystem::UiSystem(WorldImpl& w)
     : w_(w), input_(w.system<InputSystem>().input()), draw_list_(w.system<DrawList>()), text_(textures(w.world)) {}

@@ -94,27 +94,11 @@ const char* event_name(UiButton::Event e) {
     return "?";
 }
 
-const MethodInfo* find_method(Object& target, const std::string& name, Component*& on) {
-    for (const auto& c : target.components())
-        if (const MethodInfo* m = c->type().method(name)) {
-            on = c.get();
-            return m;
-        }
-    return nullptr;
-}
-
-// The data file an object came from, for error messages.
-std::string source_file(Object& o) {
-    WorldImpl& w = o.world().impl();
-    const std::string& t = o.root().template_name();
-    if (!t.empty() && w.store.count(t)) return w.data_dir + "/templates/" + t + ".json";
-    return w.data_dir + "/scenes/" + w.scene_name + ".json";
-}
 }  // namespace
 
-UiButton::ListenerId UiButton::add_listener(Event e, std::function<void()> fn) {
+UiButton::ListenerId UiButton::add_listener(Event e, Component& owner, std::function<void()> fn) {
     ListenerId id = next_id_++;
-    added_.push_back({id, e, std::move(fn)});
+    added_.push_back({id, e, Ref<Component>(&owner), std::move(fn)});
     return id;
 }
 
@@ -125,42 +109,33 @@ bool UiButton::remove_listener(ListenerId id) {
     return true;
 }
 
-void UiButton::fire(Event e) {
-    WorldImpl& w = world().impl();
-    const char* what = event_name(e);
-    if (w.events) w.events->button(object().name(), what);
-    const std::vector<UiListener>& bound = e == Event::press ? on_press : (e == Event::release ? on_release : on_click);
-    for (std::size_t i = 0; i < bound.size(); ++i) {
-        w.guarded(*this, what, [&] {
-            Object& target = *bound[i].target;
-            Component* on = nullptr;
-            const MethodInfo* m = find_method(target, bound[i].method, on);
-            if (!m) throw BrokenRef("no method '" + bound[i].method + "' on object '" + target.path() + "'");
-            m->call(*on);
-        });
-    }
-    if (added_.empty()) return;
-    // A listener may add or remove listeners: run the ones there were when the event came.
-    std::vector<std::function<void()>> now;
-    for (const Added& a : added_)
-        if (a.event == e) now.push_back(a.fn);
-    for (auto& fn : now) w.guarded(*this, what, fn);
+void UiButton::remove_listeners_of(const Component& owner) {
+    added_.erase(std::remove_if(added_.begin(), added_.end(), [&](const Added& a) { return a.owner.get() == &owner; }),
+                 added_.end());
 }
 
-void UiButton::on_create() {
-    const std::pair<const char*, const std::vector<UiListener>*> lists[] = {
-        {"onPress", &on_press}, {"onRelease", &on_release}, {"onClick", &on_click}};
-    for (const auto& [field, list] : lists)
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const UiListener& l = (*list)[i];
-            Object* target = l.target.get();
-            if (!target) continue;  // the loader has named a path it could not find
-            Component* on = nullptr;
-            if (!find_method(*target, l.method, on))
-                world().log().error(source_file(object()) + ": object '" + object().path() + "': UiButton." + field +
-                                    ": item " + std::to_string(i) + ": no method '" + l.method + "' on object '" +
-                                    target->path() + "'");
-        }
+std::size_t UiButton::listener_count(Event e) const {
+    const std::vector<Call>& bound = e == Event::press ? on_press : (e == Event::release ? on_release : on_click);
+    return bound.size() + static_cast<std::size_t>(std::count_if(
+                              added_.begin(), added_.end(), [&](const Added& a) { return a.event == e && a.owner; }));
+}
+
+void UiButton::fire(Event e) {
+    WorldImpl& w = impl_of(world());
+    const char* what = event_name(e);
+    if (w.events) w.events->button(object().name(), what);
+    const std::vector<Call>& bound = e == Event::press ? on_press : (e == Event::release ? on_release : on_click);
+    for (std::size_t i = 0; i < bound.size(); ++i) w.guarded(*this, what, [&] { bound[i](); });
+    if (added_.empty()) return;
+    // Listeners whose owner is gone are dropped unheard.
+    added_.erase(std::remove_if(added_.begin(), added_.end(), [](const Added& a) { return !a.owner; }), added_.end());
+    // A listener may add or remove listeners: run the ones there were when the event came,
+    // each only while its owner lives.
+    std::vector<std::pair<Ref<Component>, std::function<void()>>> now;
+    for (const Added& a : added_)
+        if (a.event == e) now.emplace_back(a.owner, a.fn);
+    for (auto& [owner, fn] : now)
+        if (owner) w.guarded(*owner, what, fn);
 }
 
 void UiButton::describe(Describe<UiButton>& d) {
@@ -194,11 +169,11 @@ void UiSlider::describe(Describe<UiSlider>& d) {
 }
 
 void register_ui_types() {
-    Registry::types().add<UiRect>("UiRect");
-    Registry::types().add<UiImage>("UiImage");
-    Registry::types().add<UiText>("UiText");
-    Registry::types().add<UiButton>("UiButton");
-    Registry::types().add<UiSlider>("UiSlider");
+    Registry::types().add<UiRect>();
+    Registry::types().add<UiImage>();
+    Registry::types().add<UiText>();
+    Registry::types().add<UiButton>();
+    Registry::types().add<UiSlider>();
 }
 
 }  // namespace ek

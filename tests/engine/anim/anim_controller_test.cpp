@@ -31,13 +31,13 @@ public:
     void on_late_step() override { seen.push_back("late " + object().get<AnimController>().current_state_name()); }
     void Strike() { ++strikes; }
     void Step() { ++steps; }
-    static void describe(Describe<AnimWatcher>& d) { d.method("Strike", &AnimWatcher::Strike).method("Step", &AnimWatcher::Step); }
+    EK_TYPE(AnimWatcher) { d.method("Strike", &AnimWatcher::Strike).method("Step", &AnimWatcher::Step); }
 };
 
 class AnimTest : public WorldTest {
 protected:
     AnimTest() {
-        static bool once = (Registry::types().add<AnimWatcher>("AnimWatcher"), true);
+        static bool once = (Registry::types().add<AnimWatcher>(), true);
         (void)once;
     }
     // An object carrying a controller and a watcher, started like a scene object.
@@ -173,14 +173,24 @@ TEST_F(AnimTest, EventsCallMethodsByNameWhenPlaybackPassesThem) {
     EXPECT_EQ(watcher->steps, 3);
 }
 
-TEST_F(AnimTest, EventWithoutAReceiverIsLoggedOnce) {
+TEST_F(AnimTest, EventsSkipAReceiverSwitchedOffAndAMissingOneIsReportedOnceWhenBound) {
     AnimController& a = animated("Knight");
-    a.object().set_active(false);
-    a.object().components()[1]->set_enabled(false);  // the watcher
-    a.object().set_active(true);
+    watcher->set_enabled(false);
     a.set_bool("Walking", true);
     step(8);
-    EXPECT_EQ(world.log().count_containing("no behaviour on the object has a method 'Step'"), 1u);
+    EXPECT_EQ(watcher->steps, 0);
+    EXPECT_EQ(world.log().count_containing("for the event"), 0u);
+
+    // Made in code without a receiver: bound when it starts, reported then, not per event.
+    Object& bare = world.create_object("Bare");
+    bare.set_active(false);
+    bare.add<AnimController>().controller = "Knight";
+    bare.set_active(true);
+    bare.get<AnimController>().set_bool("Walking", true);
+    step(8);
+    EXPECT_EQ(world.log().count_containing("AnimController on 'Bare': controller 'Knight', state 'Walk': no behaviour on "
+                                           "the object has a method 'Step'"),
+              1u);
 }
 
 TEST_F(AnimTest, TimeScaleZeroFreezesPlayback) {

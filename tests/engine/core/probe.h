@@ -49,7 +49,7 @@ public:
 
     void note(const std::string& what) { journal().push_back(label + "." + what); }
 
-    static void describe(Describe<Probe>& d) {
+    EK_TYPE(Probe) {
         d.field("label", &Probe::label)
             .field("other", &Probe::other)
             .field("peer", &Probe::peer)
@@ -65,7 +65,7 @@ inline void register_probe() {
     static bool done = false;
     if (done) return;
     done = true;
-    Registry::types().add<Probe>("Probe");
+    Registry::types().add<Probe>();
 }
 
 }  // namespace ek::test

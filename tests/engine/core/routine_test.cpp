@@ -40,13 +40,13 @@ public:
         steps.push_back("never");
     }
     void Later() { steps.push_back("later"); }
-    static void describe(Describe<Ticker>& d) { d.field("wait", &Ticker::wait).method("Later", &Ticker::Later); }
+    EK_TYPE(Ticker) { d.field("wait", &Ticker::wait).method("Later", &Ticker::Later); }
 };
 
 class RoutineTest : public WorldTest {
 protected:
     RoutineTest() {
-        static bool once = (Registry::types().add<Ticker>("Ticker"), true);
+        static bool once = (Registry::types().add<Ticker>(), true);
         (void)once;
     }
     Ticker& ticker() { return world.create_object("T").add<Ticker>(); }
@@ -99,7 +99,7 @@ TEST_F(RoutineTest, DeactivatedOrDisabledOwnerStopsItsRoutines) {
     frames(1);
     EXPECT_EQ(a.steps.size(), 3u);
     EXPECT_EQ(b.steps.size(), 3u);
-    EXPECT_TRUE(world.impl().tasks.empty());
+    EXPECT_TRUE(impl_of(world).tasks.empty());
 }
 
 TEST_F(RoutineTest, StopOneStopAllAndStopFromInside) {
@@ -132,7 +132,7 @@ TEST_F(RoutineTest, DestroyedOwnerFreesItsRoutines) {
     t.call_later("Later", 0.1f);
     world.destroy(t.object());
     frames(1);
-    for (const Task& task : world.impl().tasks) {
+    for (const Task& task : impl_of(world).tasks) {
         EXPECT_TRUE(task.dead);
         EXPECT_FALSE(task.handle);  // the coroutine frame is gone
     }

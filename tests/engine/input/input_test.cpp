@@ -100,8 +100,8 @@ TEST(InputRecording, LinesRoundTripAndBadLinesAreNamed) {
 }
 
 TEST_F(InputTest, OverlayTogglesOnF1AndRendersOnlyChangedLines) {
-    auto& overlay = world.impl().system<DebugOverlay>();
-    auto& dl = world.impl().system<DrawList>();
+    auto& overlay = impl_of(world).system<DebugOverlay>();
+    auto& dl = impl_of(world).system<DrawList>();
     world.log().info("hello from the log");
     dl.clear();
     frame_with({}, 1.0f / 60);

@@ -27,7 +27,7 @@ protected:
         return p;
     }
     void step(int n) { frames(n, kDt); }
-    DrawList& draws() { return world.impl().system<DrawList>(); }
+    DrawList& draws() { return impl_of(world).system<DrawList>(); }
 };
 
 TEST_F(ParticlesTest, PlayEmitsTheBurstAndRate) {
@@ -195,7 +195,7 @@ TEST_F(ParticlesTest, PlayOnAwakeStartsCopies) {
 std::vector<Vec2> run_positions(std::uint64_t seed) {
     register_all_types();
     World w;
-    w.impl().data_dir = test_data_dir();
+    w.set_data_dir(test_data_dir());
     w.log().set_echo(false);
     w.random().seed(seed);
     Ref<Object> sparks = w.load_template("Sparks");

@@ -42,7 +42,7 @@ public:
             }
         }
     }
-    static void describe(Describe<TriggerNote>&) {}
+    EK_TYPE(TriggerNote) {}
 };
 
 class PhysicsTest : public WorldTest {
@@ -51,7 +51,7 @@ protected:
 
     PhysicsTest() {
         static bool registered = false;
-        if (!registered) Registry::types().add<TriggerNote>("TriggerNote");
+        if (!registered) Registry::types().add<TriggerNote>();
         registered = true;
         heard().clear();
     }

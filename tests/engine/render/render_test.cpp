@@ -38,7 +38,7 @@ protected:
     Picture frame() {
         frames(1);
         Picture p;
-        EXPECT_TRUE(world.impl().system<Renderer>().read_pixels(p.rgba, p.w, p.h));
+        EXPECT_TRUE(impl_of(world).system<Renderer>().read_pixels(p.rgba, p.w, p.h));
         return p;
     }
     Camera& camera(Vec2 at = {}, float size = 5) {
@@ -61,7 +61,7 @@ protected:
         s.set_sprite(def);
         return s;
     }
-    DrawList& list() { return world.impl().system<DrawList>(); }
+    DrawList& list() { return impl_of(world).system<DrawList>(); }
 };
 
 // --- sprites into the draw list, no renderer ---
@@ -208,7 +208,7 @@ TEST_F(RenderTest, LetterboxBarsAroundTheCanvas) {
         big.color = {1, 0, 0, 1};
         big.order = -1;
         fresh.step_frame(1.0f / 60);
-        DrawList& dl = fresh.impl().system<DrawList>();
+        DrawList& dl = impl_of(fresh).system<DrawList>();
         // As the UI would have in its drawing phase; render() draws the list again.
         dl.add(ScreenQuad{0, {}, 0, 0, 300, 150, {0, 1, 0, 1}});
         r.render();
@@ -393,7 +393,7 @@ TEST_F(RenderTest, PngRoundTrip) {
     Picture p = frame();
     std::string path = ::testing::TempDir() + "ek_render_roundtrip.png";
     std::string error;
-    ASSERT_TRUE(world.impl().system<Renderer>().save_png(path, error)) << error;
+    ASSERT_TRUE(impl_of(world).system<Renderer>().save_png(path, error)) << error;
     Picture back;
     ASSERT_TRUE(load_png(path, back.rgba, back.w, back.h, error)) << error;
     EXPECT_EQ(back.w, 64);

@@ -21,7 +21,7 @@ public:
     Ref<Object> missing;
     void Hit() { ++hits; }
     void Break() { missing->set_active(false); }  // a null ref: the loop logs it
-    static void describe(Describe<UiTestProbe>& d) {
+    EK_TYPE(UiTestProbe) {
         d.field("hits", &UiTestProbe::hits).method("Hit", &UiTestProbe::Hit).method("Break", &UiTestProbe::Break);
     }
 };
@@ -33,16 +33,16 @@ class UiTest : public WorldTest {
 protected:
     UiTest() {
         static bool registered = false;
-        if (!registered) Registry::types().add<UiTestProbe>("UiTestProbe");
+        if (!registered) Registry::types().add<UiTestProbe>();
         registered = true;
     }
     // Notes every press, release and click of the named buttons as "Name.kind".
     void watch(const Lines& names) {
         for (const std::string& n : names) {
             auto& b = at("Hud/" + n).get<UiButton>();
-            b.add_listener(UiButton::Event::press, [this, n] { seen.push_back(n + ".press"); });
-            b.add_listener(UiButton::Event::release, [this, n] { seen.push_back(n + ".release"); });
-            b.add_listener(UiButton::Event::click, [this, n] { seen.push_back(n + ".click"); });
+            b.add_listener(UiButton::Event::press, b, [this, n] { seen.push_back(n + ".press"); });
+            b.add_listener(UiButton::Event::release, b, [this, n] { seen.push_back(n + ".release"); });
+            b.add_listener(UiButton::Event::click, b, [this, n] { seen.push_back(n + ".click"); });
         }
     }
     void frame_with(std::vector<E> events) {
@@ -102,11 +102,11 @@ TEST_F(UiTest, HeldButtonsCountTheirPointersAndNonInteractableButtonsDoNotBlock)
 TEST_F(UiTest, BoundListenersCallMethodsAndAFaultDoesNotStopTheRest) {
     ASSERT_TRUE(load("UiButtons"));
     std::FILE* dump = std::tmpfile();
-    EventLog events(world.impl(), dump);
-    world.impl().events = &events;
+    EventLog events(impl_of(world), dump);
+    impl_of(world).events = &events;
     frame_with({E::down(0, 1800, 950)});
     frame_with({E::up(0, 1800, 950)});
-    world.impl().events = nullptr;
+    impl_of(world).events = nullptr;
 
     EXPECT_EQ(at("Probe").get<UiTestProbe>().hits, 2);
     EXPECT_EQ(world.log().count_containing("UiButton on 'Attack', click: missing object"), 1u);
@@ -124,8 +124,8 @@ TEST_F(UiTest, RemovedListenersAreNotCalled) {
     ASSERT_TRUE(load("UiButtons"));
     auto& b = at("Hud/Under").get<UiButton>();
     int a = 0, c = 0;
-    auto id = b.add_listener(UiButton::Event::click, [&] { ++a; });
-    b.add_listener(UiButton::Event::click, [&] { ++c; });
+    auto id = b.add_listener(UiButton::Event::click, b, [&] { ++a; });
+    b.add_listener(UiButton::Event::click, b, [&] { ++c; });
     EXPECT_TRUE(b.remove_listener(id));
     EXPECT_FALSE(b.remove_listener(id));
     frame_with({E::down(0, 50, 50), E::up(0, 50, 50)});
@@ -165,7 +165,7 @@ TEST_F(UiTest, SliderClampsEveryValue) {
 
 TEST_F(UiTest, WidgetsDrawInHierarchyOrderAndOnlyWhenActive) {
     ASSERT_TRUE(load("UiWidgets"));
-    auto& dl = world.impl().system<DrawList>();
+    auto& dl = impl_of(world).system<DrawList>();
     auto reds = [&] {
         std::vector<int> out;
         for (const ScreenQuad& q : dl.screen) out.push_back(static_cast<int>(std::lround(q.tint.r * 10)));

@@ -1,4 +1,4 @@
-#include "flow/training_dummy.h"
+#include "props/training_dummy.h"
 
 #include "platform/world.h"
 #include "player/player.h"
@@ -9,5 +9,5 @@ void TrainingDummy::HitKnight() {
 }
 
 void TrainingDummy::describe(ek::Describe<TrainingDummy>& d) {
-    d.field("damage", &TrainingDummy::damage).method("HitKnight", &TrainingDummy::HitKnight);
+    d.field(EK_MEMBER(damage)).method(EK_MEMBER(HitKnight));
 }

@@ -4,9 +4,8 @@
 #include "platform/behaviour.h"
 
 class TrainingDummy : public ek::Behaviour {
-public:
+    EK_TYPE(TrainingDummy);
     int damage = 15;
 
     void HitKnight();
-    static void describe(ek::Describe<TrainingDummy>& d);
 };

@@ -1,0 +1,53 @@
+#include "props/demo_props.h"
+
+#include "platform/log.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+using namespace ek;
+
+void DemoSpawner::on_start() { start_routine(Spawn()); }
+
+Routine DemoSpawner::Spawn() {
+    while (spawned < count) {
+        co_await wait_seconds(interval);
+        Vec3 at = object().position() + Vec3(step * static_cast<float>(spawned + 1));
+        Object& copy = instantiate(*original, at);
+        destroy(copy, lifetime);
+        ++spawned;
+        world().log().info("spawned " + copy.name() + " " + std::to_string(spawned));
+    }
+}
+
+void DemoSpawner::describe(Describe<DemoSpawner>& d) {
+    d.field(EK_MEMBER(original))
+        .field(EK_MEMBER(interval))
+        .field(EK_MEMBER(count))
+        .field(EK_MEMBER(lifetime))
+        .field(EK_MEMBER(step))
+        .state(EK_MEMBER(spawned));
+}
+
+void DemoBlinker::on_frame() {
+    since += delta_time();
+    if (since >= period) {
+        since = 0;
+        target->set_active(!target->active_self());
+    }
+}
+
+void DemoBlinker::describe(Describe<DemoBlinker>& d) {
+    d.field(EK_MEMBER(target)).field(EK_MEMBER(period)).state(EK_MEMBER(since));
+}
+
+void DemoNudge::Up() { slider->set_value(slider->value() + step); }
+void DemoNudge::Down() { slider->set_value(slider->value() - step); }
+void DemoNudge::on_frame() { label->set_text("Slider: " + std::to_string(static_cast<int>(slider->value()))); }
+
+void DemoNudge::describe(Describe<DemoNudge>& d) {
+    d.field(EK_MEMBER(slider))
+        .field(EK_MEMBER(label))
+        .field(EK_MEMBER(step))
+        .method(EK_MEMBER(Up))
+        .method(EK_MEMBER(Down));
+}
