@@ -113,10 +113,7 @@ template <class T>
 class Own : public Ref<T> {
 public:
     using Ref<T>::Ref;
-    Own& operator=(const Ref<T>& r) {
-        Ref<T>::operator=(r);
-        return *this;
-    }
+    Own(const Ref<T>& r) : Ref<T>(r) {}  // NOLINT: a Ref converts freely
 };
 
 // A no-argument method bound to its target component when the data loads

@@ -29,7 +29,7 @@ public:
     Color end_color{1, 1, 1, 1};
     float gravity = 0;        // times the world's gravity (0, -9.81)
     std::string sprite;       // a sprite by name; "" for a plain square
-    bool play_on_awake = true;
+    bool play_on_start = true;
     int max_particles = 1000;
     std::string sorting_layer = "Effects";
     int order = 0;

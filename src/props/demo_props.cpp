@@ -1,6 +1,7 @@
 #include "props/demo_props.h"
 
 #include "platform/log.h"
+#include "platform/random.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -12,6 +13,8 @@ Routine DemoSpawner::Spawn() {
     while (spawned < count) {
         co_await wait_seconds(interval);
         Vec3 at = object().position() + Vec3(step * static_cast<float>(spawned + 1));
+        at.x += world().random().range(-jitter, jitter);
+        at.y += world().random().range(-jitter, jitter);
         Object& copy = instantiate(*original, at);
         destroy(copy, lifetime);
         ++spawned;
@@ -25,6 +28,7 @@ void DemoSpawner::describe(Describe<DemoSpawner>& d) {
         .field(EK_MEMBER(count))
         .field(EK_MEMBER(lifetime))
         .field(EK_MEMBER(step))
+        .field(EK_MEMBER(jitter))
         .state(EK_MEMBER(spawned));
 }
 

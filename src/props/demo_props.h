@@ -5,7 +5,8 @@
 #include "platform/ui.h"
 
 // Copies `original` every `interval` seconds, `count` times, at its own position plus
-// `step` per copy; each copy is destroyed `lifetime` seconds after it was made.
+// `step` per copy and a random offset of up to `jitter` on each axis; each copy is
+// destroyed `lifetime` seconds after it was made.
 class DemoSpawner : public ek::Behaviour {
     EK_TYPE(DemoSpawner);
     ek::Ref<ek::Object> original;
@@ -13,6 +14,7 @@ class DemoSpawner : public ek::Behaviour {
     int count = 3;
     float lifetime = 1.0f;
     ek::Vec2 step{1, 0};
+    float jitter = 0;
 
     void on_start() override;
 

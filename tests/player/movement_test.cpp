@@ -6,6 +6,7 @@
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "player/movement.h"
+#include "flow/pause_menu.h"
 #include "support/game_fixture.h"
 
 namespace ek::test {

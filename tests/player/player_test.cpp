@@ -4,9 +4,14 @@
 #include <cmath>
 
 #include "platform/animator.h"
+#include "engine/app/state_dump.h"
 #include "platform/graphics.h"
+#include "platform/input.h"
 #include "platform/noise.h"
 #include "platform/settings.h"
+#include "flow/score_manager.h"
+#include "platform/physics.h"
+#include "flow/pause_menu.h"
 #include "player/player.h"
 #include "support/game_fixture.h"
 
@@ -74,23 +79,91 @@ TEST_F(PlayerTest, TwoLethalHitsRunTheDeathOnce) {
     EXPECT_FLOAT_EQ(world.settings().get_float("HealthSlider", 1), 0);
 }
 
-TEST_F(PlayerTest, TheDeathDriftFollowsTheNoiseAtTheDeathPosition) {
-    start();
-    frames(30);  // let the knight settle on the floor
-    Vec3 died = knight().position();
-    player().TakeDamage(100);
-    // The first step runs inside the hit, with the last frame's time; then one a frame.
-    float elapsed = world.delta_time();
-    for (int i = 0; i < 20; ++i) {
-        world.step_frame(1.0f / 60.0f);
-        elapsed += world.delta_time();
+// Where the knight has slid to, relative to where it died, after each of `n` frames, and
+// the game time each had passed by then.
+struct Drift {
+    std::vector<Vec2> offsets;
+    std::vector<float> elapsed;
+};
+
+class DeathDriftTest : public PlayerTest {
+protected:
+    Drift die_at(Vec3 at, int n, float time_scale_after = 1) {
+        start();
+        knight().get<Body>().gravityScale = 0;
+        knight().get<Body>().set_simulated(false);  // nothing but the drift moves it
+        knight().set_position(at);
+        frames(1);
+        player().TakeDamage(100);
+        world.set_time_scale(time_scale_after);
+        Drift d;
+        float elapsed = world.delta_time();  // the first step runs inside the hit
+        d.offsets.push_back(knight().position().xy() - at.xy());
+        d.elapsed.push_back(elapsed);
+        for (int i = 0; i < n; ++i) {
+            frames(1);
+            // The death panel's own time scale rule would hold the clock; the test sets it.
+            world.set_time_scale(time_scale_after);
+            elapsed += world.delta_time();
+            d.offsets.push_back(knight().position().xy() - at.xy());
+            d.elapsed.push_back(elapsed);
+        }
+        return d;
     }
-    float n = OpenSimplex2S::Noise2(0, static_cast<double>(died.x * 0.5f), static_cast<double>(died.y * 0.5f));
-    float theta = 360.0f * n;
-    Vec3 now = knight().position();
-    EXPECT_NEAR(now.x, died.x + std::cos(theta) * elapsed, 1e-4);
-    EXPECT_NEAR(now.y, died.y + std::sin(theta) * elapsed, 1e-4);
-    EXPECT_TRUE(knight().active_self());
+};
+
+TEST_F(DeathDriftTest, TheKnightSlidesOneUnitPerSecondOnALineSetByWhereItDied) {
+    const Drift d = die_at({1.25f, 0.5f, 0}, 20);
+    const Vec2 dir = d.offsets.back() * (1.0f / d.offsets.back().length());
+    for (std::size_t i = 0; i < d.offsets.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(d.offsets[i].length(), d.elapsed[i], 1e-4);  // distance is the game time passed
+        Vec2 u = d.offsets[i] * (1.0f / d.offsets[i].length());
+        EXPECT_NEAR(u.x, dir.x, 1e-4);  // one direction throughout
+        EXPECT_NEAR(u.y, dir.y, 1e-4);
+    }
+    // Dying at the same place takes the same line; elsewhere, the noise picks another.
+    const Drift same = die_at({1.25f, 0.5f, 0}, 5);
+    EXPECT_NEAR(same.offsets.back().x / same.offsets.back().length(), dir.x, 1e-4);
+    const Drift other = die_at({-4.0f, 0.5f, 0}, 5);
+    EXPECT_GT(std::fabs(other.offsets.back().x / other.offsets.back().length() - dir.x), 0.05);
+    // With game time stopped it does not move at all.
+    const Drift still = die_at({1.25f, 0.5f, 0}, 5, 0);
+    EXPECT_NEAR(still.offsets.back().length(), still.offsets.front().length(), 1e-6);
+}
+
+TEST_F(PlayerTest, TheTrainingYardsStrikeButtonHurtsTheKnight) {
+    start();
+    input(world).inject(InputEvent::down(1, 960, 970));
+    input(world).inject(InputEvent::up(1, 960, 970));
+    frames(1);
+    EXPECT_FLOAT_EQ(player().playerHealth, 85);
+    input(world).inject(InputEvent::key_press("H"));
+    input(world).inject(InputEvent::key_release("H"));
+    frames(1);
+    EXPECT_FLOAT_EQ(player().playerHealth, 70);
+    EXPECT_FLOAT_EQ(slider(), 70);
+}
+
+TEST_F(PlayerTest, TheStateDumpHoldsBehaviourFieldsAndStatics) {
+    start();
+    player().TakeDamage(30);
+    ScoreManager::score = 12;
+    frames(1);
+    nlohmann::json d = state_dump(world);
+    EXPECT_EQ(d["statics"]["ScoreManager.score"], 12);
+    EXPECT_EQ(d["statics"]["PauseMenu.PauseCheck"], false);
+    EXPECT_EQ(d["statics"]["HighScoreManager.highScore"], 0);
+    const nlohmann::json* fields = nullptr;
+    for (const auto& o : d["objects"])
+        if (o["name"] == "Knight")
+            for (const auto& b : o["behaviours"])
+                if (b["type"] == "Player") fields = &b["fields"];
+    ASSERT_NE(fields, nullptr);
+    EXPECT_EQ((*fields)["playerHealth"], 70.0);
+    EXPECT_EQ((*fields)["isDead"], false);               // a state field
+    EXPECT_EQ((*fields)["deathUI"], "Hud/DeathPanel");  // a ref, by path
+    EXPECT_EQ((*fields)["anim"], "Knight#AnimController");
 }
 
 TEST_F(PlayerTest, TheKnightGoesWhenTheStatePlayingAtDeathEnds) {

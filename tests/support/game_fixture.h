@@ -4,9 +4,6 @@
 #include <memory>
 
 #include "engine/store/file_settings.h"
-#include "flow/high_score_manager.h"
-#include "flow/pause_menu.h"
-#include "flow/score_manager.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -15,9 +12,6 @@ class GameTest : public WorldTest {
 protected:
     GameTest() {
         world.set_data_dir(source_dir() + "/data");
-        ScoreManager::score = 0;
-        HighScoreManager::highScore = 0;
-        PauseMenu::PauseCheck = false;
         std::string t = ::testing::TempDir() + "ek_game_XXXXXX";
         dir_ = mkdtemp(t.data());
     }

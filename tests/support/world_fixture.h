@@ -30,6 +30,7 @@ class WorldTest : public ::testing::Test {
 protected:
     WorldTest() {
         register_all_types();
+        Statics::all().reset();  // the game's program-wide values, as at start-up
         world.set_data_dir(test_data_dir());
         world.log().set_echo(false);
         world.random().seed(7);

@@ -38,7 +38,7 @@ void Particles::clear() { alive_.clear(); }
 
 void Particles::on_enable() {
     impl_of(world()).system<ParticleSystem>().add(*this);
-    if (play_on_awake) play();
+    if (play_on_start) play();
 }
 
 void Particles::on_disable() {
@@ -117,7 +117,7 @@ void Particles::describe(Describe<Particles>& d) {
         .field("endColor", &Particles::end_color)
         .field("gravity", &Particles::gravity)
         .field("sprite", &Particles::sprite)
-        .field("playOnAwake", &Particles::play_on_awake)
+        .field("playOnStart", &Particles::play_on_start)
         .field("maxParticles", &Particles::max_particles)
         .field("sortingLayer", &Particles::sorting_layer)
         .field("order", &Particles::order);

@@ -59,12 +59,15 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
 TEST(RunnerTest, SameSeedSameDumpsByteForByte) {
     std::string dir = temp_dir();
     ASSERT_FALSE(dir.empty());
-    std::string args = "--headless --data " EK_SOURCE_DIR "/tests/data --scene Spawns --frames 40 --dt 0.02 --seed 5 --settings " + dir + "/s.json ";
-    ASSERT_EQ(run(args + "--dump-events " + dir + "/e1 --dump-state " + dir + "/s1"), 0);
-    ASSERT_EQ(run(args + "--dump-events " + dir + "/e2 --dump-state " + dir + "/s2"), 0);
+    // The spawner places its copies with random offsets, so the seed shows in the dumps.
+    std::string args = "--headless --data " EK_SOURCE_DIR "/tests/data --scene Spawns --frames 40 --dt 0.02 --settings " + dir + "/s.json ";
+    ASSERT_EQ(run(args + "--seed 5 --dump-events " + dir + "/e1 --dump-state " + dir + "/s1"), 0);
+    ASSERT_EQ(run(args + "--seed 5 --dump-events " + dir + "/e2 --dump-state " + dir + "/s2"), 0);
+    ASSERT_EQ(run(args + "--seed 6 --dump-events " + dir + "/e3 --dump-state " + dir + "/s3"), 0);
     std::string events = slurp(dir + "/e1");
     EXPECT_EQ(events, slurp(dir + "/e2"));
     EXPECT_EQ(slurp(dir + "/s1"), slurp(dir + "/s2"));
+    EXPECT_NE(events, slurp(dir + "/e3"));  // another seed, other places
 
     // The scene copies a template three times and destroys each copy later.
     std::istringstream lines(events);

@@ -39,8 +39,22 @@ public:
         none->set_active(false);
         steps.push_back("never");
     }
-    void Later() { steps.push_back("later"); }
-    EK_TYPE(Ticker) { d.field("wait", &Ticker::wait).method("Later", &Ticker::Later); }
+    // Counts the frames it holds: the count falls back when the frame is destroyed.
+    struct Held {
+        Held() { ++live_frames; }
+        ~Held() { --live_frames; }
+    };
+    static inline int live_frames = 0;
+    static inline int late_calls = 0;
+    Routine Holds() {
+        Held held;
+        for (;;) co_await wait_seconds(10);
+    }
+    void Later() {
+        steps.push_back("later");
+        ++late_calls;
+    }
+    EK_TYPE(Ticker) { d.field(EK_MEMBER(wait)).method(EK_MEMBER(Later)); }
 };
 
 class RoutineTest : public WorldTest {
@@ -127,15 +141,19 @@ TEST_F(RoutineTest, AFaultEndsTheRoutineWithOneLogLine) {
 }
 
 TEST_F(RoutineTest, DestroyedOwnerFreesItsRoutines) {
+    Ticker::live_frames = 0;
+    Ticker::late_calls = 0;
     Ticker& t = ticker();
-    t.start_routine(t.Forever());
-    t.call_later("Later", 0.1f);
+    t.start_routine(t.Holds());
+    t.start_routine(t.Holds());
+    t.call_later("Later", 0.05f);
+    frames(1);
+    ASSERT_EQ(Ticker::live_frames, 2);  // suspended, waiting
     world.destroy(t.object());
     frames(1);
-    for (const Task& task : impl_of(world).tasks) {
-        EXPECT_TRUE(task.dead);
-        EXPECT_FALSE(task.handle);  // the coroutine frame is gone
-    }
+    EXPECT_EQ(Ticker::live_frames, 0);  // both coroutine frames are gone
+    frames(5);
+    EXPECT_EQ(Ticker::late_calls, 0);  // and the delayed call with them
 }
 
 TEST_F(RoutineTest, DelayedCallsByName) {

@@ -8,6 +8,48 @@
 namespace ek::test {
 namespace {
 
+// A field of every kind the describe tables know, settable and state alike.
+class AllKinds : public Behaviour {
+    EK_TYPE(AllKinds) {
+        d.field(EK_MEMBER(flag))
+            .field(EK_MEMBER(count))
+            .field(EK_MEMBER(real))
+            .field(EK_MEMBER(precise))
+            .field(EK_MEMBER(text))
+            .field(EK_MEMBER(flat))
+            .field(EK_MEMBER(point))
+            .field(EK_MEMBER(tint))
+            .field(EK_MEMBER(inside))
+            .field(EK_MEMBER(outside))
+            .field(EK_MEMBER(list))
+            .field(EK_MEMBER(call))
+            .state(EK_MEMBER(hidden))
+            .state(EK_MEMBER(hiddenRef))
+            .state(EK_MEMBER(own))
+            .method(EK_MEMBER(Poke));
+    }
+    bool flag = false;
+    int count = 0;
+    float real = 0;
+    double precise = 0;
+    std::string text;
+    Vec2 flat;
+    Vec3 point;
+    Color tint;
+    Ref<Object> inside, outside;
+    std::vector<Ref<Object>> list;
+    Call call;
+    int hidden = 0;
+    Ref<AllKinds> hiddenRef;
+    Own<AllKinds> own;
+    void Poke() { ++hidden; }
+};
+
+void register_all_kinds() {
+    static bool once = (Registry::types().add<AllKinds>(), true);
+    (void)once;
+}
+
 class CoreTest : public WorldTest {
 protected:
     CoreTest() {
@@ -193,6 +235,68 @@ TEST_F(CoreTest, CopiesRemapRefsInsideAndKeepRefsOutside) {
     EXPECT_EQ(c.peer.get(), &copy_kid->get<Probe>());
     EXPECT_EQ(copy_kid->get<Probe>().other.get(), &outside);
     EXPECT_EQ(copy.position(), Vec3(3, 4));
+}
+
+TEST_F(CoreTest, CopiesCarryEveryFieldStateIncluded) {
+    register_all_kinds();
+    Object& outside = world.create_object("Outside");
+    Object& templ = world.create_object("T");
+    Object& kid = world.create_object("Kid");
+    kid.set_parent(&templ);
+    templ.set_active(false);
+    AllKinds& t = templ.add<AllKinds>();
+    t.flag = true;
+    t.count = 7;
+    t.real = 1.5f;
+    t.precise = 2.25;
+    t.text = "words";
+    t.flat = {1, 2};
+    t.point = {3, 4, 5};
+    t.tint = {0.1f, 0.2f, 0.3f, 0.4f};
+    t.inside = &kid;
+    t.outside = &outside;
+    t.list = {Ref<Object>(&kid), Ref<Object>(&outside)};
+    t.call = Call{Ref<Component>(&t), type_of<AllKinds>()->method("Poke")};
+    t.hidden = 9;
+    t.hiddenRef = &t;
+    t.own = &t;
+
+    Object& copy = world.instantiate(templ, {});
+    AllKinds& c = copy.get<AllKinds>();
+    Object* copy_kid = copy.child("Kid");
+    EXPECT_TRUE(c.flag);
+    EXPECT_EQ(c.count, 7);
+    EXPECT_EQ(c.real, 1.5f);
+    EXPECT_EQ(c.precise, 2.25);
+    EXPECT_EQ(c.text, "words");
+    EXPECT_EQ(c.flat, Vec2(1, 2));
+    EXPECT_EQ(c.point, Vec3(3, 4, 5));
+    EXPECT_EQ(c.tint, (Color{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(c.inside.get(), copy_kid);
+    EXPECT_EQ(c.outside.get(), &outside);
+    ASSERT_EQ(c.list.size(), 2u);
+    EXPECT_EQ(c.list[0].get(), copy_kid);
+    EXPECT_EQ(c.list[1].get(), &outside);
+    EXPECT_EQ(c.hidden, 9);  // state fields too
+    EXPECT_EQ(c.hiddenRef.get(), &c);
+    EXPECT_EQ(c.own.get(), &c);
+    // A bound call on the copy calls the copy.
+    c.call();
+    EXPECT_EQ(c.hidden, 10);
+    EXPECT_EQ(t.hidden, 9);
+}
+
+TEST_F(CoreTest, TypesAreRegisteredOnceAndOwnComponentsFilledAtSetUp) {
+    EXPECT_THROW(Registry::types().add<Probe>(), std::logic_error);
+    register_all_kinds();
+    Object& a = world.create_object("A");
+    a.set_active(false);
+    AllKinds& k = a.add<AllKinds>();
+    a.set_active(true);
+    EXPECT_FALSE(k.own);  // taken at the first-frame set-up, not before
+    frames(1);
+    EXPECT_EQ(k.own.get(), &k);
+    EXPECT_EQ(type_of<AllKinds>()->name, "AllKinds");
 }
 
 TEST_F(CoreTest, TemplatesAreLive) {

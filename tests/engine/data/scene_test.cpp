@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/probe.h"
+#include "platform/particles.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -77,6 +78,42 @@ TEST_F(SceneTest, DataErrorsNameTheFileTheObjectAndTheField) {
     // What could be read is there: the good object and its probe.
     ASSERT_NE(world.find_path("Fine"), nullptr);
     EXPECT_EQ(world.find_path("Fine")->get<Probe>().label, "fine");
+}
+
+TEST_F(SceneTest, ATemplateMadeFromATemplateIsStoredLikeOne) {
+    ASSERT_TRUE(load("First"));
+    Ref<Object> ember = world.load_template("Ember");
+    ASSERT_TRUE(ember);
+    EXPECT_TRUE(ember->is_template());
+    EXPECT_EQ(ember->tag(), "Ember");
+    EXPECT_EQ(ember->get<Particles>().burst, 3);       // its own value
+    EXPECT_EQ(ember->get<Particles>().lifetime, 0.5f);  // the inner template's
+    ASSERT_NE(ember->child("Core"), nullptr);
+    EXPECT_TRUE(world.find_with_tag("Ember") == nullptr);  // not in the scene
+    journal().clear();
+    frames(2);
+    // The stored copy's probe takes no part in the frame.
+    EXPECT_EQ(journal(), (std::vector<std::string>{"one.start", "one.frame", "one.late", "one.frame", "one.late"}));
+    Object& copy = world.instantiate(*ember, {});
+    EXPECT_EQ(copy.get<Particles>().burst, 3);
+    EXPECT_EQ(copy.get<Particles>().lifetime, 0.5f);
+    EXPECT_EQ(copy.child("Core")->get<Probe>().label, "core");
+    EXPECT_TRUE(copy.active());
+}
+
+TEST_F(SceneTest, TemplatesThatCopyThemselvesAreAnErrorNotALoop) {
+    EXPECT_TRUE(world.load_template("Loop") == nullptr);
+    EXPECT_TRUE(world.log().contains("Loop.json: the template copies itself (through Loop, LoopBack)"));
+}
+
+TEST_F(SceneTest, AStoredTemplateWhoseRootIsRenamedSurvivesSceneLoads) {
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(load("UsesRenamed"));
+        Ref<Object> t = at("User").get<Probe>().other;
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->name(), "NotItsFileName");
+        EXPECT_EQ(world.instantiate(*t, {}).get<Probe>().label, "renamed");
+    }
 }
 
 TEST_F(SceneTest, AFileThatIsNotJsonIsAnErrorAndNothingChanges) {

@@ -19,7 +19,7 @@ protected:
         Object& o = world.create_object("Emitter", at);
         o.set_active(false);
         auto& p = o.add<Particles>();
-        p.play_on_awake = false;
+        p.play_on_start = false;
         p.rate = 0;
         p.lifetime = 10;
         set(p);
@@ -170,7 +170,7 @@ TEST_F(ParticlesTest, CopyOfATemplatePlaysWhereItIsMade) {
     Object& copy = world.instantiate(*sparks, {2, 3});
     Particles& p = copy.get<Particles>();
     EXPECT_FLOAT_EQ(p.duration(), 0.25f);
-    EXPECT_FALSE(p.is_playing());  // playOnAwake is off in the template
+    EXPECT_FALSE(p.is_playing());  // playOnStart is off in the template
     p.play();
     step(1);
     EXPECT_EQ(p.alive_count(), 6u);
@@ -185,7 +185,7 @@ TEST_F(ParticlesTest, CopyOfATemplatePlaysWhereItIsMade) {
 TEST_F(ParticlesTest, PlayOnAwakeStartsCopies) {
     Ref<Object> sparks = world.load_template("Sparks");
     ASSERT_TRUE(sparks);
-    sparks->get<Particles>().play_on_awake = true;  // templates are live: later copies carry it
+    sparks->get<Particles>().play_on_start = true;  // templates are live: later copies carry it
     Object& copy = world.instantiate(*sparks, {});
     EXPECT_TRUE(copy.get<Particles>().is_playing());
     step(1);
@@ -248,7 +248,7 @@ TEST_F(ParticlesTest, SpriteGivesTextureRectAndAspect) {
 
 TEST_F(ParticlesTest, DisablingClearsAndReenablingPlaysOnAwake) {
     Particles& p = emitter([](Particles& e) { e.burst = 2; });
-    p.play_on_awake = true;
+    p.play_on_start = true;
     p.play();
     step(1);
     p.object().set_active(false);

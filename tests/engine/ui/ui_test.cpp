@@ -26,6 +26,19 @@ public:
     }
 };
 
+// Listens to a button from code, as a behaviour that reacts to a button it was given would.
+class CodeListener : public Behaviour {
+    EK_TYPE(CodeListener) { d.field(EK_MEMBER(button)); }
+    Ref<UiButton> button;
+    static inline int heard = 0;
+    int own_count = 0;
+    void on_start() override { button->add_listener(UiButton::Event::click, *this, &CodeListener::Heard); }
+    void Heard() {
+        ++own_count;  // touches the behaviour: a call after it is gone reads freed memory
+        ++heard;
+    }
+};
+
 using Lines = std::vector<std::string>;
 using E = InputEvent;
 
@@ -33,7 +46,10 @@ class UiTest : public WorldTest {
 protected:
     UiTest() {
         static bool registered = false;
-        if (!registered) Registry::types().add<UiTestProbe>();
+        if (!registered) {
+            Registry::types().add<UiTestProbe>();
+            Registry::types().add<CodeListener>();
+        }
         registered = true;
     }
     // Notes every press, release and click of the named buttons as "Name.kind".
@@ -133,12 +149,47 @@ TEST_F(UiTest, RemovedListenersAreNotCalled) {
     EXPECT_EQ(c, 1);
 }
 
-TEST_F(UiTest, BadListenersInDataNameFileObjectAndField) {
+TEST_F(UiTest, AListenerAddedFromCodeGoesWithTheBehaviourThatAddedIt) {
+    ASSERT_TRUE(load("UiButtons"));
+    Object& o = world.create_object("Listener");
+    o.set_active(false);
+    o.add<CodeListener>().button = &at("Hud/Under").get<UiButton>();
+    o.set_active(true);
+    frames(1);  // its set-up adds the listener
+    CodeListener::heard = 0;
+    frame_with({E::down(0, 50, 50), E::up(0, 50, 50)});
+    EXPECT_EQ(CodeListener::heard, 1);
+    world.destroy(o);
+    frames(1);
+    frame_with({E::down(0, 50, 50), E::up(0, 50, 50)});
+    EXPECT_EQ(CodeListener::heard, 1);
+    EXPECT_EQ(at("Hud/Under").get<UiButton>().listener_count(UiButton::Event::click), 0u);
+}
+
+TEST_F(UiTest, BadListenersInDataAreLoadErrorsThatNameFileObjectAndField) {
     ASSERT_TRUE(load("UiBadMethod"));
-    const std::string file = test_data_dir() + "/scenes/UiBadMethod.json: object 'Hud/Go': UiButton.";
-    EXPECT_TRUE(world.log().contains(file + "onClick: item 1: no method 'Nope' on object 'Probe'"));
-    EXPECT_TRUE(world.log().contains(file + "onPress: item 0: unknown key 'methd'"));
+    const std::string file = test_data_dir() + "/scenes/UiBadMethod.json: object '";
+    const char* expected[] = {
+        "Hud/Go': UiButton.onClick: item 1: no method 'Nope' on object 'Probe'",
+        "Hud/Go': UiButton.onPress: item 0: unknown key 'methd'",
+        // An inactive panel is checked as well: nothing waits for it to be shown.
+        "Hud/Hidden/Resume': UiButton.onClick: item 0: no method 'Resume' on object 'Probe'",
+        "Hud/Hidden/Resume': UiButton.onRelease: item 0: object 'Probe' has no PauseMenu",
+        "Hud/Hidden/Resume': UiButton.onPress: item 0: no object 'Gone'",
+    };
+    for (const char* e : expected) EXPECT_TRUE(world.log().contains(file + e)) << e;
     EXPECT_FALSE(world.log().contains("'Hit'"));
+    // The good binding of the same list still works.
+    frame_with({E::down(0, 960, 540), E::up(0, 960, 540)});
+    EXPECT_EQ(at("Probe").get<UiTestProbe>().hits, 1);
+}
+
+TEST_F(UiTest, ACallWhoseTargetWasDestroyedEndsWithOneLogLine) {
+    ASSERT_TRUE(load("UiButtons"));
+    world.destroy(at("Probe"));
+    frames(1);
+    frame_with({E::down(0, 1800, 950), E::up(0, 1800, 950)});
+    EXPECT_EQ(world.log().count_containing("UiButton on 'Attack', click: missing the target of 'Hit'"), 2u);
 }
 
 TEST_F(UiTest, SliderClampsEveryValue) {
