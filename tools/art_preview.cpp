@@ -8,6 +8,7 @@
 
 #include "engine/render/art.h"
 #include "engine/render/screenshot.h"
+#include "game/register.h"
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/world.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     int scale = argc > 3 ? std::atoi(argv[3]) : 4;
+    register_game_types();  // the game paints some of its art
     ek::World w;
     ek::ArtReport rep = ek::load_art(w, argv[1]);
     std::printf("%d files, %d sprites, %d errors\n", rep.files, rep.sprites, rep.errors);

@@ -7,6 +7,7 @@
 #include "props/training_dummy.h"
 #include "player/movement.h"
 #include "player/player.h"
+#include "visuals/scenery_art.h"
 
 void register_game_types() {
     static bool done = false;
@@ -22,4 +23,5 @@ void register_game_types() {
     types.add<DemoSpawner>();
     types.add<DemoBlinker>();
     types.add<DemoNudge>();
+    register_scenery_art();
 }

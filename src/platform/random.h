@@ -6,6 +6,17 @@
 
 namespace ek {
 
+// One step of splitmix64: advances `state` and returns a well-mixed 64-bit value.
+constexpr std::uint64_t splitmix64(std::uint64_t& state) {
+    state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+// The same mix as a plain hash of one value.
+constexpr std::uint64_t mix64(std::uint64_t x) { return splitmix64(x); }
+
 class Random {
 public:
     explicit Random(std::uint64_t seed = 1) { this->seed(seed); }

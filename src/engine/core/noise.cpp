@@ -1,4 +1,5 @@
 #include "platform/noise.h"
+#include "platform/random.h"
 
 #include <array>
 #include <cmath>
@@ -169,12 +170,7 @@ constexpr std::array<std::uint8_t, 512> make_permutation() {
     for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>(i);
     std::uint64_t state = 0xE3BE4EE9C0FFEE17ULL;
     for (std::size_t i = p.size() - 1; i > 0; --i) {
-        // splitmix64 step
-        state += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
+        const std::uint64_t z = splitmix64(state);
         const auto j = static_cast<std::size_t>(z % (i + 1));
         const std::uint8_t tmp = p[i];
         p[i] = p[j];

@@ -276,15 +276,21 @@ void Object::set_local_position(Vec3 p) {
     notify_transform();
 }
 
+// Where a world point lies in `parent`'s frame: the one inverse of the parent transform.
+static Vec2 to_local(const Object& parent, Vec2 world) {
+    Vec3 pp = parent.position();
+    Vec2 d = rotate({world.x - pp.x, world.y - pp.y}, -parent.rotation());
+    Vec2 s = parent.lossy_scale();
+    return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0};
+}
+
 void Object::set_position(Vec3 p) {
     if (!parent_) {
         set_local_position(p);
         return;
     }
-    Vec3 pp = parent_->position();
-    Vec2 d = rotate({p.x - pp.x, p.y - pp.y}, -parent_->rotation());
-    Vec2 s = parent_->lossy_scale();
-    local_position_ = {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, p.z - pp.z};
+    Vec2 l = to_local(*parent_, p.xy());
+    local_position_ = {l.x, l.y, p.z - parent_->position().z};
     notify_transform();
 }
 
@@ -310,19 +316,10 @@ Vec2 Object::lossy_scale() const {
 
 // Where the physics puts a body it moved: no on_transform_set goes back to the body.
 void WorldImpl::place_quietly(Object& o, Vec2 p, float rot) {
-    if (!o.parent_) {
-        o.local_position_.x = p.x;
-        o.local_position_.y = p.y;
-        o.local_rotation_ = rot;
-        return;
-    }
-    Vec3 pp = o.parent_->position();
-    float pr = o.parent_->rotation();
-    Vec2 d = rotate({p.x - pp.x, p.y - pp.y}, -pr);
-    Vec2 s = o.parent_->lossy_scale();
-    o.local_position_.x = s.x != 0 ? d.x / s.x : 0;
-    o.local_position_.y = s.y != 0 ? d.y / s.y : 0;
-    o.local_rotation_ = rot - pr;
+    Vec2 l = o.parent_ ? to_local(*o.parent_, p) : p;
+    o.local_position_.x = l.x;
+    o.local_position_.y = l.y;
+    o.local_rotation_ = o.parent_ ? rot - o.parent_->rotation() : rot;
 }
 
 void Object::notify_transform() {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture.h"
+
 namespace ek {
 
 class World;
@@ -35,10 +37,7 @@ ArtReport load_art_file(World& w, const std::string& path);
 // Anything that looks a sprite up by name calls this first.
 void ensure_art_loaded(World& w);
 
-// An RGBA8 picture, rows from the top; what frames decode and generators draw into.
-struct ArtImage {
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> rgba;
-};
+// What frames decode and generators draw into.
+using ArtImage = Picture;
 
 }  // namespace ek
