@@ -1,5 +1,10 @@
 #include "game/register.h"
 
+#include "enemies/active_agent.h"
+#include "enemies/arrow_behavior.h"
+#include "enemies/enemy.h"
+#include "enemies/enemy_behavior.h"
+#include "enemies/fire_ball.h"
 #include "flow/high_score_manager.h"
 #include "flow/pause_menu.h"
 #include "flow/score_manager.h"
@@ -16,6 +21,11 @@ void register_game_types() {
     auto& types = ek::Registry::types();
     types.add<Player>();
     types.add<Movement>();
+    types.add<Enemy_Behavior>();
+    types.add<Enemy>();
+    types.add<ArrowBehavior>();
+    types.add<FireBall>();
+    types.add<ActiveAgent>();
     types.add<ScoreManager>();
     types.add<HighScoreManager>();
     types.add<PauseMenu>();

@@ -138,6 +138,16 @@ public:
             if (auto* t = c->find_in_children_ptr<T>(include_inactive)) return t;
         return nullptr;
     }
+    // Every T on this object and its descendants, depth first, that is enabled on an
+    // active object (or all of them with include_inactive).
+    template <class T>
+    void collect_in_children(std::vector<T*>& out, bool include_inactive = false) const {
+        if (!include_inactive && !active_ && !is_template_) return;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                if (include_inactive || c->enabled()) out.push_back(t);
+        for (Object* k : children_) k->collect_in_children<T>(out, include_inactive);
+    }
     // Adds a registered component type at run time; it starts at once when the object is active.
     template <class T>
     T& add() {

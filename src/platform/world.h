@@ -54,6 +54,9 @@ public:
     Ref<Object> find_with_tag(std::string_view tag) const;
     std::vector<Ref<Object>> find_all_with_tag(std::string_view tag) const;
     std::size_t count_with_tag(std::string_view tag) const;
+    // Every scene object with the tag, active or not, in the order they got it: a
+    // lookup that allocates nothing, for steps that run in every frame.
+    const std::vector<Object*>& tagged(std::string_view tag) const;
     // The first active object, in creation order, that carries a T.
     template <class T>
     Ref<T> find_first() const {

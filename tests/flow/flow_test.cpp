@@ -41,7 +41,7 @@ TEST_F(FlowTest, TheLabelShowsTheCounterFromTheNextFrame) {
 TEST_F(FlowTest, TheScoreOutlivesASceneLoad) {
     start();
     ScoreManager::score = 40;
-    world.load_scene("Training");
+    world.load_scene("Wave");
     frames(2);
     EXPECT_EQ(label(), "Score: 40");
 }
@@ -99,7 +99,7 @@ TEST_F(FlowTest, ThePanelIsThePausedState) {
     frames(1);
     EXPECT_TRUE(PauseMenu::PauseCheck);
     // The flag and the time scale carry into the next scene until its menu runs.
-    world.load_scene("Training");
+    world.load_scene("Wave");
     frames(1);
     EXPECT_TRUE(PauseMenu::PauseCheck);
     EXPECT_FLOAT_EQ(world.time_scale(), 0);

@@ -194,7 +194,7 @@ TEST_F(PlayerTest, TheHealthCarriesIntoTheNextScene) {
     start();
     player().TakeDamage(30);
     frames(1);
-    world.load_scene("Training");
+    world.load_scene("Wave");
     frames(2);
     EXPECT_FLOAT_EQ(player().playerHealth, 70);
     EXPECT_FLOAT_EQ(slider(), 70);

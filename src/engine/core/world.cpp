@@ -79,6 +79,12 @@ std::size_t World::count_with_tag(std::string_view tag) const {
         std::count_if(it->second.begin(), it->second.end(), [](const Object* o) { return o->active_; }));
 }
 
+const std::vector<Object*>& World::tagged(std::string_view tag) const {
+    static const std::vector<Object*> none;
+    auto it = impl_->tags.find(tag);
+    return it == impl_->tags.end() ? none : it->second;
+}
+
 Object* World::find_path(std::string_view path) const {
     auto slash = path.find('/');
     std::string_view head = path.substr(0, slash);

@@ -1,0 +1,36 @@
+#pragma once
+// The wave spawner of a wave level: waves of foot soldiers from two sides, arrows before
+// each soldier in every other wave, and the exit door once the last wave is cleared.
+#include <vector>
+
+#include "platform/behaviour.h"
+
+class ActiveAgent : public ek::Behaviour {
+    EK_TYPE(ActiveAgent);
+    ek::Ref<ek::Object> enemyPrefab;
+    ek::Ref<ek::Object> Warpdoor;
+    ek::Ref<ek::Object> spawnPoint1;  // the 1st, 3rd, 5th ... soldier of a wave
+    ek::Ref<ek::Object> spawnPoint2;  // the 2nd, 4th, 6th ...
+    std::vector<ek::Ref<ek::Object>> arrowSpawners;
+    ek::Ref<ek::Object> arrowPrefab;
+    int numberOfArrowsPerWave = 3;  // grows by one after every soldier, in every wave
+    int numberOfEnemies = 10;       // grows by one at each new wave
+    float spawnDelay = 1;
+    float waveDelay = 5;
+    int numberOfWaves = 3;  // the wave number of the last wave
+    int enemyDamageIncreasePerWave = 1;
+    float enemySpeedIncreasePerWave = 0.1f;
+    int currentWave = 0;
+
+    void on_start() override;
+    void on_frame() override;
+
+private:
+    ek::Routine SpawnEnemies();
+    // The soldiers this spawner made that are still about (its tag is their mark).
+    int EnemiesLeft() const;
+
+    int enemiesRemaining = 0;  // set at each new wave; nothing reads it
+    bool isSpawning = false;
+    bool playerIsDead = false;  // nothing sets it
+};

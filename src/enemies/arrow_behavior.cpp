@@ -1,0 +1,21 @@
+#include "enemies/arrow_behavior.h"
+
+#include "enemies/projectile.h"
+#include "platform/physics.h"
+#include "player/player.h"
+
+using namespace ek;
+
+void ArrowBehavior::on_frame() { hold_while_paused(object()); }
+
+void ArrowBehavior::on_trigger(Collider& other) {
+    Object& o = other.object();
+    if (o.tag() == "Player")
+        if (auto knight = o.find<Player>()) {
+            knight->TakeDamage(static_cast<float>(damage));
+            destroy(object());
+        }
+    if (o.tag() == "Ground") destroy(object());
+}
+
+void ArrowBehavior::describe(Describe<ArrowBehavior>& d) { d.field(EK_MEMBER(player)).field(EK_MEMBER(damage)); }

@@ -1,0 +1,98 @@
+#include "enemies/enemy.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "enemies/active_agent.h"
+#include "flow/score_manager.h"
+#include "platform/noise.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/world.h"
+
+using namespace ek;
+
+void Enemy::on_start() {
+    startTime = world().time();
+    deathPos = object().position();
+}
+
+void Enemy::TakeDamage(int damage) {
+    Health -= static_cast<float>(damage / 2);
+    anim->set_trigger("TakeDam");
+    if (Health <= 0 && !isDead) {
+        isDead = true;
+        Die();
+    }
+}
+
+void Enemy::Die() {
+    anim->set_bool("Run", false);
+    anim->set_bool("Death", true);
+    start_routine(DeathEffect(amount));
+    object().get<Collider>().set_enabled(false);
+    destroy(object(), 2);
+    ScoreManager::score += point * spawn->currentWave + 1;
+}
+
+// The body wanders off along a path the noise bends as the clock runs, fading to a random
+// colour, throwing sparks in every frame for a second and a half.
+Routine Enemy::DeathEffect(int sparks) {
+    float elapsedTime = 0;
+    const float noiseScale = 0.5f;
+    const float noiseSpeed = 1;
+    Sprite& sprite = object().get<Sprite>();
+    const Color originalColor = sprite.color;
+    Random& rnd = world().random();
+    float r = rnd.value(), g = rnd.value(), b = rnd.value();
+    const Color targetColor{r, g, b, 1};
+    const Vec3 at = object().position();
+    for (;;) {
+        if (!(elapsedTime < 1.5f)) co_return;
+        elapsedTime += delta_time();
+        const float clock = world().time();
+        float n = OpenSimplex2S::Noise2(0, static_cast<double>(noiseScale * (at.x + clock * noiseSpeed)),
+                                        static_cast<double>(noiseScale * (at.y + clock * noiseSpeed)));
+        float theta = 360.0f * n;  // radians, as the effect has always had it
+        object().set_position({at.x + std::cos(theta) * speed * elapsedTime, at.y + std::sin(theta) * speed * elapsedTime, at.z});
+        float k = std::clamp(elapsedTime / 1.5f, 0.0f, 1.0f);
+        sprite.color = {originalColor.r + (targetColor.r - originalColor.r) * k,
+                        originalColor.g + (targetColor.g - originalColor.g) * k,
+                        originalColor.b + (targetColor.b - originalColor.b) * k,
+                        originalColor.a + (targetColor.a - originalColor.a) * k};
+        for (int i = 0; i < sparks; ++i) {
+            Vec3 p = object().position();
+            float dx = rnd.range(-1.0f, 1.0f);
+            float dy = rnd.range(-1.0f, 1.0f);
+            float ang = rnd.range(0.0f, 360.0f);
+            Object& copy = instantiate(particlePrefab->object(), {p.x + dx, p.y + dy, p.z}, deg_to_rad(ang));
+            Particles& ps = copy.get<Particles>();
+            ps.play();
+            destroy(copy, ps.duration());
+        }
+        co_await next_frame();
+    }
+}
+
+Routine Enemy::DeactivateAfterAnimation() {
+    co_await wait_seconds(anim->current_state_length());
+    object().set_active(false);
+}
+
+void Enemy::describe(Describe<Enemy>& d) {
+    d.field(EK_MEMBER(speed))
+        .field(EK_MEMBER(scale))
+        .field(EK_MEMBER(time))
+        .field(EK_MEMBER(Health))
+        .field(EK_MEMBER(amount))
+        .field(EK_MEMBER(point))
+        .field(EK_MEMBER(anim))
+        .field(EK_MEMBER(particlePrefab))
+        .state(EK_MEMBER(score))
+        .field(EK_MEMBER(spawn))
+        .field(EK_MEMBER(render))
+        .state(EK_MEMBER(startTime))
+        .state(EK_MEMBER(deathPos))
+        .state(EK_MEMBER(isDead))
+        .method(EK_MEMBER(Die));
+}

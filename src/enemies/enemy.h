@@ -1,0 +1,39 @@
+#pragma once
+// A foot soldier's health: sword hits, the single death with its drift, colour fade and
+// sparks, and the points of the kill.
+#include "platform/animator.h"
+#include "platform/behaviour.h"
+#include "platform/graphics.h"
+#include "platform/particles.h"
+
+class ActiveAgent;
+class ScoreManager;
+
+class Enemy : public ek::Behaviour {
+    EK_TYPE(Enemy);
+    float speed = 1;  // how fast the dying body drifts, units per second
+    float scale = 1;  // kept for the scenes; nothing reads it
+    float time = 1;   // kept for the scenes; nothing reads it
+    float Health = 100;
+    int amount = 1;  // spark copies made in every frame of the death
+    int point = 1;
+    ek::Own<ek::AnimController> anim;
+    ek::Ref<ek::Particles> particlePrefab;
+
+    // The only way to hurt a soldier: half the damage, rounded toward zero.
+    void TakeDamage(int damage);
+
+    void on_start() override;
+
+private:
+    void Die();
+    ek::Routine DeathEffect(int amount);
+    ek::Routine DeactivateAfterAnimation();  // kept for the scenes' animation data; nothing starts it
+
+    ek::Own<ScoreManager> score;  // normally none; nothing reads it
+    ek::Ref<ActiveAgent> spawn;   // the level's wave spawner: its wave weighs a kill
+    ek::Own<ek::Sprite> render;   // nothing reads it
+    float startTime = 0;
+    ek::Vec3 deathPos{};
+    bool isDead = false;
+};

@@ -1,0 +1,70 @@
+#include "enemies/enemy_behavior.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "flow/pause_menu.h"
+#include "platform/graphics.h"
+#include "platform/noise.h"
+#include "platform/random.h"
+#include "platform/world.h"
+#include "player/player.h"
+
+using namespace ek;
+
+// Runs straight at the knight, vertically as well, and faces the way it runs.
+void Enemy_Behavior::on_fixed_step() {
+    if (PauseMenu::PauseCheck || !player) return;
+    Vec3 d = player->position() - object().position();
+    float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    Vec3 u = len > 0.00001f ? d * (1.0f / len) : Vec3{};
+    rb->set_velocity({u.x * speed, u.y * speed});
+    anim->set_bool("Run", true);
+    if (u.x < 0) object().set_local_scale({-1, 1});
+    else if (u.x > 0) object().set_local_scale({1, 1});
+}
+
+// Reaching the knight costs him the soldier's damage and costs the soldier its life: it
+// leaves a scattered heap of pieces behind and scores nothing.
+void Enemy_Behavior::on_trigger(Collider& other) {
+    Object& o = other.object();
+    if (o.tag() != "Player") return;
+    auto knight = o.find<Player>();
+    if (!knight) return;
+    knight->TakeDamage(static_cast<float>(damage));
+    anim->set_bool("Run", false);
+    anim->set_bool("Death", true);
+    object().get<Collider>().set_enabled(false);
+    Object& remains = instantiate(*deathEffectPrefab, object().position());
+    std::vector<Sprite*> pieces;
+    remains.collect_in_children(pieces);
+    Random& rnd = world().random();
+    const float s = deathEffectNoiseScale;
+    for (Sprite* piece : pieces) {
+        float r1 = rnd.range(0.0f, 100.0f), r2 = rnd.range(0.0f, 100.0f), r3 = rnd.range(0.0f, 100.0f);
+        Object& po = piece->object();
+        Vec3 q = po.local_position();
+        float a = r1 + q.x, b = r2 + q.y, c = r3 + q.z;
+        auto noise = [](float seed, float x, float y) {
+            return OpenSimplex2S::Noise2(static_cast<std::int64_t>(seed), static_cast<double>(x), static_cast<double>(y));
+        };
+        float nx = noise(a, s * b, s * c), ny = noise(b, s * c, s * a), nz = noise(c, s * a, s * b);
+        po.set_local_position({q.x + (nx - 0.5f), q.y + (ny - 0.5f), q.z + (nz - 0.5f)});
+    }
+    destroy(remains, deathEffectDuration);
+    destroy(object());
+}
+
+void Enemy_Behavior::describe(Describe<Enemy_Behavior>& d) {
+    d.field(EK_MEMBER(speed))
+        .field(EK_MEMBER(damage))
+        .field(EK_MEMBER(health))
+        .field(EK_MEMBER(player))
+        .field(EK_MEMBER(spawnerTag))
+        .field(EK_MEMBER(deathEffectPrefab))
+        .field(EK_MEMBER(deathEffectDuration))
+        .field(EK_MEMBER(deathEffectNoiseScale))
+        .state(EK_MEMBER(rb))
+        .state(EK_MEMBER(anim));
+}

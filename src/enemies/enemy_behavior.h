@@ -1,0 +1,26 @@
+#pragma once
+// A foot soldier's pursuit of the knight and the damage it does when it reaches him.
+#include <string>
+
+#include "platform/animator.h"
+#include "platform/behaviour.h"
+#include "platform/physics.h"
+
+class Enemy_Behavior : public ek::Behaviour {
+    EK_TYPE(Enemy_Behavior);
+    float speed = 5;
+    int damage = 10;
+    int health = 100;  // kept for the scenes; the soldier's health is Enemy's
+    ek::Ref<ek::Object> player;
+    std::string spawnerTag;  // the tag of the spawner that made this soldier
+    ek::Ref<ek::Object> deathEffectPrefab;
+    float deathEffectDuration = 2;
+    float deathEffectNoiseScale = 0.1f;
+
+    void on_fixed_step() override;
+    void on_trigger(ek::Collider& other) override;
+
+private:
+    ek::Own<ek::Body> rb;
+    ek::Own<ek::AnimController> anim;
+};

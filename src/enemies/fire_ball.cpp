@@ -1,0 +1,27 @@
+#include "enemies/fire_ball.h"
+
+#include "enemies/projectile.h"
+#include "platform/physics.h"
+#include "flow/score_manager.h"
+#include "player/player.h"
+
+using namespace ek;
+
+void FireBall::on_frame() { hold_while_paused(object()); }
+
+// Unlike an arrow, a fireball goes out on anything tagged "Player", knight or not.
+void FireBall::on_trigger(Collider& other) {
+    Object& o = other.object();
+    if (o.tag() == "Player") {
+        if (auto knight = o.find<Player>()) knight->TakeDamage(static_cast<float>(dam));
+        destroy(object());
+    }
+    if (o.tag() == "Ground") {
+        destroy(object());
+        ScoreManager::score += point;
+    }
+}
+
+void FireBall::describe(Describe<FireBall>& d) {
+    d.field(EK_MEMBER(dam)).field(EK_MEMBER(player)).field(EK_MEMBER(point));
+}

@@ -1,0 +1,287 @@
+// Foot soldiers, arrows and fireballs on the wave level, one rule at a time: the level's
+// own spawner is switched off and each test places what it needs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "enemies/active_agent.h"
+#include "enemies/arrow_behavior.h"
+#include "enemies/enemy.h"
+#include "enemies/enemy_behavior.h"
+#include "enemies/fire_ball.h"
+#include "flow/pause_menu.h"
+#include "flow/score_manager.h"
+#include "platform/animator.h"
+#include "platform/graphics.h"
+#include "platform/particles.h"
+#include "platform/physics.h"
+#include "player/player.h"
+#include "support/game_fixture.h"
+
+namespace ek::test {
+namespace {
+
+constexpr float kStep = 0.02f;  // one physics step a frame
+
+class EnemiesTest : public GameTest {
+protected:
+    EnemiesTest() {
+        EXPECT_TRUE(load("Wave"));
+        at("Spawner").get<ActiveAgent>().set_enabled(false);
+        knight().set_position({-6, 0});
+        frames(1, kStep);
+    }
+    Object& knight() { return at("Knight"); }
+    Player& player() { return knight().get<Player>(); }
+    // A soldier copied from the level's template, as the spawner makes them.
+    Object& soldier(Vec3 at_pos) {
+        Object& s = world.instantiate(*at("Spawner").get<ActiveAgent>().enemyPrefab, at_pos);
+        return s;
+    }
+    Object& target(Vec3 p) {
+        Object& t = world.create_object("Target", p);
+        return t;
+    }
+    // An object tagged "Player" with a body and a box, but no Player behaviour.
+    Object& decoy(Vec3 p) {
+        Object& d = world.create_object("Decoy", p);
+        d.set_active(false);
+        d.set_tag("Player");
+        d.add<Body>().gravityScale = 0;
+        d.add<BoxShape>().size = {1, 2};
+        d.set_active(true);
+        return d;
+    }
+    Object& projectile(const char* kind, Vec3 p, float gravity = 0) {
+        Object& o = world.create_object(kind, p);
+        o.set_active(false);
+        o.set_layer(4);  // Projectile
+        o.add<Body>().gravityScale = gravity;
+        auto& box = o.add<BoxShape>();
+        box.isTrigger = true;
+        box.size = {0.3f, 0.9f};
+        if (std::string(kind) == "Arrow") o.add<ArrowBehavior>();
+        else o.add<FireBall>();
+        o.set_active(true);
+        return o;
+    }
+};
+
+TEST_F(EnemiesTest, PursuitRunsStraightAtTheTargetAndFacesTheWayItRuns) {
+    struct Case {
+        const char* what;
+        Vec3 offset;  // target minus soldier
+        float start_scale;
+        bool paused;
+        Vec2 velocity;
+        bool run;
+        float scale;
+    };
+    const Case cases[] = {
+        {"to the right and up", {3, 4}, -1, false, {3, 4}, true, 1},
+        {"to the left: faces left whatever it did", {-2, 0}, 1, false, {-5, 0}, true, -1},
+        {"straight above: facing kept", {0, 3}, -1, false, {0, 5}, true, -1},
+        {"within 0.00001: no velocity, facing kept", {0.000005f, 0}, -1, false, {0, 0}, true, -1},
+        {"paused: nothing at all", {3, 4}, -1, true, {0, 0}, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object& s = soldier({2, 3});
+        Object& t = target(Vec3{2, 3} + c.offset);
+        auto& pursuit = s.get<Enemy_Behavior>();
+        pursuit.player = &t;
+        frames(1, kStep);  // set-up
+        s.set_local_scale({c.start_scale, 1});
+        s.get<Body>().set_velocity({0, 0});
+        s.get<AnimController>().set_bool("Run", false);
+        s.set_position({2, 3});
+        PauseMenu::PauseCheck = c.paused;
+        pursuit.on_fixed_step();
+        PauseMenu::PauseCheck = false;
+        EXPECT_NEAR(s.get<Body>().velocity().x, c.velocity.x, 1e-4);
+        EXPECT_NEAR(s.get<Body>().velocity().y, c.velocity.y, 1e-4);
+        EXPECT_EQ(s.get<AnimController>().get_bool("Run"), c.run);
+        EXPECT_EQ(s.local_scale().x, c.scale);
+        world.destroy(s);
+        world.destroy(t);
+        frames(1, kStep);
+    }
+}
+
+TEST_F(EnemiesTest, AnEmptyTargetLeavesTheSoldierAlone) {
+    Object& s = soldier({2, 0});
+    frames(1, kStep);
+    s.get<Body>().set_velocity({1, 2});
+    s.get<Enemy_Behavior>().player = nullptr;
+    frames(3, kStep);
+    EXPECT_EQ(s.get<Body>().velocity(), Vec2(1, 2));
+}
+
+TEST_F(EnemiesTest, ContactHurtsTheKnightAndLeavesScatteredRemainsWithoutPoints) {
+    Object& s = soldier(knight().position() + Vec3{0.2f, 0});
+    s.get<Enemy_Behavior>().damage = 12;
+    Ref<Object> soldier_ref(&s);
+    frames(1, kStep);
+    frames(1, kStep);
+    EXPECT_FLOAT_EQ(player().playerHealth, 88);  // guard or no guard
+    EXPECT_FALSE(soldier_ref);
+    EXPECT_EQ(ScoreManager::score, 0);
+    // The remains stand where the soldier stood, each piece moved by the noise.
+    Ref<Object> remains;
+    for (Object* o : world.objects())
+        if (o->template_name() == "SoldierRemains" && !o->parent()) remains = o;
+    ASSERT_TRUE(remains);
+    Object& tpl = *at("Spawner").get<ActiveAgent>().enemyPrefab->get<Enemy_Behavior>().deathEffectPrefab;
+    int moved = 0;
+    for (Object* piece : remains->children()) {
+        Vec3 d = piece->local_position() - tpl.child(piece->name())->local_position();
+        for (float v : {d.x, d.y, d.z}) {
+            EXPECT_GE(v, -1.5f);
+            EXPECT_LE(v, 0.5f);
+        }
+        moved += d.x != 0 || d.y != 0;
+    }
+    EXPECT_EQ(moved, 5);
+    frames(static_cast<int>(2.0f / kStep) - 2, kStep);
+    EXPECT_TRUE(remains);
+    frames(3, kStep);
+    EXPECT_FALSE(remains);  // two seconds later
+}
+
+TEST_F(EnemiesTest, APlayerTaggedObjectWithoutAKnightIsNoTarget) {
+    Object& d = decoy({3, 0});
+    Object& s = soldier({3.2f, 0});
+    s.get<Enemy_Behavior>().player = &d;
+    Ref<Object> soldier_ref(&s);
+    frames(5, kStep);
+    EXPECT_TRUE(soldier_ref);
+    EXPECT_TRUE(s.get<Collider>().enabled());
+    EXPECT_FLOAT_EQ(player().playerHealth, 100);
+}
+
+TEST_F(EnemiesTest, SwordDamageIsHalvedAndTheSoldierDiesOnce) {
+    struct Case {
+        int damage;
+        float health;
+    };
+    const Case cases[] = {{40, 80}, {25, 88}, {41, 80}, {1, 100}, {3, 99}, {-3, 101}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        Object& s = soldier({4, 0});
+        frames(1, kStep);
+        Enemy& e = s.get<Enemy>();
+        e.TakeDamage(c.damage);
+        EXPECT_FLOAT_EQ(e.Health, c.health);
+        EXPECT_TRUE(s.get<AnimController>().get_trigger("TakeDam"));
+        world.destroy(s);
+    }
+}
+
+TEST_F(EnemiesTest, TheFifthStrikeKillsAndTheKillScoresByTheWave) {
+    ActiveAgent& spawner = at("Spawner").get<ActiveAgent>();
+    spawner.currentWave = 2;
+    Object& s = soldier({4, 0});
+    Ref<Object> soldier_ref(&s);
+    Enemy& e = s.get<Enemy>();
+    e.point = 5;
+    frames(1, kStep);
+    for (int i = 0; i < 4; ++i) e.TakeDamage(40);
+    EXPECT_EQ(ScoreManager::score, 0);
+    const Vec3 before = s.position();
+    const Color colour = s.get<Sprite>().color;
+    e.TakeDamage(40);  // exactly 0
+    EXPECT_FLOAT_EQ(e.Health, 0);
+    EXPECT_EQ(ScoreManager::score, 11);  // point x wave + 1
+    // The death effect's first step ran inside the strike.
+    EXPECT_NE(s.position(), before);
+    EXPECT_NE(s.get<Sprite>().color, colour);
+    EXPECT_FALSE(s.get<Collider>().enabled());
+    EXPECT_TRUE(s.get<AnimController>().get_bool("Death"));
+    e.TakeDamage(40);  // a second lethal hit: health and trigger, no second death
+    EXPECT_FLOAT_EQ(e.Health, -20);
+    EXPECT_EQ(ScoreManager::score, 11);
+    frames(static_cast<int>(2.0f / kStep) - 2, kStep);
+    EXPECT_TRUE(soldier_ref);  // still counted by its spawner until then
+    frames(3, kStep);
+    EXPECT_FALSE(soldier_ref);
+}
+
+TEST_F(EnemiesTest, TheDeathThrowsItsSparksInEveryFrame) {
+    Object& s = soldier({4, 2});
+    Enemy& e = s.get<Enemy>();
+    e.amount = 3;
+    s.get<Enemy_Behavior>().player = nullptr;
+    frames(1, kStep);
+    auto sparks = [&] {
+        std::vector<Object*> out;
+        for (Object* o : world.objects())
+            if (o->template_name() == "SoldierSparks") out.push_back(o);
+        return out;
+    };
+    e.Health = 1;
+    e.TakeDamage(2);
+    EXPECT_EQ(sparks().size(), 3u);  // the first step's three, inside the strike
+    for (Object* spark : sparks()) {
+        EXPECT_LE(std::fabs(spark->position().x - s.position().x), 1.0f);
+        EXPECT_LE(std::fabs(spark->position().y - s.position().y), 1.0f);
+        EXPECT_TRUE(spark->get<Particles>().is_playing());
+    }
+    frames(4, kStep);
+    EXPECT_EQ(sparks().size(), 15u);  // three more a frame
+    // The effect lasts 1.5 s; each spark lives its system's duration (0.4 s) after it.
+    frames(static_cast<int>(2.0f / kStep), kStep);
+    EXPECT_EQ(sparks().size(), 0u);
+}
+
+TEST_F(EnemiesTest, ProjectilesHurtTheKnightBreakOnTheGroundAndHangWhilePaused) {
+    struct Case {
+        const char* kind;
+        const char* hits;  // "knight", "ground" or "decoy"
+        float health;
+        int score;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"Arrow", "knight", 98, 0, true},     {"FireBall", "knight", 90, 0, true},
+        {"Arrow", "ground", 100, 0, true},    {"FireBall", "ground", 100, 1, true},
+        {"Arrow", "decoy", 100, 0, false},    {"FireBall", "decoy", 100, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " on " + c.hits);
+        world.settings().remove("PlayerHealth");
+        world.settings().remove("HealthSlider");
+        ASSERT_TRUE(load("Wave"));
+        at("Spawner").get<ActiveAgent>().set_enabled(false);
+        knight().set_position({-6, 0});
+        ScoreManager::score = 0;
+        frames(1, kStep);
+        Vec3 where = std::string(c.hits) == "knight" ? knight().position() + Vec3{0, 1}
+                     : std::string(c.hits) == "ground" ? Vec3{3, 0}
+                                                       : decoy({5, 3}).position();
+        Object& p = projectile(c.kind, where);
+        Ref<Object> ref(&p);
+        frames(2, kStep);
+        EXPECT_FLOAT_EQ(player().playerHealth, c.health);
+        EXPECT_EQ(ScoreManager::score, c.score);
+        EXPECT_EQ(!ref, c.gone);
+    }
+}
+
+TEST_F(EnemiesTest, APausedProjectileHangsAndThenFallsOn) {
+    Object& p = projectile("Arrow", {3, 5}, 1);
+    frames(10, kStep);
+    // The flag alone, with game time running: the arrow holds its own body.
+    at("Flow").get<PauseMenu>().set_enabled(false);
+    PauseMenu::PauseCheck = true;
+    frames(1, kStep);  // this frame's physics step ran before the arrow's hold
+    float held = p.position().y;
+    frames(20, kStep);
+    EXPECT_FLOAT_EQ(p.position().y, held);
+    EXPECT_GT(world.time_scale(), 0);
+    PauseMenu::PauseCheck = false;
+    frames(5, kStep);
+    EXPECT_LT(p.position().y, held);
+}
+
+}  // namespace
+}  // namespace ek::test

@@ -1,0 +1,146 @@
+// The wave spawner's schedule, played headless on the wave level with a fixed frame time:
+// who comes in which wave, the arrows before them, and the door at the end.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "enemies/active_agent.h"
+#include "enemies/arrow_behavior.h"
+#include "enemies/enemy_behavior.h"
+#include "platform/settings.h"
+#include "support/game_fixture.h"
+
+namespace ek::test {
+namespace {
+
+constexpr float kDt = 0.05f;
+
+struct Schedule {
+    std::map<int, int> soldiers, arrows;  // by the wave in progress when each was made
+    std::map<int, int> remaining;         // enemiesRemaining as each wave starts
+    int door_wave = -1;                   // the wave when the door opened, -1: shut
+    float door_time = -1;
+};
+
+class WaveTest : public GameTest {
+protected:
+    ActiveAgent& start(std::function<void(ActiveAgent&)> adjust = {}) {
+        world.settings().set_float("PlayerHealth", 1e6f);  // the knight outlives every wave
+        EXPECT_TRUE(load("Wave"));
+        ActiveAgent& a = at("Spawner").get<ActiveAgent>();
+        if (adjust) adjust(a);
+        return a;
+    }
+    static int remaining_of(ActiveAgent& a) {
+        return *static_cast<int*>(type_of<ActiveAgent>()->field("enemiesRemaining")->access(a));
+    }
+    // Plays until the door opens or `seconds` of game time have passed.
+    Schedule play(ActiveAgent& a, float seconds) {
+        Schedule s;
+        std::set<std::uint64_t> seen;
+        int wave = -1;
+        for (int f = 0; f < static_cast<int>(seconds / kDt); ++f) {
+            world.step_frame(kDt);
+            if (a.currentWave != wave) {
+                wave = a.currentWave;
+                s.remaining[wave] = remaining_of(a);
+            }
+            for (Object* o : world.objects()) {
+                if (o->parent() || !seen.insert(o->id()).second) continue;
+                if (o->find_ptr<Enemy_Behavior>() && o->find_ptr<Enemy_Behavior>()->spawnerTag == a.object().tag())
+                    ++s.soldiers[a.currentWave];
+                if (o->find_ptr<ArrowBehavior>()) ++s.arrows[a.currentWave];
+            }
+            if (a.Warpdoor && a.Warpdoor->active_self()) {
+                s.door_wave = a.currentWave;
+                s.door_time = world.time();
+                break;
+            }
+        }
+        return s;
+    }
+};
+
+using Counts = std::map<int, int>;
+
+TEST_F(WaveTest, TheDefaultScheduleRunsFourWavesThenOpensTheDoor) {
+    ActiveAgent& a = start();
+    EXPECT_FALSE(at("ExitDoor").active_self());
+    Schedule s = play(a, 1200);
+    EXPECT_EQ(s.soldiers, (Counts{{0, 10}, {1, 11}, {2, 12}, {3, 13}}));
+    // 13 + 14 + ... + 23 before the second wave's soldiers, 36 ... 48 before the last's.
+    EXPECT_EQ(s.arrows, (Counts{{1, 198}, {3, 546}}));
+    EXPECT_EQ(s.remaining, (Counts{{0, 0}, {1, 33}, {2, 60}, {3, 91}}));
+    EXPECT_EQ(s.door_wave, 3);
+    EXPECT_EQ(a.numberOfArrowsPerWave, 3 + 10 + 11 + 12 + 13);
+}
+
+TEST_F(WaveTest, OtherStartsAndLengths) {
+    struct Case {
+        const char* what;
+        int current, waves;
+        Counts soldiers, arrows;
+        int door_wave;
+    };
+    const Case cases[] = {
+        {"from wave 1: three waves, the first with arrows", 1, 3, {{1, 2}, {2, 3}, {3, 4}}, {{1, 1 + 2}, {3, 6 + 7 + 8 + 9}}, 3},
+        {"no further waves: one, then the door", 0, 0, {{0, 2}}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActiveAgent& a = start([&](ActiveAgent& s) {
+            s.currentWave = c.current;
+            s.numberOfWaves = c.waves;
+            s.numberOfEnemies = 2;
+            s.numberOfArrowsPerWave = 1;
+        });
+        Schedule s = play(a, 300);
+        EXPECT_EQ(s.soldiers, c.soldiers);
+        EXPECT_EQ(s.arrows, c.arrows);
+        EXPECT_EQ(s.door_wave, c.door_wave);
+    }
+}
+
+TEST_F(WaveTest, TheFirstSoldierComesInTheFirstFrameAndTheTenthNineSecondsLater) {
+    ActiveAgent& a = start();
+    std::vector<float> made;
+    std::set<std::uint64_t> seen;
+    for (int f = 0; f < static_cast<int>(12 / kDt) && made.size() < 10; ++f) {
+        world.step_frame(kDt);
+        for (Object* o : world.objects())
+            if (o->find_ptr<Enemy_Behavior>() && seen.insert(o->id()).second) made.push_back(world.time());
+    }
+    ASSERT_EQ(made.size(), 10u);
+    EXPECT_NEAR(made[0], kDt, 1e-6);
+    EXPECT_NEAR(made[9] - made[0], 9.0f, kDt + 1e-4f);
+    (void)a;
+}
+
+// Two spawners of one tag count each other's soldiers; another tag is another count.
+TEST_F(WaveTest, SpawnersSharingATagWaitForEachOther) {
+    for (const char* second_tag : {"WaveSpawner", "Elsewhere"}) {
+        SCOPED_TRACE(second_tag);
+        ActiveAgent& a = start([](ActiveAgent& s) {
+            s.numberOfWaves = 0;
+            s.numberOfEnemies = 1;
+        });
+        // The second spawner's soldier comes from far away: it lives through the test.
+        Object& far = world.create_object("FarAway", {500, 0});
+        Object& other = world.instantiate(a.object(), {});
+        other.set_tag(second_tag);
+        ActiveAgent& b = other.get<ActiveAgent>();
+        b.spawnPoint1 = &far;
+        b.Warpdoor = &world.create_object("OtherDoor");
+        b.Warpdoor->set_active(false);
+        Schedule s = play(a, 30);
+        if (std::string(second_tag) == "WaveSpawner") {
+            EXPECT_EQ(s.door_wave, -1);  // still waiting for the other's soldier
+        } else {
+            EXPECT_EQ(s.door_wave, 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ek::test
