@@ -1,15 +1,20 @@
 #include "game/register.h"
 
+#include "boss/boss.h"
+#include "boss/boss_spawner.h"
 #include "enemies/active_agent.h"
 #include "enemies/arrow_behavior.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_behavior.h"
 #include "enemies/fire_ball.h"
+#include "enemies/fire_ball_spawnner.h"
 #include "flow/high_score_manager.h"
 #include "flow/pause_menu.h"
 #include "flow/score_manager.h"
 #include "props/demo_props.h"
 #include "props/training_dummy.h"
+#include "player/attack.h"
+#include "player/guard.h"
 #include "player/movement.h"
 #include "player/player.h"
 #include "visuals/scenery_art.h"
@@ -21,11 +26,16 @@ void register_game_types() {
     auto& types = ek::Registry::types();
     types.add<Player>();
     types.add<Movement>();
+    types.add<Attack>();
+    types.add<Guard>();
     types.add<Enemy_Behavior>();
     types.add<Enemy>();
     types.add<ArrowBehavior>();
     types.add<FireBall>();
     types.add<ActiveAgent>();
+    types.add<FireBallSpawnner>();
+    types.add<Boss>();
+    types.add<BossSpawner>();
     types.add<ScoreManager>();
     types.add<HighScoreManager>();
     types.add<PauseMenu>();

@@ -46,7 +46,7 @@ public:                                           \
 // A member's data name and address, spelled once: the name is the member's own.
 #define EK_MEMBER(m) #m, &Self::m
 
-enum class FieldKind { Bool, Int, Float, Double, String, Vec2, Vec3, Color, Ref, List, Call };
+enum class FieldKind { Bool, Int, Float, Double, String, Vec2, Vec3, Color, Ref, List, Call, LayerMask };
 
 // How the engine handles one C++ field type.
 struct FieldType {

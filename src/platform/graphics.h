@@ -103,4 +103,9 @@ public:
 // The camera that draws the world: the first active one.
 Ref<Object> main_camera(World& w);
 
+// Debug drawing, seen only while the debug overlay (F1) is shown and never in play: a
+// circle drawn in the frame it is asked for.
+bool debug_shown(World& w);
+void debug_circle(World& w, Vec2 centre, float radius, Color c);
+
 }  // namespace ek

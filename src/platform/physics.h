@@ -59,6 +59,8 @@ public:
     // Box2D's default. A body whose velocity is set every step (a walker on a floor) loses a
     // little of it to friction in each step unless this is 0.
     float friction = 0.2f;
+    // Mass per unit of area: a heavy foe is not shoved about by a walker.
+    float density = 1;
 
     Collider() { listen_to_transform(); }
 
@@ -101,6 +103,21 @@ class CircleShape : public Collider {
 
 // Category bits: layer n is bit 1 << n (layer names in data/layers.json).
 constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+
+// A set of physics layers, written in data as a list of their names (["Enemy", "Boss"]).
+struct LayerMask {
+    std::uint32_t bits = 0;
+    bool operator==(const LayerMask&) const = default;
+};
+namespace detail {
+template <>
+struct FieldTypeOf<LayerMask> {
+    static const FieldType* get() {
+        static const FieldType t{FieldKind::LayerMask};
+        return &t;
+    }
+};
+}  // namespace detail
 // The bits of the named layers; an unknown name is logged and adds nothing.
 std::uint32_t layer_mask(World& w, std::initializer_list<std::string_view> names);
 // Layers touch each other unless data/layers.json ("ignore": [["Enemy", "Enemy"]]) or

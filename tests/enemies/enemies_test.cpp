@@ -170,6 +170,7 @@ TEST_F(EnemiesTest, SwordDamageIsHalvedAndTheSoldierDiesOnce) {
         Object& s = soldier({4, 0});
         frames(1, kStep);
         Enemy& e = s.get<Enemy>();
+        e.Health = 100;  // a new behaviour's (the level's soldiers take two strikes)
         e.TakeDamage(c.damage);
         EXPECT_FLOAT_EQ(e.Health, c.health);
         EXPECT_TRUE(s.get<AnimController>().get_trigger("TakeDam"));
@@ -184,6 +185,7 @@ TEST_F(EnemiesTest, TheFifthStrikeKillsAndTheKillScoresByTheWave) {
     Ref<Object> soldier_ref(&s);
     Enemy& e = s.get<Enemy>();
     e.point = 5;
+    e.Health = 100;  // a new behaviour's (the level's soldiers take two strikes)
     frames(1, kStep);
     for (int i = 0; i < 4; ++i) e.TakeDamage(40);
     EXPECT_EQ(ScoreManager::score, 0);

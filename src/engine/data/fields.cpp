@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/object.h"
+#include "platform/physics.h"
 
 namespace ek {
 
@@ -56,7 +57,8 @@ bool read_color(const nlohmann::json& j, Color& c) {
 }  // namespace
 
 std::string load_value(const FieldType& t, void* value, const nlohmann::json& j, const FieldInfo* info,
-                       std::vector<RefRequest>& refs, const std::string& where, Object* tree_root) {
+                       std::vector<RefRequest>& refs, const std::string& where, Object* tree_root,
+                       const std::vector<std::string>* layers) {
     switch (t.kind) {
     case FieldKind::Bool:
         if (!j.is_boolean()) return want("true or false", j);
@@ -128,9 +130,24 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
         t.resize(value, j.size());
         for (std::size_t i = 0; i < j.size(); ++i) {
             const std::string item = "item " + std::to_string(i);
-            std::string e = load_value(*t.element, t.at(value, i), j[i], nullptr, refs, where + ": " + item, tree_root);
+            std::string e =
+                load_value(*t.element, t.at(value, i), j[i], nullptr, refs, where + ": " + item, tree_root, layers);
             if (!e.empty()) return item + ": " + e;
         }
+        return {};
+    }
+    case FieldKind::LayerMask: {
+        if (!j.is_array()) return want("a list of layer names", j);
+        std::uint32_t bits = 0;
+        for (const auto& n : j) {
+            int index = -1;
+            if (n.is_string() && layers)
+                for (std::size_t i = 0; i < layers->size(); ++i)
+                    if ((*layers)[i] == n.get<std::string>()) index = static_cast<int>(i);
+            if (index < 0) return "no layer " + n.dump() + " in layers.json";
+            bits |= 1u << index;
+        }
+        *static_cast<LayerMask*>(value) = LayerMask{bits};
         return {};
     }
     case FieldKind::Call: {
@@ -182,6 +199,7 @@ void copy_value(const FieldType& t, void* dst, const void* src, const HandleMap&
             copy_value(*t.element, t.at(dst, i), t.at(const_cast<void*>(src), i), map);
         break;
     }
+    case FieldKind::LayerMask: *static_cast<LayerMask*>(dst) = *static_cast<const LayerMask*>(src); break;
     case FieldKind::Call: {
         const auto& from = *static_cast<const Call*>(src);
         auto& to = *static_cast<Call*>(dst);
@@ -249,6 +267,7 @@ nlohmann::json dump_value(const FieldType& t, const void* value, const FieldInfo
         for (std::size_t i = 0; i < n; ++i) arr.push_back(dump_value(*t.element, t.at(const_cast<void*>(value), i), nullptr));
         return arr;
     }
+    case FieldKind::LayerMask: return static_cast<const LayerMask*>(value)->bits;
     case FieldKind::Call: {
         const auto& c = *static_cast<const Call*>(value);
         if (!c.method) return nullptr;

@@ -32,8 +32,10 @@ struct RefRequest {
 
 // Sets *value from json; on a ref, queues a request instead. An error text is returned
 // (empty when fine).
+// `layers`: the names of the physics layers, for layer masks.
 std::string load_value(const FieldType& t, void* value, const nlohmann::json& j, const FieldInfo* info,
-                       std::vector<RefRequest>& refs, const std::string& where, Object* tree_root);
+                       std::vector<RefRequest>& refs, const std::string& where, Object* tree_root,
+                       const std::vector<std::string>* layers = nullptr);
 void copy_value(const FieldType& t, void* dst, const void* src, const HandleMap& map);
 nlohmann::json dump_value(const FieldType& t, const void* value, const FieldInfo* info);
 std::string describe_handle(const Handled* h);

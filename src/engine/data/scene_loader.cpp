@@ -264,7 +264,7 @@ void DocumentBuilder::set_fields(Component& c, const json& spec, const std::stri
             error(where(path) + ": " + type.name, "field '" + key + "' is not set from data");
             continue;
         }
-        std::string e = load_value(*f->type, f->access(c), v, f, refs_, at, tree_root);
+        std::string e = load_value(*f->type, f->access(c), v, f, refs_, at, tree_root, &w_.layer_names);
         if (!e.empty()) error(at, e);
     }
 }

@@ -92,6 +92,7 @@ void BoxShape::describe(Describe<BoxShape>& d) {
     d.field("isTrigger", &BoxShape::isTrigger)
         .field("offset", &BoxShape::offset)
         .field("friction", &BoxShape::friction)
+        .field("density", &BoxShape::density)
         .field("size", &BoxShape::size);
 }
 
@@ -99,6 +100,7 @@ void CircleShape::describe(Describe<CircleShape>& d) {
     d.field("isTrigger", &CircleShape::isTrigger)
         .field("offset", &CircleShape::offset)
         .field("friction", &CircleShape::friction)
+        .field("density", &CircleShape::density)
         .field("radius", &CircleShape::radius);
 }
 

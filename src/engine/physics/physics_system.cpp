@@ -241,7 +241,7 @@ void PhysicsSystem::attach_to(Collider& c, Body* owner) {
                      angle);
         fd.shape = &box;
     }
-    fd.density = 1.0f;
+    fd.density = c.density > 0 ? c.density : 1.0f;
     fd.isSensor = c.isTrigger;
     fd.friction = c.friction;
     fd.filter.categoryBits = static_cast<uint16>(o.layer() & 31);

@@ -1,0 +1,97 @@
+#include "boss/boss.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "enemies/fire_ball_spawnner.h"
+#include "flow/score_manager.h"
+#include "platform/graphics.h"
+#include "platform/noise.h"
+#include "platform/world.h"
+
+using namespace ek;
+
+void Boss::TakeDamage(int damage) {
+    anim->set_trigger("TakeDam");
+    boss_HP -= damage / 2;
+    // No guard: every hit that leaves the health at or below 0 runs these again.
+    if (boss_HP <= 0) {
+        ScoreManager::score += point;
+        start_routine(ShakeCamera(0.5f, 0.1f));
+        start_routine(FadeOut(1));
+        start_routine(Explode(2));
+        anim->set_bool("Death", true);
+    }
+    bossui->set_value(static_cast<float>(boss_HP));
+    if (boss_HP == 500) {
+        // The second phase: the boss rises out of reach and the fireballs start over.
+        rb->set_simulated(false);
+        col->set_enabled(false);
+        if (auto rain = world().find_first<FireBallSpawnner>()) rain->RestartSpawning();
+        float step = movementSpeed * delta_time();
+        float a = object().rotation();
+        Vec3 p = object().position();
+        object().set_position({p.x - std::sin(a) * step, p.y + std::cos(a) * step, p.z});
+        p = object().position();
+        float floor = pos->position().y;
+        if (p.y <= floor) object().set_position({p.x, floor, p.z});
+    }
+}
+
+void Boss::BossDeath() {
+    for (auto& o : UIanything) o->set_active(false);
+    destroy(object());
+    winmenu->set_active(true);
+}
+
+void Boss::on_frame() { world().set_time_scale(winmenu->active_self() ? 0.0f : 1.0f); }
+
+// The offsets add up from frame to frame: the camera wanders and is not put back.
+Routine Boss::ShakeCamera(float duration, float intensity) {
+    const float endTime = world().time() + duration;
+    for (;;) {
+        if (!(world().time() < endTime)) co_return;
+        float nx = OpenSimplex2S::Noise2(0, static_cast<double>(world().time() * 50.0f * intensity), 0);
+        float ny = OpenSimplex2S::Noise2(0, 0, static_cast<double>(world().time() * 50.0f * intensity));
+        Object& camera = *main_camera(world());
+        camera.set_position(camera.position() + Vec3{nx * intensity, ny * intensity, 0});
+        co_await next_frame();
+    }
+}
+
+// Darkens the first active UI image of the scene (the level's fade panel); the last
+// alpha set is that of the last frame inside the duration, just below 1.
+Routine Boss::FadeOut(float duration) {
+    const float startTime = world().time();
+    const float startAlpha = 0, endAlpha = 1;
+    Ref<UiImage> fadePanel = world().find_first<UiImage>();
+    for (;;) {
+        if (!(world().time() < startTime + duration) || !fadePanel) co_return;
+        float t = std::clamp((world().time() - startTime) / duration, 0.0f, 1.0f);
+        fadePanel->color = {0, 0, 0, startAlpha + t * (endAlpha - startAlpha)};
+        co_await next_frame();
+    }
+}
+
+Routine Boss::Explode(float delay) {
+    co_await wait_seconds(delay);
+    Ref<Object> blast = world().load_template("Resources");
+    Object& copy = instantiate(*blast, {});
+    copy.set_position(object().position());
+    destroy(object());
+    winmenu->set_active(true);
+}
+
+void Boss::describe(Describe<Boss>& d) {
+    d.state(EK_MEMBER(anim))
+        .field(EK_MEMBER(boss_HP))
+        .field(EK_MEMBER(bossui))
+        .field(EK_MEMBER(movementSpeed))
+        .field(EK_MEMBER(UIanything))
+        .field(EK_MEMBER(winmenu))
+        .state(EK_MEMBER(rb))
+        .state(EK_MEMBER(col))
+        .field(EK_MEMBER(pos))
+        .field(EK_MEMBER(point))
+        .method(EK_MEMBER(BossDeath));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The boss: its health and health bar, the second phase at exactly 500, and a death that
+// shakes the camera, fades the screen, leaves an explosion and brings up the win menu.
+#include <vector>
+
+#include "platform/animator.h"
+#include "platform/behaviour.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+
+class Boss : public ek::Behaviour {
+    EK_TYPE(Boss);
+    int boss_HP = 1000;
+    ek::Ref<ek::UiSlider> bossui;
+    float movementSpeed = 10;
+    int point = 100;
+
+    // The only way to hurt the boss: half the damage, rounded toward zero.
+    void TakeDamage(int damage);
+    // Ends the boss without the explosion, for a control or an animation event.
+    void BossDeath();
+
+    void on_frame() override;
+
+private:
+    ek::Routine ShakeCamera(float duration, float intensity);
+    ek::Routine FadeOut(float duration);
+    ek::Routine Explode(float delay);
+
+    ek::Own<ek::AnimController> anim;
+    std::vector<ek::Ref<ek::Object>> UIanything;  // hidden by BossDeath
+    ek::Ref<ek::Object> winmenu;
+    ek::Own<ek::Body> rb;
+    ek::Own<ek::BoxShape> col;
+    ek::Ref<ek::Object> pos;  // the height the boss takes at the second phase
+};

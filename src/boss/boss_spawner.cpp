@@ -1,0 +1,3 @@
+#include "boss/boss_spawner.h"
+
+void BossSpawner::describe(ek::Describe<BossSpawner>&) {}

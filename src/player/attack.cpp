@@ -1,0 +1,42 @@
+#include "player/attack.h"
+
+#include "boss/boss.h"
+#include "enemies/enemy.h"
+#include "platform/graphics.h"
+#include "platform/world.h"
+
+using namespace ek;
+
+void Attack::PointerDownAttack() { Attacker(); }
+void Attack::PointerUpAttack() { anim->set_bool("Attack", false); }
+
+void Attack::Attacker() {
+    anim->set_bool("Attack", true);
+    Vec3 c = attackPoint->position();
+    // A character turned left by a negative x scale strikes on its mirrored side.
+    if (object().local_scale().x < 0) c.x -= 2 * attackPoint->local_position().x;
+    // Each collider counts on its own: a target with two in the circle is struck twice.
+    for (Collider* hit : overlap_circle(world(), c.xy(), attackRange, enemyLayers.bits)) {
+        Object& o = hit->object();
+        if (o.tag() == "Enemy") o.get<Enemy>().TakeDamage(attackDamage);
+        if (o.tag() == "boss") o.get<Boss>().TakeDamage(attackDamage);
+    }
+}
+
+void Attack::on_late_step() {
+    if (!debug_shown(world()) || !attackPoint) return;
+    debug_circle(world(), attackPoint->position().xy(), attackRange, {1, 0.3f, 0.2f, 1});
+}
+
+void Attack::describe(Describe<Attack>& d) {
+    d.field(EK_MEMBER(anim))
+        .field(EK_MEMBER(attackPoint))
+        .field(EK_MEMBER(attackRange))
+        .field(EK_MEMBER(attackDamage))
+        .field(EK_MEMBER(attackRate))
+        .state(EK_MEMBER(nextAttackTime))
+        .field(EK_MEMBER(enemyLayers))
+        .method(EK_MEMBER(PointerDownAttack))
+        .method(EK_MEMBER(PointerUpAttack))
+        .method(EK_MEMBER(Attacker));
+}

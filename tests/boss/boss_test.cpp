@@ -1,0 +1,226 @@
+// The boss level: the fireball rain's schedule, the boss's phases and death, and the
+// whole fight played from a recorded input file.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "boss/boss.h"
+#include "enemies/fire_ball.h"
+#include "enemies/fire_ball_spawnner.h"
+#include "flow/pause_menu.h"
+#include "flow/score_manager.h"
+#include "platform/graphics.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "support/game_fixture.h"
+
+namespace ek::test {
+namespace {
+
+constexpr float kDt = 0.02f;
+
+class BossTest : public GameTest {
+protected:
+    void start(std::function<void()> before_first_frame = {}) {
+        ASSERT_TRUE(load("Boss"));
+        if (before_first_frame) before_first_frame();
+        frames(1, kDt);
+    }
+    Object& boss() { return at("Boss"); }
+    Boss& b() { return boss().get<Boss>(); }
+    FireBallSpawnner& rain() { return at("Boss/Rain").get<FireBallSpawnner>(); }
+    int fireballs_made = 0;
+    std::set<std::uint64_t> seen;
+    // Steps `seconds` and counts the fireballs that appeared, with the game time of each.
+    std::vector<float> run(float seconds) {
+        std::vector<float> times;
+        for (int i = 0; i < static_cast<int>(seconds / kDt + 0.5f); ++i) {
+            world.step_frame(kDt);
+            for (Object* o : world.objects())
+                if (o->find_ptr<FireBall>() && seen.insert(o->id()).second) times.push_back(world.time());
+        }
+        return times;
+    }
+    template <class T>
+    T state(const char* field, Component& c) {
+        return *static_cast<T*>(c.type().field(field)->access(c));
+    }
+};
+
+TEST_F(BossTest, TheRainDropsTwoOfItsVolleyThenWaitsForARestart) {
+    start();
+    std::vector<float> t = run(20);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_NEAR(t[0], 5.0f + kDt, kDt + 1e-4f);  // the first frame after 5 s
+    EXPECT_NEAR(t[1] - t[0], 1.0f, 2 * kDt + 1e-4f);  // the timer runs out within a frame or two
+    rain().RestartSpawning();
+    t = run(5);
+    ASSERT_EQ(t.size(), 2u);  // a new volley at once, capped at two again
+    EXPECT_LT(t[0] - 20.0f - kDt, kDt * 2);
+}
+
+TEST_F(BossTest, AHigherCapLetsOneWholeVolleyFall) {
+    for (auto [lo, hi] : {std::pair{3, 6}, std::pair{4, 4}}) {
+        SCOPED_TRACE(lo);
+        seen.clear();
+        start([&, lo = lo, hi = hi] {
+            rain().maxNumberOfFireballsToSpawn = 10;
+            rain().minNumberOfFireballsPerWave = lo;
+            rain().maxNumberOfFireballsPerWave = hi;
+        });
+        std::size_t n = run(30).size();
+        EXPECT_GE(n, static_cast<std::size_t>(lo));
+        EXPECT_LE(n, static_cast<std::size_t>(hi));
+        EXPECT_EQ(n, static_cast<std::size_t>(state<int>("numberOfFireballsToSpawn", rain())));
+    }
+}
+
+TEST_F(BossTest, ARestartWhileDroppingStartsTheCountAgain) {
+    start([&] { rain().maxNumberOfFireballsToSpawn = 3; });
+    std::vector<float> t = run(6.1f);  // two of the volley have fallen
+    ASSERT_EQ(t.size(), 2u);
+    rain().RestartSpawning();
+    t = run(10);
+    EXPECT_EQ(t.size(), 3u);  // up to the cap again, not the one left
+}
+
+TEST_F(BossTest, AtTheCapARoutineStartsEveryFrameAndSwitchesThePlayerBackOn) {
+    start();
+    run(6.5f);  // at the cap
+    Body& body = boss().get<Body>();
+    BoxShape& box = boss().get<BoxShape>();
+    body.set_simulated(false);
+    box.set_enabled(false);
+    run(1.0f);
+    EXPECT_FALSE(body.simulated());  // each routine waits its 2 s first
+    run(1.1f);
+    EXPECT_TRUE(body.simulated());
+    EXPECT_TRUE(box.enabled());
+}
+
+TEST_F(BossTest, PausedAtTheStartTheRainSwitchesThePlayersPhysicsOff) {
+    PauseMenu::PauseCheck = true;  // carried over from the last scene
+    start();
+    EXPECT_FALSE(boss().get<Body>().simulated());
+    EXPECT_FALSE(boss().get<BoxShape>().enabled());
+}
+
+TEST_F(BossTest, HitsCostHalfTheDamageAndMoveTheBar) {
+    struct Case {
+        int damage, hp;
+    };
+    const Case cases[] = {{40, 980}, {41, 980}, {1, 1000}, {-3, 1001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        start();
+        b().TakeDamage(c.damage);
+        EXPECT_EQ(b().boss_HP, c.hp);
+        EXPECT_FLOAT_EQ(at("Hud/BossBar").get<UiSlider>().value(), std::min(1000.0f, static_cast<float>(c.hp)));
+        EXPECT_TRUE(boss().get<AnimController>().get_trigger("TakeDam"));
+    }
+}
+
+TEST_F(BossTest, TheSecondPhaseComesAtExactlyFiveHundred) {
+    start();
+    for (int i = 0; i < 24; ++i) b().TakeDamage(40);
+    EXPECT_TRUE(boss().get<Body>().simulated());
+    b().TakeDamage(40);  // the 25th strike
+    EXPECT_EQ(b().boss_HP, 500);
+    EXPECT_FALSE(boss().get<Body>().simulated());
+    EXPECT_FALSE(boss().get<BoxShape>().enabled());
+    EXPECT_FLOAT_EQ(boss().position().y, at("BossPerch").position().y);  // up to the perch
+    EXPECT_EQ(state<int>("fireballsSpawned", rain()), 0);  // the rain starts over
+    // A repeat at 500 runs the steps again: one more step up, from the perch.
+    b().TakeDamage(1);
+    EXPECT_NEAR(boss().position().y, at("BossPerch").position().y + 10 * kDt, 1e-4);
+    // Strikes of 30 go 505 -> 490: never exactly 500.
+    start();
+    b().boss_HP = 505;
+    b().TakeDamage(30);
+    EXPECT_EQ(b().boss_HP, 490);
+    EXPECT_TRUE(boss().get<Body>().simulated());
+}
+
+TEST_F(BossTest, EveryLethalHitRunsTheDeathStepsAndOneExplosionFollows) {
+    start();
+    b().boss_HP = 20;
+    Vec3 camera = main_camera(world)->position();
+    b().TakeDamage(40);
+    EXPECT_EQ(ScoreManager::score, 100);
+    EXPECT_TRUE(boss().get<AnimController>().get_bool("Death"));
+    run(0.3f);
+    b().TakeDamage(40);  // -20: the bar keeps within its range
+    EXPECT_EQ(ScoreManager::score, 200);
+    EXPECT_FLOAT_EQ(at("Hud/BossBar").get<UiSlider>().value(), 0);
+    run(0.4f);
+    EXPECT_NE(main_camera(world)->position(), camera);  // the shakes add up
+    run(1.4f);  // 2.1 s after the first lethal hit
+    // Both fades have ended just below opaque, on the first active image: the fade panel.
+    float alpha = at("Fade").get<UiImage>().color.a;
+    EXPECT_GT(alpha, 0.95f);
+    EXPECT_LT(alpha, 1.0f);
+    int explosions = 0;
+    for (Object* o : world.objects()) explosions += o->template_name() == "Resources" && !o->parent();
+    EXPECT_EQ(explosions, 1);
+    EXPECT_EQ(world.find_path("Boss"), nullptr);
+    EXPECT_TRUE(at("WinMenu").active_self());
+}
+
+TEST_F(BossTest, TheWinMenuHoldsTimeWhileTheBossLives) {
+    start();
+    // The level's pause menu speaks after the boss, so that pausing stops the clock;
+    // without it the boss's own rule shows.
+    at("Flow").get<PauseMenu>().set_enabled(false);
+    at("WinMenu").set_active(true);
+    frames(2, kDt);
+    EXPECT_FLOAT_EQ(world.time_scale(), 0);
+    b().BossDeath();
+    EXPECT_FALSE(at("Hud/Touch").active_self());
+    frames(2, kDt);
+    EXPECT_FLOAT_EQ(world.time_scale(), 1);  // gone: nothing holds it any more
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The fight from the recorded strikes: walk up, 25 strikes, the boss rises and the rain
+// restarts, it comes back down, 25 more strikes, the explosion and the win menu.
+TEST(BossFight, ARecordedStrikeSequencePlaysTheWholeFight) {
+    std::string dir = ::testing::TempDir() + "ek_boss_XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir.data()));
+    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + EK_BINARY + " --headless --scene Boss --frames 800 --seed 3" +
+                      " --settings " + dir + "/s.json --input " + EK_SOURCE_DIR "/tests/data/input/boss_strikes.jsonl" +
+                      " --dump-events " + dir + "/events 2>/dev/null";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::istringstream lines(slurp(dir + "/events"));
+    std::string line;
+    int strikes = 0, strikes_at_restart = -1, fireballs = 0, explosions = 0;
+    bool won = false;
+    while (std::getline(lines, line)) {
+        auto j = nlohmann::json::parse(line);
+        if (j["event"] == "button" && j["name"] == "Attack" && j["kind"] == "press") ++strikes;
+        if (j["event"] == "instantiate" && j["template"] == "Fireball" && ++fireballs == 1) strikes_at_restart = strikes;
+        if (j["event"] == "instantiate" && j["template"] == "Resources") ++explosions;
+        if (j["event"] == "activate" && j["name"] == "WinMenu") won = true;
+        EXPECT_NE(j["event"], "log") << line;
+    }
+    EXPECT_EQ(strikes_at_restart, 25);  // the second phase restarted the rain before its own timer
+    EXPECT_EQ(fireballs, 2);
+    EXPECT_EQ(strikes, 50);
+    EXPECT_EQ(explosions, 1);
+    EXPECT_TRUE(won);
+}
+
+}  // namespace
+}  // namespace ek::test
