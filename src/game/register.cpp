@@ -8,10 +8,16 @@
 #include "enemies/enemy_behavior.h"
 #include "enemies/fire_ball.h"
 #include "enemies/fire_ball_spawnner.h"
+#include "flow/exit_game.h"
 #include "flow/high_score_manager.h"
 #include "flow/pause_menu.h"
+#include "flow/reset.h"
+#include "flow/restart.h"
 #include "flow/score_manager.h"
+#include "flow/start_game.h"
+#include "flow/warpdoor.h"
 #include "props/demo_props.h"
+#include "props/high_score_label.h"
 #include "props/training_dummy.h"
 #include "player/attack.h"
 #include "player/guard.h"
@@ -39,9 +45,15 @@ void register_game_types() {
     types.add<ScoreManager>();
     types.add<HighScoreManager>();
     types.add<PauseMenu>();
+    types.add<StartGame>();
+    types.add<Restart>();
+    types.add<ExitGame>();
+    types.add<Reset>();
+    types.add<warpdoor>();
     types.add<TrainingDummy>();
     types.add<DemoSpawner>();
     types.add<DemoBlinker>();
     types.add<DemoNudge>();
+    types.add<HighScoreLabel>();
     register_scenery_art();
 }

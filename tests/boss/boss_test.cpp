@@ -174,9 +174,9 @@ TEST_F(BossTest, EveryLethalHitRunsTheDeathStepsAndOneExplosionFollows) {
 
 TEST_F(BossTest, TheWinMenuHoldsTimeWhileTheBossLives) {
     start();
-    // The level's pause menu speaks after the boss, so that pausing stops the clock;
+    // The level's pause menu (on the HUD) speaks after the boss, so that pausing stops the clock;
     // without it the boss's own rule shows.
-    at("Flow").get<PauseMenu>().set_enabled(false);
+    at("Hud").get<PauseMenu>().set_enabled(false);
     at("WinMenu").set_active(true);
     frames(2, kDt);
     EXPECT_FLOAT_EQ(world.time_scale(), 0);

@@ -273,7 +273,7 @@ TEST_F(EnemiesTest, APausedProjectileHangsAndThenFallsOn) {
     Object& p = projectile("Arrow", {3, 5}, 1);
     frames(10, kStep);
     // The flag alone, with game time running: the arrow holds its own body.
-    at("Flow").get<PauseMenu>().set_enabled(false);
+    at("Hud").get<PauseMenu>().set_enabled(false);
     PauseMenu::PauseCheck = true;
     frames(1, kStep);  // this frame's physics step ran before the arrow's hold
     float held = p.position().y;

@@ -19,7 +19,7 @@ protected:
         frames(1);
     }
     const std::string& label() { return at("Hud/Score").get<UiText>().text; }
-    PauseMenu& menu() { return at("Flow").get<PauseMenu>(); }
+    PauseMenu& menu() { return at("Hud").get<PauseMenu>(); }
     bool touch_shown() {
         for (const char* b : {"Left", "Right", "Attack", "Guard"})
             if (!at(std::string("Hud/Touch/") + b).active_self()) return false;

@@ -92,11 +92,11 @@ TEST_F(MovementTest, AFingerLiftedWhileTheButtonsAreHiddenStillStopsTheKnight) {
     input(world).inject(InputEvent::down(1, 424, 920));  // on the right button
     frames(3);
     EXPECT_FLOAT_EQ(vx(), 5);
-    at("Flow").get<PauseMenu>().Pause();  // hides the touch controls under the finger
+    at("Hud").get<PauseMenu>().Pause();  // hides the touch controls under the finger
     frames(1);
     input(world).inject(InputEvent::up(1, 424, 920));
     frames(1);
-    at("Flow").get<PauseMenu>().resume();
+    at("Hud").get<PauseMenu>().resume();
     frames(3);
     EXPECT_FLOAT_EQ(vx(), 0);
     EXPECT_FALSE(running());

@@ -216,7 +216,7 @@ TEST_F(PlayerTest, TheDeathDriftRunsToItsEndWhileTheDeathPanelShows) {
     player().TakeDamage(100);
     frames(1);
     EXPECT_FLOAT_EQ(world.time_scale(), 1);
-    at("Flow").get<PauseMenu>().Pause();
+    at("Hud").get<PauseMenu>().Pause();
     frames(1);
     EXPECT_FLOAT_EQ(world.time_scale(), 0);
 }

@@ -1,0 +1,13 @@
+#pragma once
+// Tries the level it sits in again: the score and the stored health stay as they are.
+#include "platform/behaviour.h"
+
+class Reset : public ek::Behaviour {
+    EK_TYPE(Reset);
+    void Check();
+    void on_start() override;
+    void on_frame() override {}
+
+private:
+    int currentLevel = 0;  // the level's place in the build order, taken at set-up
+};
