@@ -143,7 +143,7 @@ FrameLoop::FrameLoop(World& world, const RunConfig& cfg, Renderer* renderer)
     : world_(world), cfg_(cfg), renderer_(renderer) {}
 
 bool FrameLoop::step() {
-    if ((cfg_.frames && frames_ >= *cfg_.frames) || g_quit || world_.impl().quit_requested) return false;
+    if ((cfg_.frames && frames_ >= *cfg_.frames) || g_quit || impl_of(world_).quit_requested) return false;
     float dt = cfg_.dt;
     bool windowed = renderer_ && renderer_->windowed();
     if (windowed) {
@@ -199,7 +199,7 @@ int run(const RunConfig& cfg_in) {
     }
 
     World world;
-    WorldImpl& w = world.impl();
+    WorldImpl& w = impl_of(world);
     w.data_dir = cfg.data_dir.empty() ? default_data_dir() : cfg.data_dir;
     w.random.seed(cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr)));
 

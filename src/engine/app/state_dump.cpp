@@ -11,7 +11,7 @@ nlohmann::json state_dump(World& world) {
     d["scene"] = world.scene_name();
     d["scene_index"] = world.active_scene_index();
     d["frame"] = world.frame_count();
-    d["time"] = world.impl().clock.time;
+    d["time"] = impl_of(world).clock.time;
     d["time_scale"] = world.time_scale();
     json statics = json::object();
     for (const StaticInfo& s : Statics::all().list()) statics[s.name] = dump_value(*s.type, s.value, nullptr);

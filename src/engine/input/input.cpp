@@ -16,7 +16,7 @@ bool has_key(const std::vector<std::string>& keys, std::string_view k) {
 }
 }  // namespace
 
-Input& input(World& w) { return w.impl().system<InputSystem>().input(); }
+Input& input(World& w) { return impl_of(w).system<InputSystem>().input(); }
 
 bool Input::key(std::string_view name) const { return has_key(held_, name); }
 bool Input::key_down(std::string_view name) const { return has_key(went_down_, name); }

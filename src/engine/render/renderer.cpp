@@ -239,7 +239,7 @@ bool Renderer::save_png(const std::string& path, std::string& error) {
 }
 
 Renderer& attach_renderer(World& world, const RendererOptions& options) {
-    WorldImpl& w = world.impl();
+    WorldImpl& w = impl_of(world);
     if (Renderer* r = w.find_system<Renderer>(); r && r->ready()) return *r;
     Renderer& r = w.system<Renderer>();
     std::string error;

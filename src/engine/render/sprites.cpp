@@ -80,9 +80,9 @@ const SpriteDef* Sprite::current() const {
     return textures(world()).sprite(sprite);
 }
 
-void Sprite::on_enable() { world().impl().system<SpriteSystem>().add(this); }
+void Sprite::on_enable() { impl_of(world()).system<SpriteSystem>().add(this); }
 void Sprite::on_disable() {
-    if (auto* s = world().impl().find_system<SpriteSystem>()) s->remove(this);
+    if (auto* s = impl_of(world()).find_system<SpriteSystem>()) s->remove(this);
 }
 
 void Sprite::describe(Describe<Sprite>& d) {
@@ -97,15 +97,15 @@ void Sprite::describe(Describe<Sprite>& d) {
 
 // --- Camera ---
 
-void Camera::on_enable() { world().impl().system<SpriteSystem>().add(this); }
+void Camera::on_enable() { impl_of(world()).system<SpriteSystem>().add(this); }
 void Camera::on_disable() {
-    if (auto* s = world().impl().find_system<SpriteSystem>()) s->remove(this);
+    if (auto* s = impl_of(world()).find_system<SpriteSystem>()) s->remove(this);
 }
 
 void Camera::describe(Describe<Camera>& d) { d.field("size", &Camera::size).field("background", &Camera::background); }
 
 Ref<Object> main_camera(World& w) {
-    auto* s = w.impl().find_system<SpriteSystem>();
+    auto* s = impl_of(w).find_system<SpriteSystem>();
     Camera* c = s ? s->main_camera() : nullptr;
     return c ? Ref<Object>(&c->object()) : Ref<Object>();
 }

@@ -18,7 +18,7 @@ struct TextureSystem : Subsystem {
 
 // The world's art comes in with the first use of its textures.
 Textures& textures(World& w) {
-    WorldImpl& wi = w.impl();
+    WorldImpl& wi = impl_of(w);
     TextureSystem& s = wi.system<TextureSystem>();
     if (!s.art_loaded) {
         s.art_loaded = true;
