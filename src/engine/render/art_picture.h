@@ -22,7 +22,7 @@ struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
-inline constexpr int kMaxFrameSide = 4096;
+inline constexpr int kMaxFrameSide = kMaxArtFrameSide;
 
 inline int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
