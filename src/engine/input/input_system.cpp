@@ -125,8 +125,8 @@ bool InputSystem::finish_recording() {
 
 bool InputSystem::load_replay(const std::string& path, std::string& error) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = printable(path) + ": is not a regular file";
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {  // a pipe is fine: read it to its end
+        error = printable(path) + ": is a directory";
         return false;
     }
     std::ifstream in(path, std::ios::binary);

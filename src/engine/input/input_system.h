@@ -23,8 +23,8 @@ public:
     Input& input() { return input_; }
 
     // Replays the events of a recording in the frames they were recorded in.
-    // False with a message naming the file and line on a bad file (or one that is not a
-    // regular file); nothing is replayed then.
+    // False with a message naming the file and line on a bad file (or a directory);
+    // nothing is replayed then.
     bool load_replay(const std::string& path, std::string& error);
     // Writes each frame's events as a JSON line; the file is closed with the system.
     bool start_recording(const std::string& path);

@@ -425,6 +425,18 @@ TEST_F(RenderTest, SceneDataSetsSpriteAndCamera) {
     EXPECT_EQ(p.at(100, 600), kBlue);
 }
 
+TEST_F(RenderTest, ASurfaceRendersOnlyThePicturesThatAreRead) {
+    attach(64, 36);
+    camera().background = {0, 0, 1, 1};
+    Renderer& r = world.impl().system<Renderer>();
+    frames(50);
+    EXPECT_EQ(r.renders(), 0u) << "headless frames cost no software rendering";
+    EXPECT_EQ(list().viewport.window_w, 64) << "pointer mapping still follows the target";
+    Picture p = frame();
+    EXPECT_EQ(r.renders(), 1u);
+    EXPECT_EQ(p.at(10, 10), kBlue);
+}
+
 TEST_F(RenderTest, PngRoundTrip) {
     attach(64, 36);
     camera().background = {0, 0, 1, 1};
