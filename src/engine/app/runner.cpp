@@ -214,7 +214,11 @@ bool FrameLoop::finish() {
 
 int run(const RunConfig& cfg_in) {
     RunConfig cfg = cfg_in;
-    bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    auto set = [](const char* name) {  // `DISPLAY= emberkeep` means no display too
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    bool has_display = set("DISPLAY") || set("WAYLAND_DISPLAY");
     bool windowed = !cfg.headless && has_display;
     bool demo = !cfg.headless && !has_display;
     if (demo) {

@@ -178,6 +178,18 @@ TEST(RunnerTest, TheEventDumpHasEveryLogLine) {
     fs::remove_all(dir);
 }
 
+TEST(RunnerTest, AnEmptyDisplayMeansTheHeadlessDemo) {
+    std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    std::string cmd = std::string("DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=dummy ") + EK_BINARY + " --data " EK_SOURCE_DIR
+                      "/tests/data --scene Spawns --frames 3 --settings " + dir + "/s.json --screenshot " + dir +
+                      "/demo.png 2>" + dir + "/stderr";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_NE(slurp(dir + "/stderr").find("no display found"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/demo.png"));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(RunnerTest, AnUnknownStartSceneFails) {
     std::string dir = temp_dir();
     EXPECT_EQ(run("--headless --scene ../etc --frames 1 --settings " + dir + "/s.json"), 1);

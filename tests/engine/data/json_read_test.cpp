@@ -85,7 +85,7 @@ TEST(JsonRead, ExcerptsAreShortAndWholeCharacters) {
     EXPECT_EQ(json_excerpt(nlohmann::json::parse(R"({"a": [1, 2]})")), R"({"a":[1,2]})");
     const std::string euros(40, 'x');
     std::string text = json_excerpt(nlohmann::json(std::string(30, 'a') + "\xe2\x82\xac\xe2\x82\xac" + euros), 32);
-    EXPECT_EQ(text, "\"" + std::string(30, 'a') + "...") << "the euro sign is not cut in half";
+    EXPECT_EQ(text, std::string(1, '"').append(30, 'a').append("...")) << "the euro sign is not cut in half";
     EXPECT_EQ(json_excerpt(nlohmann::json(std::string("\xff"))), "\"\xef\xbf\xbd\"") << "replaced, not thrown";
 }
 

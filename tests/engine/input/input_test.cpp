@@ -139,7 +139,7 @@ TEST_F(InputTest, PointerPositionsThatAreNotFiniteGoOffTheCanvasAndAreRecordedSo
 
 TEST_F(InputTest, AFloodOfKeysInOneFrameIsAllSeen) {
     std::vector<E> flood;
-    for (int i = 0; i < 20000; ++i) flood.push_back(E::key_press("K" + std::to_string(i)));
+    for (int i = 0; i < 20000; ++i) flood.push_back(E::key_press(std::string("K").append(std::to_string(i))));
     flood.push_back(E::key_release("k77"));  // names match without case
     frame_with(flood);
     EXPECT_TRUE(in().key("k19999"));
