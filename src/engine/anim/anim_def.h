@@ -1,6 +1,7 @@
 #pragma once
 // A loaded animation controller, shared by every AnimController of a world that names it.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ek {
@@ -62,5 +63,8 @@ int anim_frame_index(const AnimStateDef& s, double time);
 // Reads data_dir/animators/NAME.json. Errors go to the log, naming the file and the entry;
 // returns false (and nothing usable) when the controller cannot run.
 bool load_anim_controller(const std::string& data_dir, const std::string& name, AnimControllerDef& out, Log& log);
+// The same from text in memory; `file` names it in errors.
+bool parse_anim_controller(std::string_view text, const std::string& file, const std::string& name,
+                           AnimControllerDef& out, Log& log);
 
 }  // namespace ek

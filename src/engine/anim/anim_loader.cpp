@@ -227,16 +227,17 @@ void read_transitions(Reader& r, const json& list, AnimControllerDef& out) {
 
 }  // namespace
 
-bool load_anim_controller(const std::string& data_dir, const std::string& name, AnimControllerDef& out, Log& log) {
-    const std::string file = data_dir + "/animators/" + name + ".json";
-    JsonRead read = read_json_file(file);
+namespace {
+
+bool read_controller(const JsonRead& read, const std::string& file, const std::string& name, AnimControllerDef& out,
+                     Log& log) {
+    out = AnimControllerDef{};
     if (!read.ok()) {
         log.error(read.error + " (animation controller '" + printable(name) + "')");
         return false;
     }
     const json& j = read.doc;
     Reader r(file, log);
-    out = AnimControllerDef{};
     out.name = name;
     if (!r.object(j, "", {"parameters", "initial", "states", "transitions"})) return false;
     if (auto p = j.find("parameters"); p != j.end()) read_params(r, *p, out);
@@ -248,6 +249,18 @@ bool load_anim_controller(const std::string& data_dir, const std::string& name, 
     if (auto t = j.find("transitions"); t != j.end()) read_transitions(r, *t, out);
     if (!r.ok()) log.error(file + ": animation controller '" + name + "' not used");
     return r.ok();
+}
+
+}  // namespace
+
+bool load_anim_controller(const std::string& data_dir, const std::string& name, AnimControllerDef& out, Log& log) {
+    const std::string file = data_dir + "/animators/" + name + ".json";
+    return read_controller(read_json_file(file), file, name, out, log);
+}
+
+bool parse_anim_controller(std::string_view text, const std::string& file, const std::string& name,
+                           AnimControllerDef& out, Log& log) {
+    return read_controller(parse_json(text, file), file, name, out, log);
 }
 
 }  // namespace ek

@@ -151,14 +151,20 @@ struct FileLoad {
     }
 };
 
+// `read` is the file's text already parsed (or the reason it could not be).
+void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport& rep);
+
 void load_file(World& w, const std::filesystem::path& path, ArtReport& rep) {
-    FileLoad ctx{w, path.filename().string(), rep};
     std::string name = path.stem().string();
     if (!valid_name(name)) {
-        ctx.error("file name is not a valid art name ([A-Za-z0-9_-]+)");
+        FileLoad{w, path.filename().string(), rep}.error("file name is not a valid art name ([A-Za-z0-9_-]+)");
         return;
     }
-    JsonRead read = read_json_file(path.string());
+    load_doc(w, name, read_json_file(path.string()), rep);
+}
+
+void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport& rep) {
+    FileLoad ctx{w, name + ".json", rep};
     if (!read.ok()) {
         ctx.error(read.reason);
         return;
@@ -305,6 +311,16 @@ ArtReport load_art_file(World& w, const std::string& path, std::int64_t so_far) 
     ArtReport rep;
     rep.pixels = so_far;
     load_file(w, path, rep);
+    return rep;
+}
+
+ArtReport load_art_text(World& w, const std::string& name, std::string_view text) {
+    ArtReport rep;
+    if (!art::valid_name(name)) {
+        art::FileLoad{w, name, rep}.error("not a valid art name ([A-Za-z0-9_-]+)");
+        return rep;
+    }
+    art::load_doc(w, name, parse_json(text, name + ".json"), rep);
     return rep;
 }
 

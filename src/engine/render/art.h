@@ -22,6 +22,7 @@
 //   - all the art a world loads holds at most kMaxArtPixels pixels (4 bytes each).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ek {
@@ -44,6 +45,8 @@ ArtReport load_art(World& w, const std::string& data_dir);
 // Reads one art file; its sprites are named after the file ("knight.json" -> "knight/...").
 // `so_far` carries the pixel count of the files already loaded into this world.
 ArtReport load_art_file(World& w, const std::string& path, std::int64_t so_far = 0);
+// The same from text in memory, as if it were the file NAME.json.
+ArtReport load_art_text(World& w, const std::string& name, std::string_view text);
 // Loads the art of the world's data dir the first time it is called for that world.
 // Anything that looks a sprite up by name calls this first.
 void ensure_art_loaded(World& w);

@@ -83,7 +83,9 @@ std::string parse_value(const std::string& key, const json& entry, SettingsTable
     return where + " has unknown kind " + json(kind).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string parse(const std::string& text, SettingsTable& table) {
+}  // namespace
+
+std::string parse_settings(std::string_view text, SettingsTable& table) {
     JsonRead read = parse_json(text, "settings");
     if (!read.ok()) return "is " + read.reason;
     const json& doc = read.doc;
@@ -101,7 +103,7 @@ std::string parse(const std::string& text, SettingsTable& table) {
     return {};
 }
 
-std::string serialize(const SettingsTable& table) {
+std::string serialize_settings(const SettingsTable& table) {
     json values = json::object();
     for (const auto& [key, value] : table.values()) {
         if (const int* i = std::get_if<int>(&value))
@@ -112,6 +114,8 @@ std::string serialize(const SettingsTable& table) {
     const json doc = {{"version", kVersion}, {"values", std::move(values)}};
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
+
+namespace {
 
 // Anything lstat cannot see counts as free; the rename then reports the real trouble.
 bool exists(const std::string& path) {
@@ -206,7 +210,7 @@ void FileSettings::load() {
         std::string text;
         problem = read_all(fd, text);
         ::close(fd);
-        if (problem.empty()) problem = parse(text, table_);
+        if (problem.empty()) problem = parse_settings(text, table_);
     }
     if (problem.empty()) return;
     table_ = SettingsTable{};
@@ -233,7 +237,7 @@ void FileSettings::fail(const std::string& message) {
 bool FileSettings::write() {
     std::string text;
     try {
-        text = serialize(table_);
+        text = serialize_settings(table_);
     } catch (const std::exception& e) {
         fail("settings: cannot write " + path_ + ": " + e.what());
         return false;

@@ -15,6 +15,11 @@
 
 namespace ek {
 
+// The file's text to a table: "" when it reads cleanly, else why not ("is not valid JSON: ...").
+std::string parse_settings(std::string_view text, SettingsTable& table);
+// The table as the file's text; parse_settings reads it back to the same table.
+std::string serialize_settings(const SettingsTable& table);
+
 class FileSettings final : public Settings {
 public:
     // Loads `path`. A missing file is an empty store; an unreadable or corrupt
