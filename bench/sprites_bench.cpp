@@ -42,7 +42,7 @@ void BM_SpritesVsBareSdl(benchmark::State& state) {
 
     World world;
     world.log().set_echo(false);
-    attach_renderer(world, RendererOptions{});
+    Renderer& drawn = attach_renderer(world, RendererOptions{});
     world.create_object("Cam").add<Camera>().size = 5;
     Textures& tex = textures(world);
     Random rng;
@@ -85,6 +85,7 @@ void BM_SpritesVsBareSdl(benchmark::State& state) {
     for (auto _ : state) {
         auto t0 = Clock::now();
         world.step_frame(1.0f / 60.0f);
+        drawn.render();  // a surface renders only when asked
         auto t1 = Clock::now();
         SDL_SetRenderDrawColor(bare.renderer, 0, 0, 0, 255);
         SDL_RenderClear(bare.renderer);

@@ -4,6 +4,9 @@
 set -euo pipefail
 pkgs=(
   cmake ninja-build g++ clang pkg-config
+  # libFuzzer and clang's sanitizer runtimes (scripts/fuzz.sh): clang only recommends
+  # them, and the install below skips recommendations.
+  libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libbox2d-dev nlohmann-json3-dev libstb-dev
   fonts-dejavu-core fontconfig libfontconfig1-dev

@@ -29,6 +29,8 @@ struct SpriteDef {
 // made at run time).
 class Textures {
 public:
+    static constexpr int max_side = 8192;  // pixels each way; create() refuses more
+
     TextureId create(int width, int height, bool mipmaps = false, std::string name = {});
     bool valid(TextureId id) const { return id > 0 && id <= textures_.size(); }
     int width(TextureId id) const;
@@ -73,6 +75,9 @@ public:
     std::string sorting_layer = "Default";
     int order = 0;
     Vec2 tiles{1, 1};  // repeat the sprite this many times across and up (ground, walls)
+    // At most this many tiles in all; a sprite asking for more (or for a count that is
+    // not a number) is drawn once, with one logged error.
+    static constexpr int max_tiles = 4096;
 
     // Shows a sprite made at run time (it replaces the named one).
     void set_sprite(const SpriteDef& def);
@@ -87,6 +92,7 @@ private:
     friend class SpriteSystem;
     SpriteDef custom_{};
     bool has_custom_ = false;
+    bool tiles_reported_ = false;  // a refused tile count is logged once, until it is fixed
     std::size_t slot_ = static_cast<std::size_t>(-1);  // place in the sprite system's list
 };
 

@@ -2,6 +2,7 @@
 // Input as the game sees it: keys by name, the "Horizontal" axis, the "Jump" button and
 // the primary pointer. Pointers and keys also drive UI buttons (see ui.h).
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ struct InputEvent {
     static InputEvent up(int id, float x, float y) { return {Type::pointer_up, id, x, y, {}}; }
     static InputEvent key_press(std::string k) { return {Type::key_down, 0, 0, 0, std::move(k)}; }
     static InputEvent key_release(std::string k) { return {Type::key_up, 0, 0, 0, std::move(k)}; }
+
+    // Where a pointer event goes whose position is not a finite number (a window of no
+    // size): off the canvas, so a release still lets go of its button but clicks nothing.
+    static constexpr float off_canvas = -1;
+    // Pointer ids a recording may use: far more fingers than a screen can hold.
+    static constexpr int max_pointer_id = 1023;
 };
 
 class Input {
@@ -56,9 +63,10 @@ private:
 
     std::vector<InputEvent> pending_;
     std::vector<InputEvent> frame_;
-    std::vector<std::string> held_;        // key names held
-    std::vector<std::string> went_down_;   // key names pressed this frame
-    std::vector<int> pointers_;            // pointer ids held
+    // Key names in lower case: a lookup costs log n, so a flood of key events stays cheap.
+    std::set<std::string, std::less<>> held_;       // held
+    std::set<std::string, std::less<>> went_down_;  // pressed this frame
+    std::set<int> pointers_;  // pointer ids held
     int primary_ = -1;
     bool primary_went_down_ = false;
     float horizontal_ = 0;

@@ -3,6 +3,10 @@
 
 #include <filesystem>
 
+#include "engine/render/draw_list.h"
+#include "engine/ui/debug_overlay.h"
+#include "platform/input.h"
+#include "platform/ui.h"
 #include "support/game_fixture.h"
 
 namespace ek::test {
@@ -22,6 +26,38 @@ TEST_F(ShippedData, EveryScenePlaysWithoutErrors) {
         ASSERT_TRUE(load(name));
         frames(120);
         for (const LogLine& l : world.log().recent()) EXPECT_NE(l.level, LogLevel::error) << l.text;
+    }
+}
+
+// F1's overlay sits where no UI element of a shipped scene is (the HUD, the touch buttons,
+// a scene's own buttons); only the full-canvas containers are under it.
+TEST_F(ShippedData, TheDebugOverlayHidesNoUiElement) {
+    for (const char* name : {"Training", "Demo"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(load(name));
+        DrawList& dl = impl_of(world).system<DrawList>();
+        DebugOverlay& overlay = impl_of(world).system<DebugOverlay>();
+        frames(2);
+        const std::size_t ui_quads = dl.screen.size();
+        input(world).inject(InputEvent::key_press("F1"));
+        frames(1);
+        ASSERT_TRUE(overlay.shown());
+        ASSERT_GT(dl.screen.size(), ui_quads);
+        const ScreenQuad& panel = dl.screen[ui_quads];
+        int checked = 0;
+        for (Object* o : world.objects()) {
+            auto* r = o->find_ptr<UiRect>();
+            if (!r || !o->active()) continue;
+            const UiRect::Box& b = r->box();
+            if (b.w >= DrawList::canvas_width && b.h >= DrawList::canvas_height) continue;
+            ++checked;
+            bool apart = b.x + b.w <= panel.x || panel.x + panel.w <= b.x || b.y + b.h <= panel.y || panel.y + panel.h <= b.y;
+            EXPECT_TRUE(apart) << o->path();
+        }
+        EXPECT_GT(checked, 3);
+        input(world).inject(InputEvent::key_release("F1"));
+        frames(1);
+        overlay.set_shown(false);
     }
 }
 

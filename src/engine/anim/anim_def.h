@@ -1,11 +1,18 @@
 #pragma once
 // A loaded animation controller, shared by every AnimController of a world that names it.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ek {
 
 class Log;
+
+// What a controller file may ask for; a value outside these is a data error.
+inline constexpr float kMaxFrameRate = 1000;        // frames per second
+inline constexpr float kMaxStateSeconds = 3600;     // state lengths, event times, transition durations
+inline constexpr float kMinLoopSeconds = 0.001f;    // a state length other than 0
+inline constexpr float kMaxExitTime = 1000;         // in lengths of the source state
 
 struct AnimParamDef {
     std::string name;
@@ -49,8 +56,15 @@ struct AnimControllerDef {
     int initial_state = 0;
 };
 
+// The frame a state shows `time` seconds after it was entered: safe for any frame rate
+// and time, finite or not (the loader refuses such values, code may not).
+int anim_frame_index(const AnimStateDef& s, double time);
+
 // Reads data_dir/animators/NAME.json. Errors go to the log, naming the file and the entry;
 // returns false (and nothing usable) when the controller cannot run.
 bool load_anim_controller(const std::string& data_dir, const std::string& name, AnimControllerDef& out, Log& log);
+// The same from text in memory; `file` names it in errors.
+bool parse_anim_controller(std::string_view text, const std::string& file, const std::string& name,
+                           AnimControllerDef& out, Log& log);
 
 }  // namespace ek

@@ -12,12 +12,13 @@
 // Any error makes the whole controller unusable: a half-read state machine would play
 // something nobody wrote.
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cmath>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/anim_def.h"
+#include "engine/data/json_read.h"
 #include "platform/log.h"
 
 namespace ek {
@@ -25,6 +26,12 @@ namespace ek {
 using nlohmann::json;
 
 namespace {
+
+std::string fmt(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
 
 class Reader {
 public:
@@ -39,7 +46,7 @@ public:
     // Checks that `j` is an object whose keys are all in `keys`.
     bool object(const json& j, const std::string& where, std::initializer_list<const char*> keys) {
         if (!j.is_object()) {
-            error(where, "expected a JSON object, got " + j.dump());
+            error(where, "expected a JSON object, got " + json_excerpt(j));
             return false;
         }
         for (auto it = j.begin(); it != j.end(); ++it) {
@@ -56,27 +63,28 @@ public:
             return false;
         }
         if (!it->is_string() || it->get<std::string>().empty()) {
-            error(where, std::string(key) + ": expected a non-empty string, got " + it->dump());
+            error(where, std::string(key) + ": expected a non-empty string, got " + json_excerpt(*it));
             return false;
         }
         out = it->get<std::string>();
         return true;
     }
-    void number(const json& j, const char* key, const std::string& where, float& out, float min) {
+    // A number in [min, max]; anything else (a string, or a value out of range) is an error.
+    void number(const json& j, const char* key, const std::string& where, float& out, float min, float max) {
         auto it = j.find(key);
         if (it == j.end()) return;
-        if (!it->is_number() || it->get<double>() < static_cast<double>(min)) {
-            error(where, std::string(key) + ": expected a number of at least " + std::to_string(min) + ", got " +
-                             it->dump());
+        const double v = it->is_number() ? it->get<double>() : std::nan("");
+        if (!(v >= static_cast<double>(min) && v <= static_cast<double>(max))) {
+            error(where, std::string(key) + ": expected a number from " + fmt(min) + " to " + fmt(max) + ", got " + json_excerpt(*it));
             return;
         }
-        out = it->get<float>();
+        out = static_cast<float>(v);
     }
     void boolean(const json& j, const char* key, const std::string& where, bool& out) {
         auto it = j.find(key);
         if (it == j.end()) return;
         if (!it->is_boolean()) {
-            error(where, std::string(key) + ": expected true or false, got " + it->dump());
+            error(where, std::string(key) + ": expected true or false, got " + json_excerpt(*it));
             return;
         }
         out = it->get<bool>();
@@ -127,7 +135,7 @@ void read_events(Reader& r, const json& list, const std::string& where, AnimStat
         if (!r.object(list[i], at, {"time", "method"})) continue;
         AnimEventDef e;
         if (!list[i].contains("time")) r.error(at, "missing \"time\"");
-        r.number(list[i], "time", at, e.time, 0);
+        r.number(list[i], "time", at, e.time, 0, kMaxStateSeconds);
         if (r.string(list[i], "method", at, e.method, true)) s.events.push_back(std::move(e));
     }
     std::stable_sort(s.events.begin(), s.events.end(),
@@ -148,13 +156,19 @@ void read_states(Reader& r, const json& list, AnimControllerDef& out) {
             else
                 for (const json& name : *f) {
                     if (name.is_string()) d.frames.push_back(name.get<std::string>());
-                    else r.error(where, "frames: not a sprite name: " + name.dump());
+                    else r.error(where, "frames: not a sprite name: " + json_excerpt(name));
                 }
         }
-        r.number(s, "frameRate", where, d.frame_rate, 0);
+        r.number(s, "frameRate", where, d.frame_rate, 0, kMaxFrameRate);
         r.boolean(s, "loop", where, d.loop);
-        if (s.contains("length")) r.number(s, "length", where, d.length, 0);
-        else if (d.frame_rate > 0) d.length = static_cast<float>(d.frames.size()) / d.frame_rate;
+        if (s.contains("length")) {
+            r.number(s, "length", where, d.length, 0, kMaxStateSeconds);
+            if (d.length > 0 && d.length < kMinLoopSeconds)
+                r.error(where, "length: expected 0 or at least " + fmt(kMinLoopSeconds) + " seconds, got " +
+                                   json_excerpt(s["length"]));
+        } else if (d.frame_rate > 0) {
+            d.length = std::min(static_cast<float>(d.frames.size()) / d.frame_rate, kMaxStateSeconds);
+        }
         if (auto e = s.find("events"); e != s.end()) read_events(r, *e, where, d);
         if (index_of(out.states, d.name) >= 0) r.error(where, "defined twice");
         out.states.push_back(std::move(d));
@@ -199,10 +213,10 @@ void read_transitions(Reader& r, const json& list, AnimControllerDef& out) {
         }
         if (t.contains("exitTime")) {
             d.has_exit_time = true;
-            r.number(t, "exitTime", where, d.exit_time, 0);
+            r.number(t, "exitTime", where, d.exit_time, 0, kMaxExitTime);
         }
         float duration = 0;  // blending is not drawn: the switch is instant
-        r.number(t, "duration", where, duration, 0);
+        r.number(t, "duration", where, duration, 0, kMaxStateSeconds);
         r.boolean(t, "toSelf", where, d.to_self);
         if (d.conditions.empty() && !d.has_exit_time) r.error(where, "needs conditions or an exit time");
         out.transitions.push_back(std::move(d));
@@ -213,24 +227,17 @@ void read_transitions(Reader& r, const json& list, AnimControllerDef& out) {
 
 }  // namespace
 
-bool load_anim_controller(const std::string& data_dir, const std::string& name, AnimControllerDef& out, Log& log) {
-    const std::string file = data_dir + "/animators/" + name + ".json";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log.error(file + ": cannot open (animation controller '" + name + "')");
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    json j;
-    try {
-        j = json::parse(ss.str());
-    } catch (const json::parse_error& e) {
-        log.error(file + ": not valid JSON: " + e.what());
-        return false;
-    }
-    Reader r(file, log);
+namespace {
+
+bool read_controller(const JsonRead& read, const std::string& file, const std::string& name, AnimControllerDef& out,
+                     Log& log) {
     out = AnimControllerDef{};
+    if (!read.ok()) {
+        log.error(read.error + " (animation controller '" + printable(name) + "')");
+        return false;
+    }
+    const json& j = read.doc;
+    Reader r(file, log);
     out.name = name;
     if (!r.object(j, "", {"parameters", "initial", "states", "transitions"})) return false;
     if (auto p = j.find("parameters"); p != j.end()) read_params(r, *p, out);
@@ -242,6 +249,18 @@ bool load_anim_controller(const std::string& data_dir, const std::string& name, 
     if (auto t = j.find("transitions"); t != j.end()) read_transitions(r, *t, out);
     if (!r.ok()) log.error(file + ": animation controller '" + name + "' not used");
     return r.ok();
+}
+
+}  // namespace
+
+bool load_anim_controller(const std::string& data_dir, const std::string& name, AnimControllerDef& out, Log& log) {
+    const std::string file = data_dir + "/animators/" + name + ".json";
+    return read_controller(read_json_file(file), file, name, out, log);
+}
+
+bool parse_anim_controller(std::string_view text, const std::string& file, const std::string& name,
+                           AnimControllerDef& out, Log& log) {
+    return read_controller(parse_json(text, file), file, name, out, log);
 }
 
 }  // namespace ek

@@ -1,8 +1,10 @@
 #include "platform/animator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/anim_system.h"
+#include "engine/core/world_impl.h"
 #include "platform/graphics.h"
 #include "platform/world.h"
 
@@ -130,17 +132,25 @@ void AnimController::update(float dt) {
     }
 }
 
+int anim_frame_index(const AnimStateDef& s, double time) {
+    const int n = static_cast<int>(s.frames.size());
+    if (n == 0 || !(s.frame_rate > 0)) return 0;
+    double t = time;
+    if (s.loop && s.length > 0) t = std::fmod(t, static_cast<double>(s.length));
+    // In doubles throughout: with a huge rate the product is huge or infinite, and no
+    // integer type holds it. fmod of a finite double by n is exact and below n.
+    double k = std::floor(t * static_cast<double>(s.frame_rate) + 1e-6);
+    if (!(k >= 0)) return 0;  // NaN from a corrupt time, or a negative time
+    if (k < n) return static_cast<int>(k);
+    if (!s.loop) return n - 1;
+    if (!std::isfinite(k)) return 0;
+    return std::clamp(static_cast<int>(std::fmod(k, static_cast<double>(n))), 0, n - 1);
+}
+
 void AnimController::show_frame() {
     const AnimStateDef& s = def_->states[static_cast<std::size_t>(state_)];
     if (s.frames.empty()) return;
-    const int n = static_cast<int>(s.frames.size());
-    int f = 0;
-    if (s.frame_rate > 0) {
-        double t = time_;
-        if (s.loop && s.length > 0) t = std::fmod(t, static_cast<double>(s.length));
-        double k = std::floor(t * static_cast<double>(s.frame_rate) + 1e-6);
-        f = k >= n ? (s.loop ? static_cast<int>(static_cast<long long>(k) % n) : n - 1) : static_cast<int>(k);
-    }
+    const int f = anim_frame_index(s, time_);
     if (f == frame_) return;
     frame_ = f;
     const std::string& name = s.frames[static_cast<std::size_t>(f)];
@@ -167,7 +177,11 @@ void AnimController::fire_events(double from, double to, bool include_from) {
     }
     const std::vector<Call>* bound = static_cast<std::size_t>(state) < events_.size() ? &events_[static_cast<std::size_t>(state)] : nullptr;
     WorldImpl& w = impl_of(world());
-    for (double k = first; k <= last; k += 1) {
+    // Counted in whole passes: far into a tiny loop, k + 1 == k in doubles.
+    const double span = last - first;
+    const int passes = span >= 8 ? 8 : (span >= 1 ? static_cast<int>(span) : 0);
+    for (int pass = 0; pass <= passes; ++pass) {
+        const double k = first + pass;
         for (std::size_t i = 0; i < s.events.size(); ++i) {
             const AnimEventDef& e = s.events[i];
             if (s.loop && len > 0 && static_cast<double>(e.time) > len) continue;

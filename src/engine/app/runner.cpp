@@ -1,6 +1,11 @@
 #include "engine/app/runner.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +16,7 @@
 
 #include "engine/app/state_dump.h"
 #include "engine/core/events.h"
+#include "engine/data/json_read.h"
 #include "engine/core/world_impl.h"
 #include "engine/input/input_system.h"
 #include "engine/render/renderer.h"
@@ -32,6 +38,22 @@ bool parse_u64(const std::string& s, std::uint64_t& out) {
     if (*end || errno) return false;
     out = v;
     return true;
+}
+
+// A path or name from the command line, fit for an error line.
+std::string shown(const std::string& s) { return printable(s); }
+
+// "PlayerHealth = 50 (integer)" or "PlayerHealth = 50.0 (float)": what --set stored, so a
+// value read as the other kind (and so ignored) is plain to see.
+std::string stored_setting(const Settings& settings, const std::string& assignment) {
+    const std::string key = assignment.substr(0, assignment.find('='));
+    if (!settings.has(key)) return key + " was not stored";
+    if (settings.get_int(key, 0) == settings.get_int(key, 1)) return key + " = " + std::to_string(settings.get_int(key, 0)) + " (integer)";
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, settings.get_float(key, 0));
+    std::string text(buf, ec == std::errc() ? end : buf);
+    if (text.find_first_of(".en") == std::string::npos) text += ".0";
+    return key + " = " + text + " (float)";
 }
 
 std::string default_data_dir() {
@@ -58,6 +80,16 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             out = argv[++i];
             return true;
         };
+        // A name or a path: an empty one would quietly mean the default (the first scene,
+        // the player's own settings file), so it is refused.
+        auto named = [&](std::string& out, const char* what) {
+            if (!value(out)) return false;
+            if (out.empty()) {
+                error = a + ": empty " + what;
+                return false;
+            }
+            return true;
+        };
         // A whole number that is not negative.
         auto count = [&](std::optional<std::uint64_t>& out, const char* what) {
             std::string text;
@@ -76,7 +108,7 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             error = "help";
             return false;
         } else if (a == "--scene") {
-            if (!value(cfg.scene)) return false;
+            if (!named(cfg.scene, "scene name")) return false;
         } else if (a == "--frames") {
             if (!count(cfg.frames, "not a whole number of frames")) return false;
         } else if (a == "--dt") {
@@ -91,7 +123,7 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
         } else if (a == "--seed") {
             if (!count(cfg.seed, "not a whole number")) return false;
         } else if (a == "--settings") {
-            if (!value(cfg.settings_path)) return false;
+            if (!named(cfg.settings_path, "path")) return false;
         } else if (a == "--set") {
             if (!value(v)) return false;
             MemorySettings probe;
@@ -101,11 +133,11 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             }
             cfg.assignments.push_back(v);
         } else if (a == "--dump-events") {
-            if (!value(cfg.dump_events)) return false;
+            if (!named(cfg.dump_events, "path")) return false;
         } else if (a == "--input") {
-            if (!value(cfg.input_file)) return false;
+            if (!named(cfg.input_file, "path")) return false;
         } else if (a == "--record") {
-            if (!value(cfg.record_file)) return false;
+            if (!named(cfg.record_file, "path")) return false;
         } else if (a == "--screenshot") {
             if (!value(v)) return false;
             auto at = v.rfind('@');
@@ -122,9 +154,9 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             if (at != std::string::npos) cfg.screenshot_frame = n;
             else cfg.screenshot_frame.reset();
         } else if (a == "--dump-state") {
-            if (!value(cfg.dump_state)) return false;
+            if (!named(cfg.dump_state, "path")) return false;
         } else if (a == "--data") {
-            if (!value(cfg.data_dir)) return false;
+            if (!named(cfg.data_dir, "path")) return false;
         } else {
             error = "unknown option '" + a + "'";
             return false;
@@ -166,7 +198,7 @@ bool FrameLoop::shoot() {
     shot_ = true;
     std::string err;
     if (!renderer_ || !renderer_->save_png(cfg_.screenshot, err)) {
-        std::fprintf(stderr, "emberkeep: --screenshot: %s\n", renderer_ ? err.c_str() : "nothing is drawn");
+        std::fprintf(stderr, "emberkeep: --screenshot: %s\n", renderer_ ? printable(err).c_str() : "nothing is drawn");
         shot_failed_ = true;
     }
     return !shot_failed_;
@@ -182,7 +214,11 @@ bool FrameLoop::finish() {
 
 int run(const RunConfig& cfg_in) {
     RunConfig cfg = cfg_in;
-    bool has_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    auto set = [](const char* name) {  // `DISPLAY= emberkeep` means no display too
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    bool has_display = set("DISPLAY") || set("WAYLAND_DISPLAY");
     bool windowed = !cfg.headless && has_display;
     bool demo = !cfg.headless && !has_display;
     if (demo) {
@@ -203,16 +239,53 @@ int run(const RunConfig& cfg_in) {
     w.data_dir = cfg.data_dir.empty() ? default_data_dir() : cfg.data_dir;
     w.random.seed(cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr)));
 
+    // The event dump opens before anything can log (the art loads with the first system
+    // that draws), so that every line reaches it.
+    std::FILE* events_file = nullptr;
+    std::unique_ptr<EventLog> events;
+    if (!cfg.dump_events.empty()) {
+        events_file = std::fopen(cfg.dump_events.c_str(), "wb");
+        if (!events_file) {
+            std::fprintf(stderr, "emberkeep: --dump-events: cannot write %s: %s\n", shown(cfg.dump_events).c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        events = std::make_unique<EventLog>(w, events_file);
+        w.events = events.get();
+        w.log.set_sink([&](const LogLine& l) { events->log_line(l.level == LogLevel::error, l.text); });
+    }
+    // Whatever way the run ends, the dump is detached and closed; false if it lost lines.
+    auto close_events = [&]() {
+        if (!events_file) return true;
+        w.log.set_sink(nullptr);
+        w.events = nullptr;
+        bool ok = events->finish();
+        ok = std::fclose(events_file) == 0 && ok;
+        events_file = nullptr;
+        if (!ok) std::fprintf(stderr, "emberkeep: --dump-events: cannot write %s\n", shown(cfg.dump_events).c_str());
+        return ok;
+    };
+
+    const std::string settings_path = cfg.settings_path.empty() ? FileSettings::default_path() : cfg.settings_path;
+    if (struct stat st {}; !cfg.settings_path.empty() && ::stat(settings_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "emberkeep: --settings: %s is not a regular file\n", shown(settings_path).c_str());
+        close_events();
+        return 2;
+    }
+
     InputSystem& input_system = w.system<InputSystem>();
     if (!cfg.input_file.empty()) {
         std::string err;
         if (!input_system.load_replay(cfg.input_file, err)) {
             std::fprintf(stderr, "emberkeep: --input: %s\n", err.c_str());
+            close_events();
             return 2;
         }
     }
     if (!cfg.record_file.empty() && !input_system.start_recording(cfg.record_file)) {
-        std::fprintf(stderr, "emberkeep: --record: cannot write %s\n", cfg.record_file.c_str());
+        std::fprintf(stderr, "emberkeep: --record: cannot write %s: %s\n", shown(cfg.record_file).c_str(),
+                     std::strerror(errno));
+        close_events();
         return 1;
     }
     w.system<DebugOverlay>();
@@ -226,28 +299,16 @@ int run(const RunConfig& cfg_in) {
             renderer = &attach_renderer(world, ro);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "emberkeep: %s\n", e.what());
+            close_events();
             return 1;
         }
     }
 
-    std::FILE* events_file = nullptr;
-    std::unique_ptr<EventLog> events;
-    if (!cfg.dump_events.empty()) {
-        events_file = std::fopen(cfg.dump_events.c_str(), "wb");
-        if (!events_file) {
-            std::fprintf(stderr, "emberkeep: cannot write %s\n", cfg.dump_events.c_str());
-            return 1;
-        }
-        events = std::make_unique<EventLog>(w, events_file);
-        w.events = events.get();
-        w.log.set_sink([&](const LogLine& l) { events->log_line(l.level == LogLevel::error, l.text); });
-    }
-
-    auto file_settings = std::make_unique<FileSettings>(
-        cfg.settings_path.empty() ? FileSettings::default_path() : cfg.settings_path, w.log);
+    auto file_settings = std::make_unique<FileSettings>(settings_path, w.log);
     for (const std::string& a : cfg.assignments) {
         std::string err;
-        apply_assignment(*file_settings, a, err);
+        if (apply_assignment(*file_settings, a, err))
+            std::fprintf(stderr, "emberkeep: --set: %s\n", stored_setting(*file_settings, a).c_str());
     }
     world.set_settings(std::move(file_settings));
 
@@ -271,16 +332,19 @@ int run(const RunConfig& cfg_in) {
 
     if (!cfg.dump_state.empty()) {
         std::ofstream out(cfg.dump_state, std::ios::binary);
-        out << state_dump(world).dump(2) << "\n";
+        out << state_dump(world).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        out.close();  // a full disk shows at the flush
         if (!out) {
-            std::fprintf(stderr, "emberkeep: cannot write %s\n", cfg.dump_state.c_str());
+            std::fprintf(stderr, "emberkeep: --dump-state: cannot write %s\n", shown(cfg.dump_state).c_str());
             code = code ? code : 1;
         }
     }
+    if (!cfg.record_file.empty() && !input_system.finish_recording()) {
+        std::fprintf(stderr, "emberkeep: --record: cannot write %s\n", shown(cfg.record_file).c_str());
+        code = code ? code : 1;
+    }
     world.settings().flush();
-    w.log.set_sink(nullptr);
-    w.events = nullptr;
-    if (events_file) std::fclose(events_file);
+    if (!close_events()) code = code ? code : 1;
     return code;
 }
 

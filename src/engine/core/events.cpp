@@ -7,14 +7,21 @@
 namespace ek {
 
 namespace {
-std::string q(const std::string& s) { return nlohmann::json(s).dump(); }
-std::string num(double v) { return nlohmann::json(v).dump(); }
+// Names and log lines may hold any bytes (a scene name from the command line, a file
+// name): bytes that are not UTF-8 become U+FFFD instead of stopping the dump.
+std::string q(const std::string& s) { return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string num(double v) { return nlohmann::json(v).dump(); }  // a non-finite value is null
 }  // namespace
 
 void EventLog::write(const char* event, const std::string& body) {
     std::string line = "{\"frame\":" + std::to_string(w_.clock.frame) + ",\"time\":" + num(w_.clock.time) +
                        ",\"event\":\"" + event + "\"" + body + "}\n";
-    std::fwrite(line.data(), 1, line.size(), out_);
+    if (std::fwrite(line.data(), 1, line.size(), out_) != line.size()) failed_ = true;
+}
+
+bool EventLog::finish() {
+    if (std::fflush(out_) != 0 || std::ferror(out_)) failed_ = true;
+    return !failed_;
 }
 
 void EventLog::instantiated(const Object& o) {

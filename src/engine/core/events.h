@@ -17,11 +17,14 @@ public:
     void scene_loaded(const std::string& name, int index);
     void log_line(bool error, const std::string& text);
     void button(const std::string& name, const char* kind);
+    // Flushes; false when any write so far failed (a full disk). Writing never throws.
+    bool finish();
 
 private:
     void write(const char* event, const std::string& body);
     WorldImpl& w_;
     std::FILE* out_;
+    bool failed_ = false;
 };
 
 }  // namespace ek

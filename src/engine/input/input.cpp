@@ -6,20 +6,17 @@
 namespace ek {
 
 namespace {
-bool same_key(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-bool has_key(const std::vector<std::string>& keys, std::string_view k) {
-    return std::any_of(keys.begin(), keys.end(), [&](const std::string& s) { return same_key(s, k); });
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 }  // namespace
 
 Input& input(World& w) { return impl_of(w).system<InputSystem>().input(); }
 
-bool Input::key(std::string_view name) const { return has_key(held_, name); }
-bool Input::key_down(std::string_view name) const { return has_key(went_down_, name); }
+bool Input::key(std::string_view name) const { return held_.count(lower(name)) > 0; }
+bool Input::key_down(std::string_view name) const { return went_down_.count(lower(name)) > 0; }
 
 bool Input::button(std::string_view name) const {
     if (name == "Jump") return key("Space");
@@ -35,23 +32,22 @@ float Input::axis(std::string_view name) const { return name == "Horizontal" ? h
 
 void Input::apply(const InputEvent& e) {
     switch (e.type) {
-    case InputEvent::Type::key_down:
-        if (!key(e.key)) held_.push_back(e.key);
-        if (!key_down(e.key)) went_down_.push_back(e.key);
+    case InputEvent::Type::key_down: {
+        std::string k = lower(e.key);
+        went_down_.insert(k);
+        held_.insert(std::move(k));
         break;
-    case InputEvent::Type::key_up:
-        held_.erase(std::remove_if(held_.begin(), held_.end(), [&](const std::string& s) { return same_key(s, e.key); }),
-                    held_.end());
-        break;
+    }
+    case InputEvent::Type::key_up: held_.erase(lower(e.key)); break;
     case InputEvent::Type::pointer_down:
-        if (std::find(pointers_.begin(), pointers_.end(), e.pointer) == pointers_.end()) pointers_.push_back(e.pointer);
+        pointers_.insert(e.pointer);
         if (primary_ < 0) {
             primary_ = e.pointer;
             primary_went_down_ = true;
         }
         break;
     case InputEvent::Type::pointer_up:
-        pointers_.erase(std::remove(pointers_.begin(), pointers_.end(), e.pointer), pointers_.end());
+        pointers_.erase(e.pointer);
         if (primary_ == e.pointer) primary_ = -1;
         break;
     case InputEvent::Type::pointer_move: break;

@@ -3,10 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/data/json_read.h"
 #include "engine/render/draw_list.h"
 
 namespace ek {
@@ -38,13 +42,57 @@ std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>
         }
         list.push_back(std::move(j));
     }
-    return json{{"frame", frame}, {"events", std::move(list)}}.dump();
+    return json{{"frame", frame}, {"events", std::move(list)}}.dump(-1, ' ', false, json::error_handler_t::replace);
 }
+
+namespace {
+
+// The reason a recorded event is malformed, or "" when `out` holds it.
+std::string decode_event(const json& e, InputEvent& out) {
+    if (!e.is_object()) return "an event is not a JSON object: " + json_excerpt(e);
+    auto type = e.find("type");
+    if (type == e.end() || !type->is_string()) return "an event without a \"type\" string: " + json_excerpt(e);
+    const std::string& t = type->get_ref<const std::string&>();
+    if (t == "key_down" || t == "key_up") {
+        auto key = e.find("key");
+        if (key == e.end() || !key->is_string()) return "a key event without a \"key\"";
+        out.type = t == "key_down" ? InputEvent::Type::key_down : InputEvent::Type::key_up;
+        out.key = key->get<std::string>();
+        return {};
+    }
+    if (t == "down" || t == "move" || t == "up") {
+        auto id = e.find("id"), x = e.find("x"), y = e.find("y");
+        if (id == e.end() || x == e.end() || y == e.end()) return "a pointer event needs \"id\", \"x\" and \"y\"";
+        if (!id->is_number_integer() || (id->is_number_unsigned() ? id->get<std::uint64_t>() > InputEvent::max_pointer_id
+                                                                    : id->get<std::int64_t>() < 0 ||
+                                                                          id->get<std::int64_t>() > InputEvent::max_pointer_id))
+            return "id: expected a whole number from 0 to " + std::to_string(InputEvent::max_pointer_id) + ", got " +
+                   json_excerpt(*id);
+        // The recorder writes finite floats only; anything else (null, 1e300) is not one of its lines.
+        for (auto v : {x, y})
+            if (!v->is_number() || !(std::fabs(v->get<double>()) <= std::numeric_limits<float>::max()))
+                return std::string(v == x ? "x" : "y") + ": expected a finite number, got " + json_excerpt(*v);
+        out.type = t == "down" ? InputEvent::Type::pointer_down
+                               : (t == "move" ? InputEvent::Type::pointer_move : InputEvent::Type::pointer_up);
+        out.pointer = id->get<int>();
+        out.x = static_cast<float>(x->get<double>());
+        out.y = static_cast<float>(y->get<double>());
+        return {};
+    }
+    return "unknown event type '" + printable(t) + "'";
+}
+
+}  // namespace
 
 bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
                        std::string& error) {
-    json j = json::parse(line, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    JsonRead read = parse_json(line, "line");
+    if (!read.ok()) {
+        error = read.reason;
+        return false;
+    }
+    const json& j = read.doc;
+    if (!j.is_object()) {
         error = "not a JSON object";
         return false;
     }
@@ -56,30 +104,9 @@ bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vecto
     }
     frame = f->get<std::uint64_t>();
     for (const json& e : *ev) {
-        std::string t = e.is_object() ? e.value("type", std::string()) : std::string();
         InputEvent out;
-        if (t == "key_down" || t == "key_up") {
-            if (!e.contains("key") || !e["key"].is_string()) {
-                error = "a key event without a \"key\"";
-                return false;
-            }
-            out.type = t == "key_down" ? InputEvent::Type::key_down : InputEvent::Type::key_up;
-            out.key = e["key"].get<std::string>();
-        } else if (t == "down" || t == "move" || t == "up") {
-            if (!e.contains("id") || !e["id"].is_number_integer() || !e.contains("x") || !e["x"].is_number() ||
-                !e.contains("y") || !e["y"].is_number()) {
-                error = "a pointer event needs \"id\", \"x\" and \"y\"";
-                return false;
-            }
-            out.type = t == "down" ? InputEvent::Type::pointer_down
-                                   : (t == "move" ? InputEvent::Type::pointer_move : InputEvent::Type::pointer_up);
-            out.pointer = e["id"].get<int>();
-            out.x = e["x"].get<float>();
-            out.y = e["y"].get<float>();
-        } else {
-            error = "unknown event type '" + t + "'";
-            return false;
-        }
+        error = decode_event(e, out);
+        if (!error.empty()) return false;
         events.push_back(std::move(out));
     }
     return true;
@@ -89,10 +116,22 @@ InputSystem::~InputSystem() {
     if (record_) std::fclose(record_);
 }
 
+bool InputSystem::finish_recording() {
+    if (!record_) return true;
+    if (std::fclose(record_) != 0) record_failed_ = true;
+    record_ = nullptr;
+    return !record_failed_;
+}
+
 bool InputSystem::load_replay(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {  // a pipe is fine: read it to its end
+        error = printable(path) + ": is a directory";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot open";
+        error = printable(path) + ": cannot open";
         return false;
     }
     std::string line;
@@ -102,7 +141,8 @@ bool InputSystem::load_replay(const std::string& path, std::string& error) {
         std::vector<InputEvent> events;
         std::string e;
         if (!decode_input_line(line, frame, events, e)) {
-            error = path + ": line " + std::to_string(n) + ": " + e;
+            error = printable(path) + ": line " + std::to_string(n) + ": " + e;
+            replay_.clear();
             return false;
         }
         auto& slot = replay_[frame];
@@ -114,6 +154,7 @@ bool InputSystem::load_replay(const std::string& path, std::string& error) {
 bool InputSystem::start_recording(const std::string& path) {
     if (record_) std::fclose(record_);
     record_ = std::fopen(path.c_str(), "wb");
+    record_failed_ = false;
     return record_ != nullptr;
 }
 
@@ -124,11 +165,17 @@ void InputSystem::begin_frame(float unscaled_dt) {
         replay_.erase(it);
     }
     if (SDL_WasInit(SDL_INIT_VIDEO)) poll_sdl();
+    // Done here, for every source alike, so that a recording holds exactly what the game
+    // used and replays to the same run.
+    for (InputEvent& e : input_.pending_) {
+        if (e.type == InputEvent::Type::key_down || e.type == InputEvent::Type::key_up) continue;
+        if (!std::isfinite(e.x) || !std::isfinite(e.y)) e.x = e.y = InputEvent::off_canvas;
+    }
     input_.begin(unscaled_dt);
     if (record_ && !input_.frame_.empty()) {
         std::string line = encode_input_line(frame, input_.frame_) + "\n";
-        std::fwrite(line.data(), 1, line.size(), record_);
-        std::fflush(record_);
+        if (std::fwrite(line.data(), 1, line.size(), record_) != line.size() || std::fflush(record_) != 0)
+            record_failed_ = true;
     }
 }
 

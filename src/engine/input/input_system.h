@@ -23,10 +23,13 @@ public:
     Input& input() { return input_; }
 
     // Replays the events of a recording in the frames they were recorded in.
-    // False with a message naming the file and line on a bad file.
+    // False with a message naming the file and line on a bad file (or a directory);
+    // nothing is replayed then.
     bool load_replay(const std::string& path, std::string& error);
     // Writes each frame's events as a JSON line; the file is closed with the system.
     bool start_recording(const std::string& path);
+    // Closes the recording; false when any line of it could not be written.
+    bool finish_recording();
 
 private:
     void poll_sdl();
@@ -35,6 +38,7 @@ private:
     Input input_;
     std::map<std::uint64_t, std::vector<InputEvent>> replay_;
     std::FILE* record_ = nullptr;
+    bool record_failed_ = false;
     std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, int>> fingers_;
     bool mouse_down_ = false;
 };

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/core/world_impl.h"
+#include "engine/data/json_read.h"
 #include "engine/render/art_generators.h"
 #include "engine/render/art_picture.h"
 #include "platform/graphics.h"
@@ -23,7 +24,6 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr int kMaxAtlasSide = 8192;
 constexpr int kPad = 1;  // transparent gap between packed frames
 
 bool valid_name(std::string_view s) {
@@ -50,7 +50,8 @@ ArtImage decode_rows(const json& rows, const Palette& pal) {
                            std::to_string(width));
     }
     if (width == 0) throw ArtError("rows are empty");
-    if (width > kMaxFrameSide || rows.size() > kMaxFrameSide) throw ArtError("frame is larger than 4096");
+    if (width > kMaxFrameSide || rows.size() > kMaxFrameSide)
+        throw ArtError("frame is larger than " + std::to_string(kMaxFrameSide) + " pixels each way");
     ArtImage img = blank(static_cast<int>(width), static_cast<int>(rows.size()));
     for (std::size_t y = 0; y < rows.size(); ++y) {
         const auto& s = rows[y].get_ref<const std::string&>();
@@ -79,16 +80,36 @@ struct Frame {
     int x = 0, y = 0;  // place in the atlas
 };
 
+// Read as doubles and checked before they become floats: 1e300 has no float.
 bool read_pivot(const json& j, Vec2& out) {
     if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
-    out = {j[0].get<float>(), j[1].get<float>()};
-    return std::isfinite(out.x) && std::isfinite(out.y);
+    const double x = j[0].get<double>(), y = j[1].get<double>();
+    if (!(std::fabs(x) <= 1000 && std::fabs(y) <= 1000)) return false;
+    out = {static_cast<float>(x), static_cast<float>(y)};
+    return true;
 }
 
 bool read_ppu(const json& j, float& out) {
     if (!j.is_number()) return false;
-    out = j.get<float>();
-    return out > 0 && out <= 10000;
+    const double v = j.get<double>();
+    if (!(v > 0 && v <= 10000)) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+std::int64_t padded_area(std::int64_t w, std::int64_t h) { return (w + kPad) * (h + kPad); }
+
+// The size a generator's parameters ask for ("width"/"height", else "size"), clamped to
+// what a frame may be; false when they do not say.
+bool generator_size(const json& g, std::int64_t& w, std::int64_t& h) {
+    if (!g.is_object()) return false;
+    auto side = [&](const char* key, std::int64_t& out) {
+        const json* v = g.contains(key) ? &g[key] : (g.contains("size") ? &g["size"] : nullptr);
+        if (!v || !v->is_number()) return false;
+        out = static_cast<std::int64_t>(std::clamp(v->get<double>(), 1.0, static_cast<double>(kMaxFrameSide)));
+        return true;
+    };
+    return side("width", w) && side("height", h);
 }
 
 // Shelf packing, tallest first: good enough for a few dozen frames per file.
@@ -125,25 +146,31 @@ struct FileLoad {
     std::string file;  // shown in messages
     ArtReport& rep;
     void error(const std::string& what) {
-        w.log().error("art " + file + ": " + what);
+        w.log().error("art " + printable(file) + ": " + what);
         ++rep.errors;
     }
 };
 
+// `read` is the file's text already parsed (or the reason it could not be).
+void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport& rep);
+
 void load_file(World& w, const std::filesystem::path& path, ArtReport& rep) {
-    FileLoad ctx{w, path.filename().string(), rep};
     std::string name = path.stem().string();
     if (!valid_name(name)) {
-        ctx.error("file name is not a valid art name ([A-Za-z0-9_-]+)");
+        FileLoad{w, path.filename().string(), rep}.error("file name is not a valid art name ([A-Za-z0-9_-]+)");
         return;
     }
-    std::ifstream in(path);
-    if (!in) {
-        ctx.error("cannot be read");
+    load_doc(w, name, read_json_file(path.string()), rep);
+}
+
+void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport& rep) {
+    FileLoad ctx{w, name + ".json", rep};
+    if (!read.ok()) {
+        ctx.error(read.reason);
         return;
     }
-    json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    const json& doc = read.doc;
+    if (!doc.is_object()) {
         ctx.error("is not a JSON object");
         return;
     }
@@ -160,7 +187,7 @@ void load_file(World& w, const std::filesystem::path& path, ArtReport& rep) {
         ppu = 16;
     }
     if (doc.contains("pivot") && !read_pivot(doc["pivot"], pivot)) {
-        ctx.error("pivot must be [x, y]");
+        ctx.error("pivot must be [x, y], each within 1000");
         pivot = {0.5f, 0.5f};
     }
 
@@ -192,6 +219,14 @@ void load_file(World& w, const std::filesystem::path& path, ArtReport& rep) {
 
     // Drawn frames first, so generators can use them as icons.
     std::vector<Frame> frames;
+    std::int64_t file_pixels = 0;  // what the atlas needs so far
+    const std::int64_t budget = kMaxArtPixels - rep.pixels;  // what this world's art may still use
+    auto check_budget = [&](std::int64_t fw, std::int64_t fh) {
+        if (file_pixels + padded_area(fw, fh) > budget)
+            throw ArtError(std::to_string(fw) + " x " + std::to_string(fh) + " pixels would pass the limit of " +
+                           std::to_string(kMaxArtPixels) + " pixels for all art; " +
+                           std::to_string(std::max<std::int64_t>(0, budget - file_pixels)) + " are left");
+    };
     std::map<std::string, ArtImage, std::less<>> drawn;
     for (int pass = 0; pass < 2; ++pass)
         for (auto f = fj->begin(); f != fj->end(); ++f) {
@@ -205,6 +240,16 @@ void load_file(World& w, const std::filesystem::path& path, ArtReport& rep) {
                 continue;
             }
             try {
+                // The size of drawn rows is known before decoding: refuse them unmade.
+                const json* rows = v.is_array() ? &v : (v.is_object() && v.contains("rows") ? &v["rows"] : nullptr);
+                if (rows && rows->is_array() && !rows->empty() && (*rows)[0].is_string())
+                    check_budget(static_cast<std::int64_t>((*rows)[0].get_ref<const std::string&>().size()),
+                                 static_cast<std::int64_t>(rows->size()));
+                // So is a generator's, when it says so: a refused frame is not drawn first.
+                if (generated) {
+                    std::int64_t gw = 0, gh = 0;
+                    if (generator_size(v["generator"], gw, gh)) check_budget(gw, gh);
+                }
                 Frame fr{fname, {}, pivot, ppu};
                 if (v.is_array()) fr.img = decode_rows(v, pal);
                 else if (v.is_object()) {
@@ -224,6 +269,8 @@ void load_file(World& w, const std::filesystem::path& path, ArtReport& rep) {
                     } else if (v.contains("rows")) fr.img = decode_rows(v["rows"], pal);
                     else throw ArtError("has neither rows nor a generator");
                 } else throw ArtError("must be an array of rows or an object");
+                check_budget(fr.img.w, fr.img.h);
+                file_pixels += padded_area(fr.img.w, fr.img.h);
                 if (!generated) drawn.emplace(fname, fr.img);
                 frames.push_back(std::move(fr));
             } catch (const std::exception& e) {
@@ -233,10 +280,12 @@ void load_file(World& w, const std::filesystem::path& path, ArtReport& rep) {
     if (frames.empty()) return;
 
     int aw = 0, ah = 0;
-    if (!pack(frames, aw, ah)) {
-        ctx.error("frames do not fit in one 8192 x 8192 atlas");
+    if (!pack(frames, aw, ah) || std::int64_t{aw} * ah > kMaxArtPixels - rep.pixels) {
+        ctx.error("frames do not fit in one " + std::to_string(kMaxAtlasSide) + " x " + std::to_string(kMaxAtlasSide) +
+                  " atlas within the limit for all art");
         return;
     }
+    rep.pixels += std::int64_t{aw} * ah;
     Textures& tex = textures(w);
     TextureId id = tex.create(aw, ah, false, "art/" + name);
     std::uint8_t* dst = tex.pixels(id);
@@ -258,9 +307,20 @@ void load_file(World& w, const std::filesystem::path& path, ArtReport& rep) {
 
 using art::load_file;
 
-ArtReport load_art_file(World& w, const std::string& path) {
+ArtReport load_art_file(World& w, const std::string& path, std::int64_t so_far) {
     ArtReport rep;
+    rep.pixels = so_far;
     load_file(w, path, rep);
+    return rep;
+}
+
+ArtReport load_art_text(World& w, const std::string& name, std::string_view text) {
+    ArtReport rep;
+    if (!art::valid_name(name)) {
+        art::FileLoad{w, name, rep}.error("not a valid art name ([A-Za-z0-9_-]+)");
+        return rep;
+    }
+    art::load_doc(w, name, parse_json(text, name + ".json"), rep);
     return rep;
 }
 

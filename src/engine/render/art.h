@@ -13,8 +13,16 @@
 //
 // Bad data never stops loading: each fault is logged (file, frame, row and column or
 // parameter) and only that frame, palette entry or file is skipped.
+//
+// Limits on the work a file can ask for. A frame past one is refused before its pixels
+// are made where its size is known from the rows (a generator's after it has run, which
+// its own parameter limits keep to one frame's worth):
+//   - a frame is at most kMaxArtFrameSide pixels each way;
+//   - one file's frames share an atlas of at most kMaxAtlasSide pixels each way;
+//   - all the art a world loads holds at most kMaxArtPixels pixels (4 bytes each).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/picture.h"
@@ -23,16 +31,24 @@ namespace ek {
 
 class World;
 
+inline constexpr int kMaxArtFrameSide = kMaxPictureSide;
+inline constexpr int kMaxAtlasSide = 8192;
+inline constexpr std::int64_t kMaxArtPixels = std::int64_t{32} << 20;  // 128 MB of RGBA
+
 struct ArtReport {
     int files = 0;    // files read
     int sprites = 0;  // sprites added
     int errors = 0;   // faults logged
+    std::int64_t pixels = 0;  // atlas pixels made, counted against kMaxArtPixels
 };
 
 // Reads every data_dir/art/*.json (in name order) into the world's sprite library.
 ArtReport load_art(World& w, const std::string& data_dir);
 // Reads one art file; its sprites are named after the file ("knight.json" -> "knight/...").
-ArtReport load_art_file(World& w, const std::string& path);
+// `so_far` carries the pixel count of the files already loaded into this world.
+ArtReport load_art_file(World& w, const std::string& path, std::int64_t so_far = 0);
+// The same from text in memory, as if it were the file NAME.json.
+ArtReport load_art_text(World& w, const std::string& name, std::string_view text);
 // Loads the art of the world's data dir the first time it is called for that world.
 // Anything that looks a sprite up by name calls this first.
 void ensure_art_loaded(World& w);

@@ -16,7 +16,7 @@ namespace ek::art {
 using ArtError = PictureError;
 using ek::Rgba;
 
-inline constexpr int kMaxFrameSide = kMaxPictureSide;
+inline constexpr int kMaxFrameSide = kMaxArtFrameSide;
 
 inline int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -129,17 +129,24 @@ SDL_Texture* Renderer::texture_for(TextureId id) {
     return c.texture;
 }
 
-void Renderer::render() {
-    if (!renderer_) return;
+void Renderer::update_viewport() {
     int ow = 0, oh = 0;
     output_size(ow, oh);
     Viewport& vp = list_.viewport;
     vp.window_w = ow;
     vp.window_h = oh;
     vp.scale = std::min(static_cast<float>(ow) / DrawList::canvas_width, static_cast<float>(oh) / DrawList::canvas_height);
+    vp.offset_x = (static_cast<float>(ow) - DrawList::canvas_width * vp.scale) * 0.5f;
+    vp.offset_y = (static_cast<float>(oh) - DrawList::canvas_height * vp.scale) * 0.5f;
+}
+
+void Renderer::render() {
+    if (!renderer_) return;
+    ++renders_;
+    update_viewport();
+    const Viewport& vp = list_.viewport;
+    const int ow = vp.window_w, oh = vp.window_h;
     float vw = DrawList::canvas_width * vp.scale, vh = DrawList::canvas_height * vp.scale;
-    vp.offset_x = (static_cast<float>(ow) - vw) * 0.5f;
-    vp.offset_y = (static_cast<float>(oh) - vh) * 0.5f;
     SDL_Rect area = snap(vp.offset_x, vp.offset_y, vw, vh);
 
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -215,14 +222,18 @@ void Renderer::render() {
 
 void Renderer::draw(float) {
     if (!renderer_) return;
+    if (!window_) {
+        update_viewport();  // pointer positions map through it
+        return;
+    }
     render();
-    if (window_) SDL_RenderPresent(renderer_);
+    SDL_RenderPresent(renderer_);
 }
 
 bool Renderer::read_pixels(std::vector<std::uint8_t>& rgba, int& w, int& h) {
     if (!renderer_) return false;
-    // A shown window's back buffer is undefined: draw the frame again first.
-    if (window_) render();
+    // A surface draws only now; a shown window's back buffer is undefined: draw it again.
+    render();
     output_size(w, h);
     rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) == 0;

@@ -40,7 +40,9 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
     int order() const override { return 90; }
-    // Renders the frame and shows it (windowed).
+    // Windowed: renders the frame and shows it. On a surface nothing is rendered until
+    // the picture is read (read_pixels, save_png): a headless run pays in software
+    // rendering only for the frames it writes.
     void draw(float dt) override;
 
     // False with SDL's message when the target cannot be made.
@@ -54,9 +56,10 @@ public:
     // Draws the current draw list onto the target without showing it. The list holds
     // the last frame's quads until the next frame's drawing phase, so this can redraw it.
     void render();
-    // The last frame, RGBA8 rows from the top.
+    // The last frame, RGBA8 rows from the top (rendered from the draw list first).
     bool read_pixels(std::vector<std::uint8_t>& rgba, int& w, int& h);
     bool save_png(const std::string& path, std::string& error);
+    std::uint64_t renders() const { return renders_; }  // pictures rendered so far
 
 private:
     struct Cached {
@@ -65,6 +68,7 @@ private:
         int w = 0, h = 0;
     };
     SDL_Texture* texture_for(TextureId id);
+    void update_viewport();
     void close();
 
     WorldImpl& w_;
@@ -75,6 +79,7 @@ private:
     SDL_Texture* white_ = nullptr;
     std::vector<Cached> cache_;  // by texture id
     bool vsync_ = false;
+    std::uint64_t renders_ = 0;
 };
 
 // Makes the world's renderer (or returns the one already there); throws

@@ -3,9 +3,42 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace ek {
+
+namespace {
+
+// An SDL stream that collects what is written, so that the file itself is written here
+// with every error checked (SDL_image reports a full disk as success).
+struct Collected {
+    std::vector<std::uint8_t> bytes;
+};
+
+Sint64 SDLCALL collected_size(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<Collected*>(rw->hidden.unknown.data1)->bytes.size());
+}
+Sint64 SDLCALL collected_seek(SDL_RWops* rw, Sint64 offset, int whence) {
+    // Appending only: the PNG encoder writes front to back.
+    const Sint64 end = collected_size(rw);
+    const Sint64 at = whence == RW_SEEK_SET ? offset : end + offset;
+    return at == end ? end : -1;
+}
+std::size_t SDLCALL collected_read(SDL_RWops*, void*, std::size_t, std::size_t) { return 0; }
+std::size_t SDLCALL collected_write(SDL_RWops* rw, const void* p, std::size_t size, std::size_t n) {
+    auto& bytes = static_cast<Collected*>(rw->hidden.unknown.data1)->bytes;
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    bytes.insert(bytes.end(), b, b + size * n);
+    return n;
+}
+int SDLCALL collected_close(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+}  // namespace
 
 bool save_png(const std::string& path, const std::vector<std::uint8_t>& rgba, int w, int h, std::string& error) {
     if (w <= 0 || h <= 0 || rgba.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) {
@@ -14,13 +47,38 @@ bool save_png(const std::string& path, const std::vector<std::uint8_t>& rgba, in
     }
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), w, h, 32, w * 4,
                                                         SDL_PIXELFORMAT_RGBA32);
-    if (!s) {
+    SDL_RWops* rw = s ? SDL_AllocRW() : nullptr;
+    if (!s || !rw) {
         error = SDL_GetError();
+        if (s) SDL_FreeSurface(s);
         return false;
     }
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) error = path + ": " + IMG_GetError();
+    Collected png;
+    rw->size = collected_size;
+    rw->seek = collected_seek;
+    rw->read = collected_read;
+    rw->write = collected_write;
+    rw->close = collected_close;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &png;
+    const bool encoded = IMG_SavePNG_RW(s, rw, 1) == 0;
     SDL_FreeSurface(s);
+    if (!encoded) {
+        error = path + ": " + IMG_GetError();
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(png.bytes.data(), 1, png.bytes.size(), f) == png.bytes.size() && std::fflush(f) == 0;
+    int err = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) error = path + ": " + std::strerror(err);
     return ok;
 }
 

@@ -2,13 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/render/draw_list.h"
 #include "platform/world.h"
 
 namespace ek {
 
-SpriteSystem::SpriteSystem(WorldImpl& w) : list_(w.system<DrawList>()) {}
+SpriteSystem::SpriteSystem(WorldImpl& w) : w_(w), list_(w.system<DrawList>()) {}
+
+bool tile_counts(Vec2 tiles, int& nx, int& ny) {
+    nx = ny = 1;
+    if (!std::isfinite(tiles.x) || !std::isfinite(tiles.y)) return false;
+    // Clamped before rounding: no integer holds 1e30.
+    const float limit = static_cast<float>(Sprite::max_tiles);
+    const long x = std::lround(std::clamp(tiles.x, 1.0f, limit + 1));
+    const long y = std::lround(std::clamp(tiles.y, 1.0f, limit + 1));
+    if (x * y > Sprite::max_tiles) return false;
+    nx = static_cast<int>(x);
+    ny = static_cast<int>(y);
+    return true;
+}
 
 void SpriteSystem::remove(Camera* c) { cameras_.erase(std::remove(cameras_.begin(), cameras_.end(), c), cameras_.end()); }
 
@@ -23,9 +37,19 @@ void SpriteSystem::draw(float) {
     sprites_.each([this](Sprite& sprite) { submit(sprite); });
 }
 
-void SpriteSystem::submit(const Sprite& s) {
+void SpriteSystem::submit(Sprite& s) {
     const SpriteDef* def = s.current();
     if (!def) return;
+    int nx = 1, ny = 1;
+    if (tile_counts(s.tiles, nx, ny)) {
+        s.tiles_reported_ = false;
+    } else if (!s.tiles_reported_) {
+        s.tiles_reported_ = true;
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "[%g, %g]", static_cast<double>(s.tiles.x), static_cast<double>(s.tiles.y));
+        w_.log.error("Sprite on '" + s.object().path() + "': tiles " + buf + ": expected finite counts of at most " +
+                     std::to_string(Sprite::max_tiles) + " tiles in all; drawn once");
+    }
     const Object& o = s.object();
     Vec2 scale = o.lossy_scale();
     WorldQuad q;
@@ -41,8 +65,6 @@ void SpriteSystem::submit(const Sprite& s) {
     q.flip_y = s.flip_y;
     q.layer = sorting_layer_index(s.sorting_layer);
     q.order = s.order;
-    int nx = std::max(1, static_cast<int>(std::lround(s.tiles.x)));
-    int ny = std::max(1, static_cast<int>(std::lround(s.tiles.y)));
     if (nx == 1 && ny == 1) {
         list_.add(q);
         return;

@@ -26,11 +26,16 @@ public:
     Camera* main_camera() const;
 
 private:
-    void submit(const Sprite& s);
+    void submit(Sprite& s);
+    WorldImpl& w_;
     DrawList& list_;
     LiveList<Sprite, &Sprite::slot_> sprites_;  // in the order they were enabled
     std::vector<Camera*> cameras_;
 };
+
+// How many times a sprite repeats across and up: counts round to whole numbers of at
+// least 1. False (and 1 x 1) when the request is not finite or passes Sprite::max_tiles.
+bool tile_counts(Vec2 tiles, int& nx, int& ny);
 
 void register_render_types();
 

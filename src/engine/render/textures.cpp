@@ -28,7 +28,7 @@ Textures& textures(World& w) {
 }
 
 TextureId Textures::create(int width, int height, bool mipmaps, std::string name) {
-    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+    if (width <= 0 || height <= 0 || width > max_side || height > max_side)
         throw std::invalid_argument("texture size out of range: " + std::to_string(width) + " x " + std::to_string(height));
     Texture t{width, height, mipmaps, std::move(name),
               std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0)};

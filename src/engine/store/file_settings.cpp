@@ -12,7 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 #include <system_error>
+
+#include "engine/data/json_read.h"
 
 namespace ek {
 
@@ -21,6 +24,8 @@ namespace {
 using nlohmann::json;
 
 constexpr int kVersion = 1;
+// mkstemp fills the six X with letters and digits; stale ones of that shape are ours.
+constexpr std::string_view kTempSuffix = ".tmp-XXXXXX";
 
 std::string errno_text() { return std::strerror(errno); }
 
@@ -58,7 +63,7 @@ std::string parse_value(const std::string& key, const json& entry, SettingsTable
     const std::string& kind = entry.begin().key();
     const json& number = entry.begin().value();
     if (kind == "int") {
-        if (!number.is_number_integer()) return where + " is tagged int but holds " + number.dump();
+        if (!number.is_number_integer()) return where + " is tagged int but holds " + json_excerpt(number);
         const bool fits = number.is_number_unsigned()
                               ? number.get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<int>::max()}
                               : number.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
@@ -68,7 +73,7 @@ std::string parse_value(const std::string& key, const json& entry, SettingsTable
         return {};
     }
     if (kind == "float") {
-        if (!number.is_number()) return where + " is tagged float but holds " + number.dump();
+        if (!number.is_number()) return where + " is tagged float but holds " + json_excerpt(number);
         const double d = number.get<double>();
         if (!std::isfinite(d) || std::fabs(d) > double{std::numeric_limits<float>::max()})
             return where + " is out of range for a float";
@@ -78,13 +83,12 @@ std::string parse_value(const std::string& key, const json& entry, SettingsTable
     return where + " has unknown kind " + json(kind).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string parse(const std::string& text, SettingsTable& table) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        return std::string("is not valid JSON: ") + e.what();
-    }
+}  // namespace
+
+std::string parse_settings(std::string_view text, SettingsTable& table) {
+    JsonRead read = parse_json(text, "settings");
+    if (!read.ok()) return "is " + read.reason;
+    const json& doc = read.doc;
     if (!doc.is_object()) return "is not a JSON object";
     const auto version = doc.find("version");
     if (version == doc.end() || !version->is_number_integer() || version->get<std::int64_t>() != kVersion)
@@ -99,7 +103,7 @@ std::string parse(const std::string& text, SettingsTable& table) {
     return {};
 }
 
-std::string serialize(const SettingsTable& table) {
+std::string serialize_settings(const SettingsTable& table) {
     json values = json::object();
     for (const auto& [key, value] : table.values()) {
         if (const int* i = std::get_if<int>(&value))
@@ -110,6 +114,8 @@ std::string serialize(const SettingsTable& table) {
     const json doc = {{"version", kVersion}, {"values", std::move(values)}};
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
+
+namespace {
 
 // Anything lstat cannot see counts as free; the rename then reports the real trouble.
 bool exists(const std::string& path) {
@@ -122,9 +128,25 @@ std::string directory_of(const std::string& path) {
     return dir.empty() ? "." : dir;
 }
 
+bool temp_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// True for "<base>.tmp-" and six letters or digits: what write() makes and a crash leaves.
+bool is_our_temp(std::string_view name, std::string_view base) {
+    const std::string_view prefix = kTempSuffix.substr(0, kTempSuffix.size() - 6);
+    if (name.size() != base.size() + kTempSuffix.size() || name.substr(0, base.size()) != base ||
+        name.substr(base.size(), prefix.size()) != prefix)
+        return false;
+    for (char c : name.substr(base.size() + prefix.size()))
+        if (!temp_char(c)) return false;
+    return true;
+}
+
 }  // namespace
 
-FileSettings::FileSettings(std::string path, Log& log) : path_(std::move(path)), log_(log) { load(); }
+FileSettings::FileSettings(std::string path, Log& log) : path_(std::move(path)), log_(log) {
+    remove_stale_temps();
+    load();
+}
 
 FileSettings::~FileSettings() {
     try {
@@ -146,7 +168,7 @@ void FileSettings::set_float(std::string_view key, float value) {
 void FileSettings::remove(std::string_view key) { dirty_ |= table_.remove(key); }
 
 void FileSettings::flush() {
-    if (!dirty_) return;
+    if (!dirty_ || refused_) return;
     if (write()) {
         dirty_ = false;
         ++writes_;
@@ -154,7 +176,31 @@ void FileSettings::flush() {
     }
 }
 
+void FileSettings::remove_stale_temps() {
+    namespace fs = std::filesystem;
+    const fs::path target(path_);
+    const std::string base = target.filename().string();
+    if (base.empty()) return;
+    std::error_code ec;
+    fs::directory_iterator it(directory_of(path_), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!is_our_temp(name, base) || !it->is_regular_file(ec) || ec) continue;
+        if (::unlink(it->path().c_str()) == 0)
+            log_.info("settings: removed " + it->path().string() + ", left by a write that did not finish");
+    }
+}
+
 void FileSettings::load() {
+    // Only a regular file is ours to read, replace or set aside: a directory (or a device,
+    // or a pipe that would block the read) is refused and left where it is.
+    struct stat st;
+    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        refused_ = true;
+        log_.error("settings: " + path_ + " is " + (S_ISDIR(st.st_mode) ? "a directory" : "not a regular file") +
+                   "; settings are kept in memory only and not saved");
+        return;
+    }
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return;
     std::string problem;
@@ -164,7 +210,7 @@ void FileSettings::load() {
         std::string text;
         problem = read_all(fd, text);
         ::close(fd);
-        if (problem.empty()) problem = parse(text, table_);
+        if (problem.empty()) problem = parse_settings(text, table_);
     }
     if (problem.empty()) return;
     table_ = SettingsTable{};
@@ -191,7 +237,7 @@ void FileSettings::fail(const std::string& message) {
 bool FileSettings::write() {
     std::string text;
     try {
-        text = serialize(table_);
+        text = serialize_settings(table_);
     } catch (const std::exception& e) {
         fail("settings: cannot write " + path_ + ": " + e.what());
         return false;
@@ -203,7 +249,7 @@ bool FileSettings::write() {
         fail("settings: cannot write " + path_ + ": cannot create " + dir + ": " + ec.message());
         return false;
     }
-    std::string tmp = path_ + ".tmp-XXXXXX";
+    std::string tmp = path_ + std::string(kTempSuffix);
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
         fail("settings: cannot write " + path_ + ": cannot create a temporary file: " + errno_text());

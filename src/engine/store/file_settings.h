@@ -15,11 +15,18 @@
 
 namespace ek {
 
+// The file's text to a table: "" when it reads cleanly, else why not ("is not valid JSON: ...").
+std::string parse_settings(std::string_view text, SettingsTable& table);
+// The table as the file's text; parse_settings reads it back to the same table.
+std::string serialize_settings(const SettingsTable& table);
+
 class FileSettings final : public Settings {
 public:
     // Loads `path`. A missing file is an empty store; an unreadable or corrupt
     // one is moved aside to <path>.corrupt (or .corrupt.N), logged, and the
-    // store starts empty.
+    // store starts empty. A path that is not a regular file (a directory) is
+    // logged and left alone: the store then lives in memory and never writes.
+    // Temporary files that an interrupted write left beside `path` are removed.
     FileSettings(std::string path, Log& log);
     ~FileSettings() override;  // flushes what is still pending
 
@@ -45,6 +52,7 @@ public:
     static std::string default_path();
 
 private:
+    void remove_stale_temps();
     void load();
     void set_aside(const std::string& problem);
     bool write();  // false after logging why
@@ -54,6 +62,7 @@ private:
     Log& log_;
     SettingsTable table_;
     bool dirty_ = false;
+    bool refused_ = false;  // the path is not a regular file
     std::size_t writes_ = 0;
     std::string last_failure_;  // a failing disk is logged once, not every frame
 };

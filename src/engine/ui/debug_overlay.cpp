@@ -1,7 +1,9 @@
 #include "engine/ui/debug_overlay.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "engine/data/json_read.h"
 #include "engine/input/input_system.h"
 #include "engine/render/draw_list.h"
 
@@ -9,7 +11,20 @@ namespace ek {
 
 namespace {
 constexpr int font_px = 22;
-constexpr float line_px = 28, margin = 12, panel_w = 900;
+constexpr float line_px = 28, margin = 12, panel_w = 820;
+// Bottom centre of the canvas, between the touch buttons and clear above the scenes' own
+// bottom-centre button (Training's "Strike me" ends 1032 - 120 = 912 down): the HUD's
+// health bar and score sit at the top, the touch buttons in the bottom corners.
+constexpr float panel_bottom = 900;
+
+// Log text for one overlay line: printable, at most `max` bytes, not cut inside a character.
+std::string overlay_text(const std::string& text, std::size_t max) {
+    std::string s = printable(text);
+    if (s.size() <= max) return s;
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xc0) == 0x80) --cut;
+    return s.substr(0, cut);
+}
 }  // namespace
 
 DebugOverlay::DebugOverlay(WorldImpl& w) : w_(w), text_(textures(w.world)) { w.system<InputSystem>(); }
@@ -46,26 +61,29 @@ void DebugOverlay::draw(float) {
     std::size_t first = recent.size() > log_lines ? recent.size() - log_lines : 0;
     for (std::size_t i = 0; i < log_lines; ++i) {
         std::size_t k = first + i;
-        set_line(lines_[i + 1], k < recent.size() ? recent[k].text.substr(0, 120) : std::string());
+        set_line(lines_[i + 1], k < recent.size() ? overlay_text(recent[k].text, 120) : std::string());
     }
 
     DrawList& dl = w_.system<DrawList>();
     ScreenQuad panel;
-    panel.x = panel.y = 0;
     panel.w = panel_w;
     panel.h = margin * 2 + line_px * static_cast<float>(lines_.size());
-    panel.tint = {0, 0, 0, 0.6f};
+    panel.x = (DrawList::canvas_width - panel_w) * 0.5f;
+    panel.y = panel_bottom - panel.h;
+    panel.tint = {0, 0, 0, 0.5f};  // the game shows through
     dl.add(panel);
-    float y = margin;
+    const int text_w = static_cast<int>(panel_w - 2 * margin);  // longer lines are cut at the panel's edge
+    float y = panel.y + margin;
     for (std::size_t i = 0; i < lines_.size(); ++i, y += line_px) {
         const TextSlot& s = lines_[i].slot;
         if (s.w == 0) continue;
         ScreenQuad q;
         q.texture = s.texture;
-        q.src = {0, 0, s.w, s.h};
-        q.x = margin;
+        const int w = std::min(s.w, text_w);
+        q.src = {0, 0, w, s.h};
+        q.x = panel.x + margin;
         q.y = y;
-        q.w = static_cast<float>(s.w);
+        q.w = static_cast<float>(w);
         q.h = static_cast<float>(s.h);
         bool error = i > 0 && first + i - 1 < recent.size() && recent[first + i - 1].level == LogLevel::error;
         q.tint = error ? Color{1, 0.45f, 0.4f, 1} : Color{1, 1, 1, 1};

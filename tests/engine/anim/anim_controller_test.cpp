@@ -2,7 +2,13 @@
 // and bad data. Frames of 0.125 s at 8 frames per second: one sprite frame per update.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include "engine/anim/anim_def.h"
 #include "platform/animator.h"
@@ -14,6 +20,10 @@ namespace ek::test {
 namespace {
 
 constexpr float kDt = 0.125f;
+
+std::string nested_list(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
 
 // Sets Walking in one frame's on_frame and notes the state seen by on_frame and on_late_step.
 class AnimWatcher : public Behaviour {
@@ -316,6 +326,91 @@ TEST(AnimData, ShippedControllersLoadCleanly) {
     EXPECT_TRUE(load_anim_controller(source_dir() + "/data", "demo", def, log));
     EXPECT_TRUE(log.recent().empty()) << log.recent().front().text;
     EXPECT_GT(def.states.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ek::test
+
+namespace ek::test {
+namespace {
+
+TEST(AnimData, FrameChoiceStaysInRangeForAnyRateAndTime) {
+    struct Case {
+        float rate;
+        bool loop;
+        float length;
+        double time;
+        int frame;  // -1: any frame of the three
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {8, true, 0.375f, 0.3, 2},
+        {8, true, 0.375f, 0.4, 0},       // wrapped by the length
+        {8, false, 0.375f, 100.0, 2},    // held on the last frame
+        {8, true, 0, 0.5, 1},            // no length: wraps by frame count
+        {1e30f, true, 2, 0.5, -1},       // the product is far past any integer type
+        {1e30f, false, 2, 0.5, 2},
+        {inf, true, 2, 0.5, 0},
+        {inf, true, 2, 0, 0},            // 0 * inf is NaN
+        {3.4e38f, true, 0, 1e300, -1},
+        {8, true, 0, std::nan(""), 0},
+        {0, true, 1, 5, 0},
+    };
+    for (const Case& c : cases) {
+        AnimStateDef s;
+        s.frames = {"a", "b", "c"};
+        s.frame_rate = c.rate;
+        s.loop = c.loop;
+        s.length = c.length;
+        int f = anim_frame_index(s, c.time);
+        SCOPED_TRACE(std::to_string(c.rate) + " fps at " + std::to_string(c.time));
+        EXPECT_GE(f, 0);
+        EXPECT_LT(f, 3);
+        if (c.frame >= 0) {
+            EXPECT_EQ(f, c.frame);
+        }
+    }
+}
+
+// Controller files with numbers no game would use: refused, naming file, state and field.
+TEST(AnimData, OutOfRangeNumbersAreDataErrors) {
+    std::string dir = ::testing::TempDir() + "ek_anim_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    std::filesystem::create_directory(dir + "/animators");
+    auto state = [](const std::string& fields) {
+        return R"({"states": [{"name": "Run", "frames": ["a", "b", "c"], )" + fields + "}]}";
+    };
+    struct Case {
+        std::string text;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {state(R"("frameRate": 1e30, "length": 1)"), "state 'Run': frameRate: expected a number from 0 to 1000, got 1e+30"},
+        {state(R"("frameRate": -1)"), "state 'Run': frameRate: expected a number from 0 to 1000, got -1"},
+        {state(R"("frameRate": 1e400)"), "not valid JSON: [json.exception.out_of_range.406] number overflow"},
+        {state(R"("length": 1e39)"), "state 'Run': length: expected a number from 0 to 3600"},
+        {state(R"("length": 1e-9)"), "state 'Run': length: expected 0 or at least 0.001 seconds"},
+        {state(R"("events": [{"time": 1e39, "method": "Hit"}])"), "state 'Run', events[0]: time: expected a number"},
+        {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "exitTime": 1e20}]})",
+         "transitions[0] (A -> A): exitTime: expected a number from 0 to 1000"},
+        {state(R"("frames": )" + std::string(100000, '[')), "nested deeper than 64 levels"},
+        {state(R"("frameRate": )" + nested_list(40)), "state 'Run': frameRate: expected a number from 0 to 1000, got [[[["},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].logged);
+        const std::string name = "Case" + std::to_string(i);
+        std::ofstream(dir + "/animators/" + name + ".json") << cases[i].text;
+        Log log;
+        log.set_echo(false);
+        AnimControllerDef def;
+        EXPECT_FALSE(load_anim_controller(dir, name, def, log));
+        ASSERT_FALSE(log.recent().empty());
+        const std::string& first = log.recent().front().text;
+        EXPECT_EQ(first.rfind(dir + "/animators/" + name + ".json: ", 0), 0u) << first;
+        EXPECT_NE(first.find(cases[i].logged), std::string::npos) << first;
+        EXPECT_LT(first.size(), 400u) << "a deep value is cut short in the message";
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -100,6 +101,96 @@ TEST(RunnerTest, SetWritesTheStoreBeforeTheFirstScene) {
     EXPECT_EQ(state["settings"]["PlayerHealth"], 100000.0);
     EXPECT_EQ(state["settings"]["HighScore"], 7);
     EXPECT_NE(slurp(dir + "/s.json").find("PlayerHealth"), std::string::npos);
+}
+
+// Runs the game with stderr kept: the exit status and what it said.
+int run_said(const std::string& args, std::string& said, const std::string& dir) {
+    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + EK_BINARY + " " + args + " 2>" + dir + "/stderr";
+    int status = std::system(cmd.c_str());
+    said = slurp(dir + "/stderr");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RunnerTest, BadPathsAndFailedWritesAreNamedInOneLine) {
+    std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir + "/typeless.jsonl") << R"({"frame": 1, "events": [{"type": 5}]})" << "\n";
+    std::ofstream(dir + "/keys.jsonl") << R"({"frame": 1, "events": [{"type": "key_down", "key": "J"}]})" << "\n";
+    const std::string base = "--headless --data " EK_SOURCE_DIR "/tests/data --scene Spawns --frames 2 ";
+    const std::string settings = "--settings " + dir + "/s.json ";
+    struct Case {
+        std::string args;
+        int status;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {base + "--scene '' " + settings, 2, "emberkeep: --scene: empty scene name"},
+        {base + "--settings ''", 2, "emberkeep: --settings: empty path"},
+        {base + "--dump-events '' " + settings, 2, "emberkeep: --dump-events: empty path"},
+        {base + "--settings " + dir, 2, "emberkeep: --settings: " + dir + " is not a regular file"},
+        {base + settings + "--input " + dir, 2, "emberkeep: --input: " + dir + ": is a directory"},
+        {base + settings + "--input " + dir + "/typeless.jsonl", 2,
+         "emberkeep: --input: " + dir + "/typeless.jsonl: line 1: an event without a \"type\" string"},
+        {base + settings + "--dump-events /dev/full", 1, "emberkeep: --dump-events: cannot write /dev/full"},
+        {base + settings + "--input " + dir + "/keys.jsonl --record /dev/full", 1,
+         "emberkeep: --record: cannot write /dev/full"},
+        {base + settings + "--screenshot /dev/full", 1, "emberkeep: --screenshot: /dev/full: "},
+        {base + settings + "--dump-state /dev/full", 1, "emberkeep: --dump-state: cannot write /dev/full"},
+        {base + settings + "--set PlayerHealth=50", 0, "emberkeep: --set: PlayerHealth = 50 (integer)"},
+        {base + settings + "--set PlayerHealth=50.0", 0, "emberkeep: --set: PlayerHealth = 50.0 (float)"},
+        {base + settings + "--set Big=2e9", 0, "emberkeep: --set: Big = 2e+09 (float)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string said;
+        EXPECT_EQ(run_said(c.args, said, dir), c.status);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + ".corrupt")) << "the directory given as --settings was not moved";
+    std::filesystem::remove_all(dir);
+}
+
+// Errors found while the art and the first scene load (before any frame) are in the dump,
+// and names that are not UTF-8 do not stop it.
+TEST(RunnerTest, TheEventDumpHasEveryLogLine) {
+    namespace fs = std::filesystem;
+    std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    for (const char* sub : {"/data/scenes", "/data/art", "/data/animators"}) fs::create_directories(dir + sub);
+    fs::copy_file(EK_SOURCE_DIR "/tests/data/layers.json", dir + "/data/layers.json");
+    std::ofstream(dir + "/data/build_order.json") << R"({"scenes": ["S"]})";
+    std::ofstream(dir + "/data/scenes/S.json")
+        << R"({"objects": [{"name": "K", "components": [{"type": "Sprite"}, {"type": "AnimController", "controller": "Huge"}]}]})";
+    std::ofstream(dir + "/data/animators/Huge.json") << R"({"states": [{"name": "A", "frameRate": 1e400}]})";
+    std::ofstream(dir + "/data/art/broken.json") << "{\"frames\": ";
+
+    const std::string args = "--headless --frames 3 --data " + dir + "/data --settings " + dir + "/s.json --dump-events " + dir;
+    ASSERT_EQ(run(args + "/events"), 0);
+    std::string events = slurp(dir + "/events");
+    EXPECT_NE(events.find("art broken.json: not valid JSON"), std::string::npos) << events;
+    EXPECT_NE(events.find(dir + "/data/animators/Huge.json: not valid JSON: [json.exception.out_of_range.406] number overflow"),
+              std::string::npos)
+        << events;
+
+    EXPECT_EQ(run(args + "/events2 --scene '\xff'"), 1);  // the raw byte, quoted for the shell
+    events = slurp(dir + "/events2");
+    EXPECT_FALSE(events.empty());
+    std::istringstream lines(events);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_FALSE(nlohmann::json::parse(line, nullptr, false).is_discarded()) << line;
+    fs::remove_all(dir);
+}
+
+TEST(RunnerTest, AnEmptyDisplayMeansTheHeadlessDemo) {
+    std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    std::string cmd = std::string("DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=dummy ") + EK_BINARY + " --data " EK_SOURCE_DIR
+                      "/tests/data --scene Spawns --frames 3 --settings " + dir + "/s.json --screenshot " + dir +
+                      "/demo.png 2>" + dir + "/stderr";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_NE(slurp(dir + "/stderr").find("no display found"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/demo.png"));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(RunnerTest, AnUnknownStartSceneFails) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/data/json_read.h"
 #include "engine/input/input_system.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
@@ -83,12 +85,24 @@ TEST(InputRecording, LinesRoundTripAndBadLinesAreNamed) {
     EXPECT_EQ(frame, 42u);
     EXPECT_EQ(back, events);
 
-    const std::pair<const char*, const char*> bad[] = {
-        {"not json", "not a JSON object"},
+    const std::pair<std::string, const char*> bad[] = {
+        {"not json", "not valid JSON"},
+        {"[1]", "not a JSON object"},
         {R"({"frame": -1, "events": []})", "expected {\"frame\""},
         {R"({"frame": 1, "events": [{"type": "jump"}]})", "unknown event type 'jump'"},
         {R"({"frame": 1, "events": [{"type": "down", "id": 0, "x": 1}]})", "needs \"id\", \"x\" and \"y\""},
         {R"({"frame": 1, "events": [{"type": "key_up"}]})", "without a \"key\""},
+        {R"({"frame": 1, "events": [{"type": 5}]})", "without a \"type\" string"},
+        {R"({"frame": 1, "events": [7]})", "not a JSON object: 7"},
+        {R"({"frame": 1, "events": [{"type": "down", "id": 0, "x": null, "y": 2}]})", "x: expected a finite number, got null"},
+        {R"({"frame": 1, "events": [{"type": "up", "id": 0, "x": 1, "y": 1e300}]})", "y: expected a finite number"},
+        {R"({"frame": 1, "events": [{"type": "up", "id": -1, "x": 1, "y": 1}]})", "id: expected a whole number from 0 to 1023"},
+        {R"({"frame": 1, "events": [{"type": "up", "id": 4294967296, "x": 1, "y": 1}]})", "id: expected"},
+        {R"({"frame": 1, "events": [{"type": "up", "id": 1.5, "x": 1, "y": 1}]})", "id: expected"},
+        {R"({"frame": 1e400, "events": []})", "number overflow"},
+        {"{\"frame\": 1, \"events\": [\"\xff\"]}", "not valid JSON"},
+        {"{\"frame\": 1, \"events\": [{\"type\": \"k\xc3\xa9y\"}]}", "unknown event type 'k\xc3\xa9y'"},
+        {R"({"frame": 1, "events": )" + std::string(100000, '['), "nested deeper than 64"},
     };
     for (auto [line, message] : bad) {
         SCOPED_TRACE(line);
@@ -96,7 +110,45 @@ TEST(InputRecording, LinesRoundTripAndBadLinesAreNamed) {
         err.clear();
         EXPECT_FALSE(decode_input_line(line, frame, back, err));
         EXPECT_NE(err.find(message), std::string::npos) << err;
+        EXPECT_EQ(printable(err), err);
+        EXPECT_LT(err.size(), 300u);
     }
+}
+
+TEST_F(InputTest, PointerPositionsThatAreNotFiniteGoOffTheCanvasAndAreRecordedSo) {
+    std::string path = ::testing::TempDir() + "ek_record_nonfinite.jsonl";
+    auto& sys = impl_of(world).system<InputSystem>();
+    ASSERT_TRUE(sys.start_recording(path));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    frame_with({E::down(0, nan, 5), E::up(0, 3, -inf)});
+    ASSERT_TRUE(sys.finish_recording());
+    for (const E& e : in().frame_events()) {
+        EXPECT_EQ(e.x, E::off_canvas);
+        EXPECT_EQ(e.y, E::off_canvas);
+    }
+    std::ifstream rec(path);
+    std::string line;
+    ASSERT_TRUE(std::getline(rec, line));
+    std::uint64_t frame = 0;
+    std::vector<E> back;
+    std::string err;
+    ASSERT_TRUE(decode_input_line(line, frame, back, err)) << line << ": " << err;
+    EXPECT_EQ(back, in().frame_events());
+    std::remove(path.c_str());
+}
+
+TEST_F(InputTest, AFloodOfKeysInOneFrameIsAllSeen) {
+    std::vector<E> flood;
+    for (int i = 0; i < 20000; ++i) flood.push_back(E::key_press(std::string("K").append(std::to_string(i))));
+    flood.push_back(E::key_release("k77"));  // names match without case
+    frame_with(flood);
+    EXPECT_TRUE(in().key("k19999"));
+    EXPECT_TRUE(in().key_down("K0"));
+    EXPECT_FALSE(in().key("K77"));
+    EXPECT_TRUE(in().key_down("K77")) << "a tap inside one frame still counts";
+    frame_with({});
+    EXPECT_FALSE(in().key_down("K0"));
+    EXPECT_TRUE(in().key("K0"));
 }
 
 TEST_F(InputTest, OverlayTogglesOnF1AndRendersOnlyChangedLines) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,11 +109,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"bad_param.json", {"bad_param.json", "frame 'oops'", "parameter 'width'", "-3"}},
         BadCase{"bad_param.json", {"bad_param.json", "frame 'typo'", "unknown parameter 'colur'"}},
         BadCase{"bad_name.json", {"bad_name.json", "frame '../up'", "not a valid frame name"}},
-        BadCase{"not_json.json", {"not_json.json", "not a JSON object"}}),
+        BadCase{"not_json.json", {"not_json.json", "not valid JSON"}}),
     [](const ::testing::TestParamInfo<BadCase>& p) {
         std::string n = p.param.file;
         return n.substr(0, n.size() - 5) + "_" + std::to_string(p.index);
     });
+
+// Files that ask for more pixels than the art may use are refused frame by frame, before
+// the pixels are made: these would take a gigabyte if they were drawn first.
+TEST_F(ArtTest, FramesPastThePixelLimitAreRefusedUnmade) {
+    std::string dir = ::testing::TempDir() + "ek_art_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    std::string big = R"({"palette": {"r": "#ff0000"}, "frames": {"ok": ["r"])";
+    for (int i = 0; i < 16; ++i)
+        big += ",\"f" + std::to_string(i) + R"(": {"generator": {"kind": "gradient", "width": 4096, "height": 4096}})";
+    big += R"(, "rows": {"rows": [")" + std::string(100, 'r') + R"("]}}})";
+    std::ofstream(dir + "/big.json") << big;
+
+    // Most of the budget is taken by earlier files: nothing but the 1 x 1 frame fits.
+    ArtReport rep = load_art_file(world, dir + "/big.json", kMaxArtPixels - 100);
+    EXPECT_EQ(rep.sprites, 1);
+    EXPECT_EQ(rep.errors, 17);
+    EXPECT_EQ(world.log().count_containing("pixels would pass the limit of 33554432 pixels for all art"), 17u)
+        << log_text();
+    EXPECT_TRUE(logged("art big.json: frame 'f15': 4096 x 4096 pixels would pass"));
+    EXPECT_TRUE(logged("art big.json: frame 'rows': 100 x 1 pixels would pass"));
+    ASSERT_NE(textures(world).sprite("big/ok"), nullptr);
+    EXPECT_EQ(rep.pixels, kMaxArtPixels - 100 + 4) << "a 2 x 2 atlas: the frame and its padding";
+
+    std::filesystem::remove_all(dir);
+}
 
 TEST_F(ArtTest, MissingFolderIsOneErrorNotACrash) {
     ArtReport rep = load_art(world, test::test_data_dir() + "/no_such_dir");

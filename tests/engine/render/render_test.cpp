@@ -1,6 +1,8 @@
 // Sprites, the camera and the renderer, drawn headless onto a software surface and read back.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +115,42 @@ TEST_F(RenderTest, ATiledSpriteCoversItsGridAroundThePivot) {
     EXPECT_FLOAT_EQ(last.position.x, 10.5f);
     EXPECT_FLOAT_EQ(last.position.y, -1);
     EXPECT_FLOAT_EQ(last.size.x, 1);
+}
+
+TEST_F(RenderTest, TileCountsPastTheLimitDrawOnceWithOneError) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        Vec2 tiles;
+        std::size_t quads;
+        bool error;
+    };
+    const Case cases[] = {
+        {{3, 2}, 6, false},          {{0.2f, -5}, 1, false},  // below one counts as one
+        {{2.6f, 1}, 3, false},       {{4096, 1}, 4096, false}, {{64, 64}, 4096, false},
+        {{4097, 1}, 1, true},        {{65, 64}, 1, true},      {{100000, 100000}, 1, true},
+        {{1e30f, 1e30f}, 1, true},   {{nan, 1}, 1, true},      {{1, -inf}, 1, true},
+    };
+    Object& parent = world.create_object("Ground");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tiles.x) + " x " + std::to_string(c.tiles.y));
+        world.log().clear();
+        Sprite& s = sprite({0, 0}, SpriteDef{1, 0, 0, 16, 16, {0.5f, 0}, 16}, "Tiles");
+        s.object().set_parent(&parent);
+        s.tiles = c.tiles;
+        frames(3);
+        EXPECT_EQ(list().world.size(), c.quads);
+        EXPECT_EQ(world.log().count_containing("Sprite on 'Ground/Tiles': tiles ["), c.error ? 1u : 0u)
+            << "one line, not one a frame";
+        world.destroy_now(s.object());
+    }
+    // Put right, then wrong again: reported again.
+    Sprite& s = sprite({0, 0}, SpriteDef{}, "Again");
+    world.log().clear();
+    for (Vec2 t : {Vec2{1e9f, 1}, Vec2{2, 1}, Vec2{1e9f, 1}}) {
+        s.tiles = t;
+        frames(2);
+    }
+    EXPECT_EQ(world.log().count_containing("Sprite on 'Again': tiles [1e+09, 1]"), 2u);
 }
 
 TEST_F(RenderTest, OnlyEnabledSpritesOnActiveObjectsWithASpriteDraw) {
@@ -385,6 +423,18 @@ TEST_F(RenderTest, SceneDataSetsSpriteAndCamera) {
     EXPECT_EQ(p.at(784 - 100, 288), kGreen);
     EXPECT_EQ(p.at(784 + 100, 288), kRed);
     EXPECT_EQ(p.at(100, 600), kBlue);
+}
+
+TEST_F(RenderTest, ASurfaceRendersOnlyThePicturesThatAreRead) {
+    attach(64, 36);
+    camera().background = {0, 0, 1, 1};
+    Renderer& r = impl_of(world).system<Renderer>();
+    frames(50);
+    EXPECT_EQ(r.renders(), 0u) << "headless frames cost no software rendering";
+    EXPECT_EQ(list().viewport.window_w, 64) << "pointer mapping still follows the target";
+    Picture p = frame();
+    EXPECT_EQ(r.renders(), 1u);
+    EXPECT_EQ(p.at(10, 10), kBlue);
 }
 
 TEST_F(RenderTest, PngRoundTrip) {

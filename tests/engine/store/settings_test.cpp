@@ -14,11 +14,13 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/data/json_read.h"
 #include "engine/store/file_settings.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -249,6 +251,10 @@ TEST_F(SettingsFileTest, CorruptFileIsSetAsideAndLogged) {
         {"int too small", R"({"version": 1, "values": {"a": {"int": -2147483649}}})", "out of range"},
         {"float too big", R"({"version": 1, "values": {"a": {"float": 1e39}}})", "out of range"},
         {"good then bad", R"({"version": 1, "values": {"a": {"int": 1}, "b": {"int": "x"}}})", "\"b\""},
+        {"float past a double", R"({"version": 1, "values": {"A": {"float": 1e309}}})", "number overflow"},
+        {"int past a double", R"({"version": 1, "values": {"A": {"int": -1e400}}})", "number overflow"},
+        {"nested 100000 deep", R"({"version": 1, "values": {"a": )" + std::string(100000, '['), "nested deeper"},
+        {"bytes not UTF-8", "{\"version\": 1, \"values\": {\"\xff\xfe\": {\"int\": 1}}}", "\\xFF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +268,7 @@ TEST_F(SettingsFileTest, CorruptFileIsSetAsideAndLogged) {
         EXPECT_TRUE(logged_error(path_)) << "the error names the file";
         EXPECT_TRUE(logged_error(c.reason)) << log_.recent().back().text;
         EXPECT_TRUE(logged_error(path_ + ".corrupt"));
+        for (const auto& l : log_.recent()) EXPECT_EQ(printable(l.text), l.text) << "no raw bytes in the log";
     }
 }
 
@@ -276,15 +283,42 @@ TEST_F(SettingsFileTest, EarlierSetAsideFilesAreNeverOverwritten) {
     EXPECT_EQ(read_file(path_ + ".corrupt.2"), bad[2]);
 }
 
-TEST_F(SettingsFileTest, UnreadablePathIsSetAside) {
-    fs::create_directory(path_);  // a directory opens but cannot be read as a file
+TEST_F(SettingsFileTest, PathThatIsNotARegularFileIsRefusedAndLeftAlone) {
+    fs::create_directory(path_);
+    write_file(fs::path(path_) / "inside", "kept");
+    {
+        FileSettings s(path_, log_);
+        EXPECT_TRUE(logged_error(path_ + " is a directory"));
+        s.set_int("x", 1);
+        EXPECT_EQ(s.get_int("x", 0), 1) << "the store still works, in memory";
+        s.flush();
+        EXPECT_EQ(s.writes(), 0u);
+    }
+    EXPECT_EQ(read_file(fs::path(path_) / "inside"), "kept");
+    EXPECT_FALSE(fs::exists(path_ + ".corrupt")) << "never moved";
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"settings.json"});
+
+    log_.clear();
+    FileSettings dev("/dev/null", log_);
+    EXPECT_TRUE(logged_error("/dev/null is not a regular file"));
+}
+
+TEST_F(SettingsFileTest, StaleTemporaryFilesOfOursAreRemovedAtStart) {
+    const std::vector<std::string> ours = {"settings.json.tmp-a1B2c3", "settings.json.tmp-ZZZZZZ"};
+    const std::vector<std::string> not_ours = {"settings.json.tmp-abc",     "settings.json.tmp-abcdefg",
+                                               "settings.json.tmp-ab.def",  "other.json.tmp-a1B2c3",
+                                               "settings.json.corrupt",     "settings.jsonXtmp-a1B2c3"};
+    for (const auto& n : ours) write_file(dir_ / n, "{\"version\": 1, \"val");
+    for (const auto& n : not_ours) write_file(dir_ / n, "x");
+    fs::create_directory(dir_ / "settings.json.tmp-dir123");  // not a file: left alone
+    write_file(path_, R"({"version": 1, "values": {"a": {"int": 3}}})");
+
     FileSettings s(path_, log_);
-    EXPECT_TRUE(logged_error(path_ + " cannot be read"));
-    EXPECT_TRUE(fs::is_directory(path_ + ".corrupt"));
-    s.set_int("x", 1);
-    s.flush();
-    EXPECT_EQ(s.writes(), 1u);
-    EXPECT_TRUE(fs::is_regular_file(path_));
+    EXPECT_EQ(s.get_int("a", 0), 3);
+    EXPECT_TRUE(no_errors());
+    for (const auto& n : ours) EXPECT_FALSE(fs::exists(dir_ / n)) << n;
+    for (const auto& n : not_ours) EXPECT_TRUE(fs::exists(dir_ / n)) << n;
+    EXPECT_TRUE(fs::is_directory(dir_ / "settings.json.tmp-dir123"));
 }
 
 TEST_F(SettingsFileTest, FailedWriteIsLoggedOnceAndRetried) {
@@ -306,14 +340,26 @@ TEST_F(SettingsFileTest, FailedWriteIsLoggedOnceAndRetried) {
     EXPECT_EQ(back.get_int("x", 0), 1);
 }
 
-// The store is written by a child that gets SIGKILLed at different moments;
-// whatever it left must be a whole file that opens without complaint.
-TEST_F(SettingsFileTest, KillDuringWritesLeavesWholeFile) {
-    const std::vector<std::chrono::microseconds> delays = {
-        std::chrono::microseconds(0), std::chrono::microseconds(200), std::chrono::microseconds(1000),
-        std::chrono::microseconds(3000), std::chrono::microseconds(8000)};
-    for (const auto delay : delays) {
-        SCOPED_TRACE(delay.count());
+std::size_t env_count(const char* name, std::size_t fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? static_cast<std::size_t>(std::strtoull(v, nullptr, 10)) : fallback;
+}
+
+bool is_temp_name(const std::string& name) { return name.find(".tmp-") != std::string::npos; }
+
+// The store is written by a child that gets SIGKILLed after a seeded random delay.
+// Whatever it left must be a whole file holding the state of one of its flushes, and
+// the next start must clear away any temporary file the kill left behind.
+// EK_SETTINGS_KILL_TRIALS sets the number of trials (scripts/settings_kill_trials.sh).
+TEST_F(SettingsFileTest, KillDuringWritesLeavesOldOrNewFile) {
+    const std::size_t trials = env_count("EK_SETTINGS_KILL_TRIALS", 30);
+    std::mt19937 rng(static_cast<std::uint32_t>(env_count("EK_SETTINGS_KILL_SEED", 20240611)));
+    // From a microsecond to five milliseconds, evenly on a log scale.
+    std::uniform_real_distribution<double> log_delay(0.0, std::log(5000.0));
+    std::size_t temps_left = 0;
+    for (std::size_t trial = 0; trial < trials; ++trial) {
+        const auto delay = std::chrono::microseconds(static_cast<long>(std::exp(log_delay(rng))));
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", killed after " + std::to_string(delay.count()) + " us");
         fs::remove(path_);
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -326,8 +372,9 @@ TEST_F(SettingsFileTest, KillDuringWritesLeavesWholeFile) {
                 quiet.set_echo(false);
                 FileSettings s(path_, quiet);
                 for (int i = 1;; ++i) {
+                    // Flush i holds n = i and, for each k, pad.k = i' + 0.5 for the last i' <= i with i' % 16 == k.
                     s.set_int("n", i);
-                    s.set_float("pad." + std::to_string(i % 64), static_cast<float>(i) + 0.1f);
+                    s.set_float("pad." + std::to_string(i % 16), static_cast<float>(i) + 0.5f);
                     s.flush();
                     if (i == 1 && ::write(ready[1], "x", 1) != 1) ::_exit(2);
                 }
@@ -346,22 +393,23 @@ TEST_F(SettingsFileTest, KillDuringWritesLeavesWholeFile) {
         ASSERT_TRUE(started) << "the child never wrote";
         ASSERT_TRUE(WIFSIGNALED(status));
 
+        for (const auto& n : names_in(dir_)) temps_left += is_temp_name(n);
         const json doc = json::parse(read_file(path_), nullptr, false);
         ASSERT_FALSE(doc.is_discarded()) << "the file parses";
-        ASSERT_TRUE(doc.contains("values") && doc["values"].contains("n"));
-        EXPECT_TRUE(doc["values"]["n"].contains("int"));
 
         log_.clear();
         FileSettings back(path_, log_);
-        EXPECT_TRUE(log_.recent().empty());
+        ASSERT_TRUE(no_errors()) << log_.recent().back().text;
         const int n = back.get_int("n", 0);
-        EXPECT_GE(n, 1);
-        const json values = back.to_json();
-        for (const auto& [key, value] : values.items()) {
-            if (key == "n") continue;
-            EXPECT_LE(value.get<float>(), static_cast<float>(n) + 0.1f) << key;
-        }
+        ASSERT_GE(n, 1);
+        json expected = {{"n", n}};
+        for (int i = std::max(1, n - 15); i <= n; ++i)
+            expected["pad." + std::to_string(i % 16)] = static_cast<float>(i) + 0.5f;
+        EXPECT_EQ(back.to_json(), expected) << "the state of exactly one flush";
+        for (const auto& name : names_in(dir_)) EXPECT_FALSE(is_temp_name(name)) << name << " left after a start";
     }
+    // Not a check: how often a kill landed inside a write.
+    std::printf("%zu trials, %zu left a temporary file that the next start removed\n", trials, temps_left);
 }
 
 TEST(ApplyAssignment, GoodInputsSetTypedValues) {

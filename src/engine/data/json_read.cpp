@@ -1,0 +1,145 @@
+#include "engine/data/json_read.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace ek {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xbf;  // allowed range of the second byte
+    if (c >= 0xc2 && c <= 0xdf) n = 2;
+    else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        if (c == 0xe0) lo = 0xa0;  // no overlong forms
+        if (c == 0xed) hi = 0x9f;  // no surrogates
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        if (c == 0xf0) lo = 0x90;
+        if (c == 0xf4) hi = 0x8f;  // nothing past U+10FFFF
+    } else
+        return 0;
+    if (i + n > s.size()) return 0;
+    if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xbf) return 0;
+    return n;
+}
+
+// Where nesting first goes past the limit, or npos. Brackets inside strings do not count.
+std::size_t too_deep_at(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kJsonMaxDepth) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;  // unbalanced text is the parser's to report
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::string line_and_column(std::string_view text, std::size_t at) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+JsonRead failed(std::string_view source, std::string reason) {
+    JsonRead r;
+    r.reason = std::move(reason);
+    r.error = printable(source) + ": " + r.reason;
+    return r;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = utf8_length(text, i);
+        if (n == 0 || c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string json_excerpt(const nlohmann::json& value, std::size_t max) {
+    std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (text.size() <= max) return text;
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+    return text.substr(0, cut) + "...";
+}
+
+JsonRead parse_json(std::string_view text, std::string_view source) {
+    if (text.size() > kJsonMaxBytes)
+        return failed(source, "is larger than " + std::to_string(kJsonMaxBytes) + " bytes");
+    if (std::size_t at = too_deep_at(text); at != std::string_view::npos)
+        return failed(source, "nested deeper than " + std::to_string(kJsonMaxDepth) + " levels at " +
+                                  line_and_column(text, at));
+    JsonRead r;
+    try {
+        r.doc = nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::parse_error& e) {
+        return failed(source, "not valid JSON: " + printable(e.what()));
+    } catch (const nlohmann::json::out_of_range& e) {  // a number too large for a double
+        return failed(source, "not valid JSON: " + printable(e.what()));
+    } catch (const std::exception& e) {
+        return failed(source, "cannot be read: " + printable(e.what()));
+    }
+    return r;
+}
+
+JsonRead read_json_file(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return failed(path, "cannot open");
+    if (!S_ISREG(st.st_mode)) return failed(path, "is not a regular file");
+    if (static_cast<unsigned long long>(st.st_size) > kJsonMaxBytes)
+        return failed(path, "is larger than " + std::to_string(kJsonMaxBytes) + " bytes");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return failed(path, "cannot open");
+    std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kJsonMaxBytes) return failed(path, "is larger than " + std::to_string(kJsonMaxBytes) + " bytes");
+    }
+    if (in.bad()) return failed(path, "cannot be read");
+    return parse_json(text, path);
+}
+
+}  // namespace ek

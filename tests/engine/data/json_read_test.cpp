@@ -1,0 +1,93 @@
+// The shared JSON reader: every fault is an error line naming the source, never a throw.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/data/json_read.h"
+
+namespace ek {
+namespace {
+
+std::string nested(int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
+
+TEST(JsonRead, ParsesOrNamesTheFault) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* fault;  // fragment of the reason; null: parses
+    };
+    const std::vector<Case> cases = {
+        {"plain", R"({"a": [1, 2.5, "x"]})", nullptr},
+        {"at the depth limit", nested(kJsonMaxDepth), nullptr},
+        {"one past the limit", nested(kJsonMaxDepth + 1), "nested deeper than 64 levels at line 1, column 65"},
+        {"deep and unclosed", std::string(100000, '{'), "nested deeper"},
+        {"brackets in strings do not count", "[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]",
+         nullptr},
+        {"line and column", "{\"a\":\n  " + nested(80) + "}", "at line 2, column 66"},
+        {"number past a double", R"({"x": 1e309})", "number overflow"},
+        {"negative one too", "[-1e400]", "number overflow"},
+        {"syntax", "{\"a\": }", "not valid JSON"},
+        {"empty", "", "not valid JSON"},
+        {"bytes not UTF-8", "[\"\xff\"]", "not valid JSON"},
+        {"too large", std::string(kJsonMaxBytes + 1, ' '), "larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonRead r = parse_json(c.text, "scenes/X.json");
+        if (!c.fault) {
+            EXPECT_TRUE(r.ok()) << r.error;
+            continue;
+        }
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(r.doc.is_null());
+        EXPECT_NE(r.reason.find(c.fault), std::string::npos) << r.reason;
+        EXPECT_EQ(r.error, "scenes/X.json: " + r.reason);
+        EXPECT_EQ(printable(r.error), r.error) << "no raw bytes";
+    }
+}
+
+TEST(JsonRead, FilesMustBeRegular) {
+    namespace fs = std::filesystem;
+    std::string dir = ::testing::TempDir() + "ek_json_read_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    std::ofstream(dir + "/good.json") << R"({"k": true})";
+    JsonRead good = read_json_file(dir + "/good.json");
+    ASSERT_TRUE(good.ok()) << good.error;
+    EXPECT_EQ(good.doc["k"], true);
+
+    EXPECT_EQ(read_json_file(dir + "/missing.json").error, dir + "/missing.json: cannot open");
+    EXPECT_EQ(read_json_file(dir).error, dir + ": is not a regular file");
+    EXPECT_EQ(read_json_file("/dev/zero").error, "/dev/zero: is not a regular file");
+    fs::remove_all(dir);
+}
+
+TEST(JsonRead, PrintableKeepsUtf8AndEscapesTheRest) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "plain"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xa5", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xa5"},
+        {"\xff", "\\xFF"},
+        {"a\xc3", "a\\xC3"},                     // cut short
+        {"\xc0\xaf", "\\xC0\\xAF"},              // overlong
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},     // a surrogate
+        {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"two\nlines\t", "two\\x0Alines\\x09"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(printable(c.in), c.out);
+}
+
+TEST(JsonRead, ExcerptsAreShortAndWholeCharacters) {
+    EXPECT_EQ(json_excerpt(nlohmann::json::parse(R"({"a": [1, 2]})")), R"({"a":[1,2]})");
+    const std::string euros(40, 'x');
+    std::string text = json_excerpt(nlohmann::json(std::string(30, 'a') + "\xe2\x82\xac\xe2\x82\xac" + euros), 32);
+    EXPECT_EQ(text, std::string(1, '"').append(30, 'a').append("...")) << "the euro sign is not cut in half";
+    EXPECT_EQ(json_excerpt(nlohmann::json(std::string("\xff"))), "\"\xef\xbf\xbd\"") << "replaced, not thrown";
+}
+
+}  // namespace
+}  // namespace ek
