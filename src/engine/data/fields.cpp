@@ -1,4 +1,5 @@
 #include "engine/data/fields.h"
+#include "engine/data/json_read.h"
 
 #include <cmath>
 #include <limits>
@@ -9,7 +10,7 @@
 namespace ek {
 
 namespace {
-std::string want(const char* what, const nlohmann::json& j) { return std::string("expected ") + what + ", got " + j.dump(); }
+std::string want(const char* what, const nlohmann::json& j) { return std::string("expected ") + what + ", got " + json_excerpt(j); }
 
 // A number that a float holds: finite and within `limit`.
 bool read_float(const nlohmann::json& j, double limit, float& out) {
@@ -74,13 +75,13 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
                     }
             std::string names;
             for (const auto& n : info->enum_names) names += (names.empty() ? "" : ", ") + n;
-            return "expected one of " + names + ", got " + j.dump();
+            return "expected one of " + names + ", got " + json_excerpt(j);
         }
         if (!j.is_number_integer()) return want("a whole number", j);
         if (j.is_number_unsigned() ? j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
                                    : (j.get<std::int64_t>() < std::numeric_limits<int>::min() ||
                                       j.get<std::int64_t>() > std::numeric_limits<int>::max()))
-            return "number out of range: " + j.dump();
+            return "number out of range: " + json_excerpt(j);
         *static_cast<int*>(value) = static_cast<int>(j.get<std::int64_t>());
         return {};
     case FieldKind::Float:
@@ -144,7 +145,7 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
             if (n.is_string() && layers)
                 for (std::size_t i = 0; i < layers->size(); ++i)
                     if ((*layers)[i] == n.get<std::string>()) index = static_cast<int>(i);
-            if (index < 0) return "no layer " + n.dump() + " in layers.json";
+            if (index < 0) return "no layer " + json_excerpt(n) + " in layers.json";
             bits |= 1u << index;
         }
         *static_cast<LayerMask*>(value) = LayerMask{bits};

@@ -1,6 +1,4 @@
 // Scenes and templates from data/: build order, layers, object trees with components.
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -9,6 +7,7 @@
 #include "engine/core/events.h"
 #include "engine/core/world_impl.h"
 #include "engine/data/fields.h"
+#include "engine/data/json_read.h"
 
 namespace ek {
 
@@ -17,19 +16,12 @@ using nlohmann::json;
 namespace {
 
 bool read_json(const std::string& path, json& out, std::string& err) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err = path + ": cannot open";
+    JsonRead r = read_json_file(path);
+    if (!r.ok()) {
+        err = r.error;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        out = json::parse(ss.str());
-    } catch (const json::exception& e) {
-        err = path + ": not valid JSON: " + e.what();
-        return false;
-    }
+    out = std::move(r.doc);
     return true;
 }
 
@@ -97,7 +89,7 @@ Object* DocumentBuilder::build(const json& j, Object* parent, bool as_template, 
     std::string name;
     if (auto n = j.find("name"); n != j.end()) {
         if (!n->is_string() || !valid_object_name(n->get<std::string>())) {
-            error(file_, "an object under '" + parent_path + "': name: expected a name without '/', got " + n->dump());
+            error(file_, "an object under '" + parent_path + "': name: expected a name without '/', got " + json_excerpt(*n));
             return nullptr;
         }
         name = n->get<std::string>();
@@ -140,7 +132,7 @@ Object* DocumentBuilder::make_object(const json& j, const std::string& name, Obj
         return &o;
     }
     if (!t->is_string() || !w_.valid_name(t->get<std::string>())) {
-        error(where(parent_path + name), "template: expected a template name, got " + t->dump());
+        error(where(parent_path + name), "template: expected a template name, got " + json_excerpt(*t));
         return nullptr;
     }
     const std::string tname = t->get<std::string>();
@@ -172,7 +164,7 @@ void DocumentBuilder::set_object_keys(Object& o, const json& j, const std::strin
             else if (v.is_number_integer() && v.get<std::int64_t>() >= 0 &&
                      v.get<std::int64_t>() < static_cast<std::int64_t>(w_.layer_names.size()))
                 layer = static_cast<int>(v.get<std::int64_t>());
-            if (layer < 0) error(at, "layer: no layer " + v.dump() + " in layers.json");
+            if (layer < 0) error(at, "layer: no layer " + json_excerpt(v) + " in layers.json");
             else o.set_layer(layer);
         } else if (key == "active") {
             if (!v.is_boolean()) error(at, "active: expected true or false");
@@ -387,7 +379,7 @@ bool WorldImpl::ensure_build_order() {
         log.error(bo + ": expected {\"scenes\": [names]}");
     } else {
         for (const json& s : j["scenes"]) {
-            if (!s.is_string() || !valid_name(s.get<std::string>())) log.error(bo + ": scenes: not a scene name: " + s.dump());
+            if (!s.is_string() || !valid_name(s.get<std::string>())) log.error(bo + ": scenes: not a scene name: " + json_excerpt(s));
             else build_order.push_back(s.get<std::string>());
         }
     }
@@ -408,7 +400,7 @@ void WorldImpl::load_layers() {
     }
     layer_names.clear();
     for (const json& s : j["layers"]) {
-        if (!s.is_string()) log.error(lp + ": layers: not a name: " + s.dump());
+        if (!s.is_string()) log.error(lp + ": layers: not a name: " + json_excerpt(s));
         layer_names.push_back(s.is_string() ? s.get<std::string>() : "");
     }
     for (auto& [key, v] : j.items())
@@ -426,7 +418,7 @@ void WorldImpl::load_layers() {
             a = layer_index(p[0].get<std::string>());
             b = layer_index(p[1].get<std::string>());
         }
-        if (a < 0 || b < 0) log.error(lp + ": ignore: not a pair of known layers: " + p.dump());
+        if (a < 0 || b < 0) log.error(lp + ": ignore: not a pair of known layers: " + json_excerpt(p));
         else layer_ignore.emplace_back(a, b);
     }
 }

@@ -1,0 +1,120 @@
+// Scene, template and layers files as a hostile user would write them: every one loads
+// to a named error or a clean result, never a crash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/probe.h"
+#include "support/world_fixture.h"
+
+namespace ek::test {
+namespace {
+
+class HostileDataTest : public WorldTest {
+protected:
+    HostileDataTest() {
+        register_probe();
+        std::string t = ::testing::TempDir() + "ek_hostile_XXXXXX";
+        dir_ = mkdtemp(t.data());
+        std::filesystem::create_directories(dir_ + "/scenes");
+        std::filesystem::create_directories(dir_ + "/templates");
+        write("layers.json", R"({"layers": ["Default", "Ground", "Enemy"]})");
+        write("build_order.json", R"({"scenes": ["S"]})");
+        world.set_data_dir(dir_);
+    }
+    ~HostileDataTest() override { std::filesystem::remove_all(dir_); }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    }
+    std::string dir_;
+};
+
+std::string nested_children(int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += R"({"name": "N", "children": [)";
+    s += R"({"name": "Leaf"})";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s;
+}
+
+TEST_F(HostileDataTest, EachMalformedSceneIsANamedError) {
+    struct Case {
+        const char* what;
+        std::string scene;
+        std::string error;  // after "<dir>/scenes/S.json: "
+    };
+    const Case cases[] = {
+        {"a name that is not a string", R"({"objects": [{"name": 5}]})", "an object under '': name: expected a name without '/', got 5"},
+        {"a name no path can reach", R"({"objects": [{"name": "A/B"}]})", "name: expected a name without '/', got \"A/B\""},
+        {"objects given as an object", R"({"objects": {"A": 1}})", "objects: expected a list"},
+        {"a layer past the layers file", R"({"objects": [{"name": "A", "layer": 3}]})", "object 'A': layer: no layer 3 in layers.json"},
+        {"a layer that would wrap around", R"({"objects": [{"name": "A", "layer": 4294967297}]})", "layer: no layer 4294967297"},
+        {"a colour half read", R"({"objects": [{"name": "A", "components": [{"type": "Sprite", "color": "#00+fff"}]}]})",
+         "object 'A': Sprite.color: expected [r, g, b(, a)] or \"#rrggbb(aa)\""},
+        {"a number too large for a double", R"({"objects": [{"name": "A", "position": [1e309, 0]}]})", "1e309"},
+        {"a position Box2D cannot take", R"({"objects": [{"name": "A", "position": [1e39, 1e39]}]})",
+         "object 'A': position: expected [x, y] or [x, y, z] within 1e6"},
+        {"a box of size 2e19", R"({"objects": [{"name": "A", "components": [{"type": "Body"}, {"type": "BoxShape", "size": [2e19, 1]}]}]})",
+         "object 'A': BoxShape.size: expected [x, y] within 1e6"},
+        {"a float field beyond a float", R"({"objects": [{"name": "A", "components": [{"type": "Body", "gravityScale": 1e300}]}]})",
+         "object 'A': Body.gravityScale: expected a finite number"},
+        {"a whole number beyond an int", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "value": 18446744073709551615}]}]})",
+         "object 'A': Probe.value: number out of range"},
+        {"children nested past the limit", R"({"objects": [)" + nested_children(40) + "]}", "nested deeper than"},
+        {"bytes that are not UTF-8", "{\"objects\": [{\"name\": \"\xff\"}]}", "\\xFF"},
+        {"a call without its method", R"({"objects": [{"name": "A", "components": [{"type": "UiButton", "onClick": [{"target": "A"}]}]}]})",
+         "object 'A': UiButton.onClick: item 0: expected {\"target\": object path, \"method\": name}"},
+        {"an unknown top-level key", R"({"objects": [], "object": []})", "unknown key 'object'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("scenes/S.json", c.scene);
+        world.log().clear();
+        world.load_scene_now("S");
+        frames(2);
+        bool named = false;
+        for (const LogLine& l : world.log().recent())
+            named |= l.level == LogLevel::error && l.text.find(dir_ + "/scenes/S.json") == 0 &&
+                     l.text.find(c.error) != std::string::npos;
+        EXPECT_TRUE(named) << (world.log().recent().empty() ? "no log line" : world.log().recent().front().text);
+    }
+}
+
+TEST_F(HostileDataTest, TemplatesAndTheLayersFileToo) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a template with a number too large", "templates/T.json", R"({"components": [{"type": "Probe", "value": 1e400}]})",
+         "templates/T.json: "},
+        {"a template whose name is not a string", "templates/T.json", R"({"name": [1]})", "templates/T.json: "},
+        {"layers that are not names", "layers.json", R"({"layers": [1, "Ground"]})", "layers.json: layers: not a name: 1"},
+        {"too many layers", "layers.json", "{\"layers\": [" + std::string(33 * 4, ' ') + "]}", "layers.json: expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.file, c.text);
+        write("scenes/S.json", R"({"objects": [{"name": "U", "components": [{"type": "Probe", "other": "@T"}]}]})");
+        World w;
+        w.log().set_echo(false);
+        w.set_data_dir(dir_);
+        w.load_scene_now("S");
+        EXPECT_TRUE(w.log().contains(dir_ + "/" + c.error)) << (w.log().recent().empty() ? "" : w.log().recent().back().text);
+        write("layers.json", R"({"layers": ["Default", "Ground", "Enemy"]})");
+    }
+}
+
+TEST_F(HostileDataTest, HugeScalesKeepTheirCollidersOutOfThePhysics) {
+    write("scenes/S.json",
+          R"({"objects": [{"name": "Giant", "scale": [900000, 900000], "components": [{"type": "Body"}, {"type": "BoxShape"}]}]})");
+    ASSERT_TRUE(world.load_scene_now("S"));
+    frames(3);
+    EXPECT_TRUE(world.log().contains("physics: BoxShape on 'Giant' reaches beyond"));
+}
+
+}  // namespace
+}  // namespace ek::test
