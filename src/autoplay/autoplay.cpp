@@ -67,7 +67,15 @@ bool Autoplay::step(World& w) {
         // A new scene: whatever the fingers held is gone with the old one.
         scene_ = w.scene_name();
         fingers_ = {};
+        // The knight keeps to what the camera shows, and waits in the middle of it.
         home_ = 0;
+        left_ = -8, right_ = 8;
+        if (Ref<Object> cam = main_camera(w)) {
+            float half = cam->get<Camera>().size * 16.0f / 9.0f;
+            home_ = cam->position().x;
+            left_ = home_ - half + 0.8f;
+            right_ = home_ + half - 0.8f;
+        }
     }
     if (shown(w, "WinMenu")) {
         for (int f = 0; f < kFingers; ++f) release(w, static_cast<Finger>(f));
@@ -108,12 +116,12 @@ float Autoplay::safe_spot(World& w, float from, float want) const {
     auto clear = [&](float x) {
         for (auto [a, b] : danger)
             if (x > a && x < b) return false;
-        return x > -8.2f && x < 8.2f;
+        return x > left_ && x < right_;
     };
     if (clear(want) && clear(from)) return want;
     // Search outward from where the knight stands, preferring spots near `want`.
     float best = from, best_cost = 1e9f;
-    for (float x = -8.0f; x <= 8.0f; x += 0.25f) {
+    for (float x = left_; x <= right_; x += 0.25f) {
         if (!clear(x)) continue;
         float cost = std::fabs(x - from) * 2 + std::fabs(x - want) * 0.3f;
         if (cost < best_cost) best = x, best_cost = cost;

@@ -38,4 +38,5 @@ private:
     std::string scene_;
     int won_frames_ = 0;
     float home_ = 0;  // where the knight waits between fights
+    float left_ = -8, right_ = 8;  // the part of the level in view
 };

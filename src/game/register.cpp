@@ -18,12 +18,21 @@
 #include "flow/warpdoor.h"
 #include "props/demo_props.h"
 #include "props/high_score_label.h"
+#include "props/open_scene.h"
 #include "props/training_dummy.h"
+#include "player/animation_switch.h"
 #include "player/attack.h"
 #include "player/guard.h"
 #include "player/movement.h"
 #include "player/player.h"
+#include "player/player_controller.h"
+#include "visuals/background_animation.h"
+#include "visuals/death_effect.h"
+#include "visuals/move_background.h"
 #include "visuals/scenery_art.h"
+#include "visuals/simplex_death_effect.h"
+#include "visuals/simplex_noise_canvas.h"
+#include "visuals/star_field.h"
 
 void register_game_types() {
     static bool done = false;
@@ -34,6 +43,8 @@ void register_game_types() {
     types.add<Movement>();
     types.add<Attack>();
     types.add<Guard>();
+    types.add<PlayerController>();
+    types.add<AnimationSwitch>();
     types.add<Enemy_Behavior>();
     types.add<Enemy>();
     types.add<ArrowBehavior>();
@@ -51,9 +62,16 @@ void register_game_types() {
     types.add<Reset>();
     types.add<warpdoor>();
     types.add<TrainingDummy>();
+    types.add<DeathEffect>();
+    types.add<SimplexDeathEffect>();
+    types.add<SimplexNoiseCanvas>();
+    types.add<StarField>();
+    types.add<BackgroundAnimation>();
+    types.add<MoveBackground>();
     types.add<DemoSpawner>();
     types.add<DemoBlinker>();
     types.add<DemoNudge>();
     types.add<HighScoreLabel>();
+    types.add<OpenScene>();
     register_scenery_art();
 }

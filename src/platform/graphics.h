@@ -32,7 +32,10 @@ public:
     static constexpr int max_side = 8192;  // pixels each way; create() refuses more
 
     TextureId create(int width, int height, bool mipmaps = false, std::string name = {});
-    bool valid(TextureId id) const { return id > 0 && id <= textures_.size(); }
+    // Frees a texture made at run time (its owner is done with it); its id may come back
+    // from a later create().
+    void release(TextureId id);
+    bool valid(TextureId id) const { return id > 0 && id <= textures_.size() && textures_[id - 1].live; }
     int width(TextureId id) const;
     int height(TextureId id) const;
     bool mipmaps(TextureId id) const;
@@ -57,8 +60,10 @@ private:
         std::string name;
         std::vector<std::uint8_t> rgba;
         std::uint64_t version = 1;
+        bool live = true;
     };
     std::vector<Texture> textures_;
+    std::vector<TextureId> free_;
     std::vector<std::pair<std::string, SpriteDef>> sprites_;  // sorted by name
 };
 

@@ -77,6 +77,9 @@ public:
     // error in the log and the current scene stays.
     void load_scene(std::string_view name);
     void load_scene(int build_index);
+    // A scene kept outside the build order (a practice yard, a demo), by its file name;
+    // its position is then -1.
+    void load_extra_scene(std::string_view name);
     int active_scene_index() const;
     const std::string& scene_name() const;
     const std::vector<std::string>& build_order() const;

@@ -2,6 +2,7 @@
 // rolling hills and the band of pines behind the fighting.
 #include "visuals/scenery_art.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -141,10 +142,37 @@ Picture gen_trees(PictureParams& p) {
     return img;
 }
 
+// A band of soft clouds, clear around them, that tiles side by side without a seam.
+Picture gen_clouds(PictureParams& p) {
+    int w = p.integer("width", 640, 16, kMaxPictureSide), h = p.integer("height", 360, 16, kMaxPictureSide);
+    auto seed = static_cast<std::uint64_t>(p.integer("seed", 1, 0, 1 << 30));
+    Rgba lit = p.colour("colour", "#8a93c8"), shade_c = p.colour("shade", "#4a5288");
+    float top = p.real("top", 0.12, 0, 1), depth = p.real("depth", 0.22, 0, 1);
+    float cover = p.real("cover", 0.55, 0, 1);
+    Picture img = blank(w, h);
+    for (int x = 0; x < w; ++x) {
+        // Thickness and a puffed-up top edge, both periodic over the width.
+        float n = periodic_noise(seed, static_cast<float>(x), w, 5, 3);
+        float puff = periodic_noise(seed + 9, static_cast<float>(x), w, 23, 2);
+        float thick = (n - (1 - cover)) / cover;
+        if (thick <= 0) continue;
+        float y0 = static_cast<float>(h) * (top + depth * 0.5f * (1 - thick) - puff * 0.04f);
+        float y1 = static_cast<float>(h) * (top + depth * (0.5f + 0.5f * thick));
+        for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y) {
+            float t = (static_cast<float>(y) - y0) / std::max(1.0f, y1 - y0);
+            Rgba c = lerp(lit, shade_c, t);
+            c.a = static_cast<std::uint8_t>(std::min(1.0f, thick * 2.5f) * 150.0f);
+            blend(img, x, y, c);
+        }
+    }
+    return img;
+}
+
 }  // namespace
 
 void register_scenery_art() {
     register_picture_generator("sky", gen_sky);
     register_picture_generator("hills", gen_hills);
     register_picture_generator("trees", gen_trees);
+    register_picture_generator("clouds", gen_clouds);
 }

@@ -1,4 +1,5 @@
 // Scenes and templates from data/: build order, layers, object trees with components.
+#include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -512,6 +513,15 @@ void World::load_scene(std::string_view name) {
     w.ensure_build_order();
     if (std::find(w.build_order.begin(), w.build_order.end(), name) == w.build_order.end()) {
         w.log.error("no scene '" + std::string(name) + "' in the build order");
+        return;
+    }
+    w.requested_scene = std::string(name);
+}
+
+void World::load_extra_scene(std::string_view name) {
+    WorldImpl& w = *impl_;
+    if (!w.valid_name(name) || !std::filesystem::is_regular_file(w.data_dir + "/scenes/" + std::string(name) + ".json")) {
+        w.log.error("no scene file for '" + std::string(name) + "'");
         return;
     }
     w.requested_scene = std::string(name);

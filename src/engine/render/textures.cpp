@@ -32,8 +32,24 @@ TextureId Textures::create(int width, int height, bool mipmaps, std::string name
         throw std::invalid_argument("texture size out of range: " + std::to_string(width) + " x " + std::to_string(height));
     Texture t{width, height, mipmaps, std::move(name),
               std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0)};
+    if (!free_.empty()) {
+        TextureId id = free_.back();
+        free_.pop_back();
+        t.version = textures_[id - 1].version + 1;  // what the renderer holds for the id is stale
+        textures_[id - 1] = std::move(t);
+        return id;
+    }
     textures_.push_back(std::move(t));
     return static_cast<TextureId>(textures_.size());
+}
+
+void Textures::release(TextureId id) {
+    if (!valid(id)) return;
+    Texture& t = textures_[id - 1];
+    t.live = false;
+    t.rgba = {};
+    ++t.version;
+    free_.push_back(id);
 }
 
 int Textures::width(TextureId id) const { return valid(id) ? textures_[id - 1].w : 1; }

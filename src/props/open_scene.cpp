@@ -1,0 +1,7 @@
+#include "props/open_scene.h"
+
+#include "platform/world.h"
+
+void OpenScene::Open() { world().load_extra_scene(scene); }
+
+void OpenScene::describe(ek::Describe<OpenScene>& d) { d.field(EK_MEMBER(scene)).method(EK_MEMBER(Open)); }

@@ -1,0 +1,53 @@
+// The moving backdrops: parallax layers and a scrolling layer that wraps.
+#include "platform/log.h"
+#include "platform/world.h"
+#include "visuals/background_animation.h"
+#include "visuals/move_background.h"
+
+using namespace ek;
+
+void BackgroundAnimation::on_start() {
+    layerTwoMin = {-0.05f, 1.22f};
+    layerTwoMax = {0.12f, 1.22f};
+    layerThreeMin = {-0.23f, 1.22f};
+    layerThreeMax = {-0.04f, 1.22f};
+}
+
+void BackgroundAnimation::on_frame() {
+    float p = player->position().x;
+    playersWay = (p + 8) / 0.15f;
+    layerTwoPosition = playersWay * 0.0017f - 0.05f;
+    layerTwo->set_position({layerTwoPosition, 1.22f, 0});
+    layerThreePosition = playersWay * -0.0027f - 0.23f;
+    layerThree->set_position({layerThreePosition, 1.22f, 0});
+}
+
+void MoveBackground::on_frame() {
+    Vec3 p = object().position();
+    x = p.x + speed * delta_time();
+    object().set_position({x, p.y, p.z});
+    if (x <= PontoDeDestino) {
+        world().log().info("hhhh");
+        x = PontoOriginal;
+        object().set_position({x, p.y, p.z});
+    }
+}
+
+void BackgroundAnimation::describe(Describe<BackgroundAnimation>& d) {
+    d.field(EK_MEMBER(layerTwo))
+        .state(EK_MEMBER(layerTwoMin))
+        .state(EK_MEMBER(layerTwoMax))
+        .state(EK_MEMBER(layerTwoPosition))
+        .field(EK_MEMBER(layerThree))
+        .state(EK_MEMBER(layerThreeMin))
+        .state(EK_MEMBER(layerThreeMax))
+        .state(EK_MEMBER(layerThreePosition))
+        .state(EK_MEMBER(playerMin))
+        .state(EK_MEMBER(playerMax))
+        .field(EK_MEMBER(playersWay))
+        .field(EK_MEMBER(player));
+}
+
+void MoveBackground::describe(Describe<MoveBackground>& d) {
+    d.field(EK_MEMBER(speed)).state(EK_MEMBER(x)).field(EK_MEMBER(PontoDeDestino)).field(EK_MEMBER(PontoOriginal));
+}

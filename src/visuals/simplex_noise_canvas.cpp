@@ -1,0 +1,58 @@
+#include "visuals/simplex_noise_canvas.h"
+
+#include <cstdint>
+
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/world.h"
+
+using namespace ek;
+
+void SimplexNoiseCanvas::on_enable() { start_routine(Animate()); }
+void SimplexNoiseCanvas::on_disable() { stop_all_routines(); }
+
+void SimplexNoiseCanvas::on_start() {
+    imageComponent = &object().get<UiImage>();  // no image: nothing is made, nothing started
+    Vec2 size = object().get<UiRect>().size;
+    int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+    if (w < 1 || h < 1 || w > Textures::max_side || h > Textures::max_side) {
+        world().log().info("SimplexNoiseCanvas on '" + object().path() + "': an image of " + std::to_string(size.x) +
+                           " x " + std::to_string(size.y) + " units holds no canvas");
+        return;
+    }
+    texture = textures(world()).create(w, h, true, "canvas:" + object().path());
+    start_routine(Animate());
+}
+
+void SimplexNoiseCanvas::on_destroy() {
+    if (texture) textures(world()).release(texture);
+}
+
+// Three draws a pixel, columns outer and rows inner, straight into the texture's bytes:
+// nothing is allocated per redraw and the texture goes up once.
+Routine SimplexNoiseCanvas::Animate() {
+    for (;;) {
+        if (imageComponent && texture) {
+            Textures& tex = textures(world());
+            const int w = tex.width(texture), h = tex.height(texture);
+            std::uint8_t* px = tex.pixels(texture);
+            Random& rnd = world().random();
+            auto byte = [](float v) { return static_cast<std::uint8_t>(v * 255.0f + 0.5f); };
+            for (int x = 0; x < w; ++x)
+                for (int y = 0; y < h; ++y) {
+                    std::uint8_t* p = px + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+                    p[0] = byte(rnd.value());
+                    p[1] = byte(rnd.value());
+                    p[2] = byte(rnd.value());
+                    p[3] = 255;
+                }
+            tex.apply(texture);
+            imageComponent->set_sprite(SpriteDef{texture, 0, 0, w, h, {0, 0}, 100});
+        }
+        co_await next_frame();
+    }
+}
+
+void SimplexNoiseCanvas::describe(Describe<SimplexNoiseCanvas>& d) {
+    d.field(EK_MEMBER(scale)).field(EK_MEMBER(speed)).state(EK_MEMBER(imageComponent));
+}
