@@ -1,0 +1,242 @@
+// The procedural visuals: the noise shakes, the static canvas, the star field and the
+// moving backgrounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/graphics.h"
+#include "platform/noise.h"
+#include "platform/ui.h"
+#include "support/game_fixture.h"
+#include "visuals/background_animation.h"
+#include "visuals/death_effect.h"
+#include "visuals/move_background.h"
+#include "visuals/simplex_death_effect.h"
+#include "visuals/simplex_noise_canvas.h"
+#include "visuals/star_field.h"
+
+namespace ek::test {
+namespace {
+
+constexpr float kDt = 0.05f;
+
+class VisualsTest : public GameTest {
+protected:
+    // How many numbers the world's generator gives out in the next frame.
+    int draws_in_a_frame() {
+        Random before = world.random();
+        frames(1, kDt);
+        Random after = world.random();
+        const std::uint64_t next = after.next_u64();
+        int n = 0;
+        while (before.next_u64() != next && n < 1000000) ++n;
+        return n;
+    }
+    template <class T>
+    T& made(const char* name, Vec3 at, std::function<void(T&)> set = {}) {
+        Object& o = world.create_object(name, at);
+        o.set_active(false);
+        T& b = o.add<T>();
+        if (set) set(b);
+        o.set_active(true);
+        return b;
+    }
+};
+
+TEST_F(VisualsTest, DeathEffectDriftsAndShrinksOverItsTime) {
+    struct Case {
+        const char* what;
+        float time, after, scale;
+    };
+    const Case cases[] = {
+        {"first step: full size, whatever it was", 1, 0, 1},
+        {"half way", 1, 0.5f, 0.5f},
+        {"done: nothing left, still moving", 1, 1.5f, 0},
+        {"no time at all: gone at once", 0, 0, 0},
+        {"a negative time too", -2, 0.1f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& e = made<DeathEffect>("Piece", {1, 2}, [&](DeathEffect& d) { d.time = c.time; });
+        e.object().set_local_scale({-3, 2});
+        frames(1, kDt);  // set-up and the first step in one frame
+        frames(static_cast<int>(std::lround(c.after / kDt)), kDt);
+        EXPECT_NEAR(e.object().local_scale().x, c.scale, 1e-4);
+        EXPECT_NEAR(e.object().local_scale().y, c.scale, 1e-4);
+        Vec3 before = e.object().position();
+        frames(1, kDt);
+        EXPECT_GT((e.object().position() - before).xy().length(), 0.9f * kDt);  // speed 1
+        world.destroy(e.object());
+    }
+}
+
+TEST_F(VisualsTest, TwoDeathEffectsAtOnePlaceTakeOneDirectionAndStopWithTheClock) {
+    auto& a = made<DeathEffect>("A", {3, 1});
+    auto& b = made<DeathEffect>("B", {3, 1});
+    frames(2, kDt);
+    EXPECT_EQ(a.object().position(), b.object().position());
+    world.set_time_scale(0);
+    Vec3 at = a.object().position();
+    Vec2 s = a.object().local_scale();
+    frames(5, kDt);
+    EXPECT_EQ(a.object().position(), at);
+    EXPECT_EQ(a.object().local_scale(), s);
+}
+
+TEST_F(VisualsTest, SimplexDeathEffectJoltsAndGoesAfterItsDuration) {
+    // Duration 0: the clock equals its start at the first step (not strictly past).
+    auto& zero = made<SimplexDeathEffect>("Zero", {0, 0}, [](SimplexDeathEffect& s) { s.duration = 0; });
+    Ref<Object> z(&zero.object());
+    auto& still = made<SimplexDeathEffect>("Still", {2, 2}, [](SimplexDeathEffect& s) {
+        s.amplitude = 0;
+        s.duration = 0.2f;
+    });
+    Ref<Object> st(&still.object());
+    auto& jolt = made<SimplexDeathEffect>("Jolt", {5, 1}, [](SimplexDeathEffect& s) { s.duration = 100; });
+    world.step_frame(0);  // set-up with the clock standing: first step at the start time
+    EXPECT_TRUE(z);
+    frames(1, kDt);
+    EXPECT_FALSE(z);  // gone in the first step after the clock moved
+    frames(3, kDt);
+    EXPECT_EQ(still.object().position(), Vec3(2, 2));
+    EXPECT_NE(jolt.object().position().y, 1.0f);
+    EXPECT_EQ(jolt.object().position().x, 5.0f);
+    frames(2, kDt);
+    EXPECT_FALSE(st);  // 0.25 s > 0.2 s
+    // With the clock stopped it is never destroyed, but goes on jolting.
+    world.set_time_scale(0);
+    float y = jolt.object().position().y;
+    frames(3, kDt);
+    EXPECT_NE(jolt.object().position().y, y);
+}
+
+TEST_F(VisualsTest, TheCanvasIsOnePixelPerUnitOpaqueAndRedrawnByTwoRoutinesThenOne) {
+    Object& o = world.create_object("Static");
+    o.set_active(false);
+    o.add<UiRect>().size = {30.7f, 20.2f};
+    UiImage& image = o.add<UiImage>();
+    SimplexNoiseCanvas& canvas = o.add<SimplexNoiseCanvas>();
+    o.set_active(true);
+    frames(1, kDt);
+    const SpriteDef* s = image.current();
+    ASSERT_NE(s, nullptr);
+    Textures& tex = textures(world);
+    EXPECT_EQ(tex.width(s->texture), 30);  // 30.7 x 20.2 units, truncated
+    EXPECT_EQ(tex.height(s->texture), 20);
+    for (int x = 0; x < 30; ++x)
+        for (int y = 0; y < 20; ++y) EXPECT_EQ(tex.get_pixel(s->texture, x, y).a, 1.0f);
+    EXPECT_EQ(draws_in_a_frame(), 2 * 3 * 600);  // two routines after the start, three draws a pixel
+    // Switched off and on: the routine of the activation draws at once, alone from then on.
+    canvas.set_enabled(false);
+    canvas.set_enabled(true);
+    EXPECT_EQ(draws_in_a_frame(), 3 * 600);
+}
+
+TEST_F(VisualsTest, ACanvasTooSmallOrAStarFieldWithoutPixelsMakesNoTextureAndSaysSo) {
+    Object& o = world.create_object("Thin");
+    o.set_active(false);
+    o.add<UiRect>().size = {0.9f, 40};
+    UiImage& image = o.add<UiImage>();
+    o.add<SimplexNoiseCanvas>();
+    o.set_active(true);
+    made<StarField>("Sky", {}, [](StarField& s) { s.width = 0; });
+    frames(2, kDt);
+    EXPECT_EQ(image.current(), nullptr);
+    EXPECT_TRUE(world.log().contains("SimplexNoiseCanvas on 'Thin': an image of 0.9"));
+    EXPECT_TRUE(world.log().contains("StarField on 'Sky': a sky of 0 x 512 pixels cannot be made"));
+    EXPECT_EQ(world.find_path("StarField"), nullptr);
+}
+
+TEST_F(VisualsTest, TheStarFieldPaintsOnceAtTheOrigin) {
+    struct Case {
+        const char* what;
+        int w, h;
+        float density, brightness;
+        bool any_light;
+    };
+    const Case cases[] = {
+        {"no stars: black", 16, 16, 0, 2, false},
+        {"stars of no brightness: black too", 16, 16, 0.5f, 0, false},
+        {"one pixel, always a star", 1, 1, 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load("Practice"));
+        made<StarField>("Maker", {4, 4}, [&](StarField& s) {
+            s.width = c.w, s.height = c.h, s.starDensity = c.density, s.starBrightness = c.brightness;
+        });
+        frames(1, kDt);
+        Object* sky = world.find_path("StarField");
+        ASSERT_NE(sky, nullptr);
+        EXPECT_EQ(sky->position(), Vec3(0, 0));
+        EXPECT_EQ(sky->parent(), nullptr);
+        const SpriteDef* s = sky->get<Sprite>().current();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->pivot, Vec2(0, 0));
+        EXPECT_EQ(s->pixels_per_unit, 100);
+        bool light = false;
+        for (int x = 0; x < c.w; ++x)
+            for (int y = 0; y < c.h; ++y) {
+                Color p = textures(world).get_pixel(s->texture, x, y);
+                EXPECT_EQ(p.a, 1.0f);
+                light |= p.r > 0;
+            }
+        EXPECT_EQ(light, c.any_light);
+    }
+    // Two fields, two skies.
+    made<StarField>("One", {});
+    made<StarField>("Two", {});
+    frames(1, kDt);
+    int skies = 0;
+    for (Object* o : world.objects()) skies += o->name() == "StarField";
+    EXPECT_EQ(skies, 3);
+}
+
+TEST_F(VisualsTest, ParallaxLayersFollowTheKnightsX) {
+    struct Case {
+        float knight, two, three;
+    };
+    const Case cases[] = {{-8, -0.05f, -0.23f}, {0, 0.0407f, -0.374f}, {8, 0.1313f, -0.518f}, {16, 0.2220f, -0.662f}};
+    Object& knight = world.create_object("Knight");
+    Object& two = world.create_object("Two", {0, 5, 3});
+    Object& three = world.create_object("Three", {0, -5});
+    auto& p = made<BackgroundAnimation>("Parallax", {}, [&](BackgroundAnimation& b) {
+        auto set = [&](const char* f, Object& o) { *static_cast<Ref<Object>*>(b.type().field(f)->access(b)) = &o; };
+        set("layerTwo", two);
+        set("layerThree", three);
+        set("player", knight);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knight);
+        knight.set_position({c.knight, 0});
+        frames(1, kDt);
+        EXPECT_NEAR(two.position().x, c.two, 1e-3);
+        EXPECT_NEAR(three.position().x, c.three, 1e-3);
+        EXPECT_EQ(two.position().y, 1.22f);  // whatever height and depth it had
+        EXPECT_EQ(two.position().z, 0.0f);
+        EXPECT_NEAR(p.playersWay, (c.knight + 8) / 0.15f, 1e-3);
+    }
+}
+
+TEST_F(VisualsTest, AScrollingLayerWrapsWithOneLinePerJump) {
+    auto& m = made<MoveBackground>("Clouds", {1, 3, 2}, [](MoveBackground& b) {
+        b.speed = -4;
+        b.PontoDeDestino = 0;
+        b.PontoOriginal = 1;
+    });
+    constexpr float dt = 0.0625f;  // exact steps of 0.25
+    frames(3, dt);                 // 1 -> 0.75 -> 0.5 -> 0.25
+    EXPECT_EQ(m.object().position().x, 0.25f);
+    frames(1, dt);  // 0: at the destination, back to 1 exactly
+    EXPECT_EQ(m.object().position(), Vec3(1, 3, 2));
+    EXPECT_EQ(world.log().count_containing("hhhh"), 1u);
+    // Stopped clock: no movement, but at the destination it still jumps and says so.
+    world.set_time_scale(0);
+    m.object().set_position({-1, 3, 2});
+    frames(2, dt);
+    EXPECT_EQ(m.object().position().x, 1.0f);
+    EXPECT_EQ(world.log().count_containing("hhhh"), 2u);
+}
+
+}  // namespace
+}  // namespace ek::test
