@@ -23,7 +23,18 @@ public:
 
     void seed(std::uint64_t seed);
 
-    std::uint64_t next_u64();
+    // Inline: a canvas draws three numbers a pixel, every frame.
+    std::uint64_t next_u64() {
+        const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
+        const std::uint64_t t = s_[1] << 17;
+        s_[2] ^= s_[0];
+        s_[3] ^= s_[1];
+        s_[1] ^= s_[2];
+        s_[0] ^= s_[3];
+        s_[2] ^= t;
+        s_[3] = rotl(s_[3], 45);
+        return result;
+    }
 
     // Uniform in [0, 1], both ends included.
     float value() { return unit_from_bits(static_cast<std::uint32_t>(next_u64() >> 40)); }
@@ -34,13 +45,18 @@ public:
     // Uniform in [a, b); returns a when b <= a.
     int range(int a, int b);
 
-    // The low 24 bits as k / (2^24 - 1): 0 maps to 0 and 0xFFFFFF to exactly 1.
-    static float unit_from_bits(std::uint32_t bits);
+    // The low 24 bits as k / (2^24 - 1): 0 maps to 0 and 0xFFFFFF to exactly 1. Both
+    // are exact floats below 2^24, so the quotient is one correctly rounded division.
+    static float unit_from_bits(std::uint32_t bits) {
+        constexpr std::uint32_t kMax = (1u << 24) - 1;
+        return static_cast<float>(bits & kMax) / static_cast<float>(kMax);
+    }
 
     // a at t == 0, b at t == 1, and never outside [min(a, b), max(a, b)].
     static float mix(float a, float b, float t);
 
 private:
+    static constexpr std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     std::uint64_t s_[4]{};
 };
 
