@@ -143,9 +143,11 @@ void Autoplay::fight(World& w, Object& knight) {
         float d = std::fabs(o->position().x - kx);
         if (d < near_d) near = o, near_d = d;
     }
-    // The boss, while it can be struck.
     Object* boss = nullptr;
-    if (Ref<Object> b = w.find_with_tag("boss"); b && b->find_ptr<Boss>() && b->get<BoxShape>().enabled()) boss = b.get();
+    // The boss, while it can be struck and is not dying already.
+    if (Ref<Object> b = w.find_with_tag("boss"); b && b->find_ptr<Boss>() && b->get<BoxShape>().enabled() &&
+                                               b->get<Boss>().boss_HP > 0)
+        boss = b.get();
 
     float target_x = home_;
     Object* foe = near;

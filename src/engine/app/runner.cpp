@@ -63,9 +63,18 @@ std::string default_data_dir() {
 
 }  // namespace
 
+namespace {
+std::function<FrameDriver()>& autoplay_maker() {
+    static std::function<FrameDriver()> make;
+    return make;
+}
+}  // namespace
+
+void set_autoplay(std::function<FrameDriver()> make) { autoplay_maker() = std::move(make); }
+
 std::string usage() {
     return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
-           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE]\n"
+           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--autoplay]\n"
            "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n";
 }
 
@@ -104,6 +113,7 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
         };
         std::string v;
         if (a == "--headless") cfg.headless = true;
+        else if (a == "--autoplay") cfg.autoplay = true;
         else if (a == "--help" || a == "-h") {
             error = "help";
             return false;
@@ -171,8 +181,9 @@ double now_seconds() {
 }
 }  // namespace
 
-FrameLoop::FrameLoop(World& world, const RunConfig& cfg, Renderer* renderer)
-    : world_(world), cfg_(cfg), renderer_(renderer) {}
+FrameLoop::FrameLoop(World& world, const RunConfig& cfg, Renderer* renderer, FrameDriver driver)
+    : world_(world), cfg_(cfg), renderer_(renderer), driver_(std::move(driver)),
+      input_(impl_of(world).find_system<InputSystem>()) {}
 
 bool FrameLoop::step() {
     if ((cfg_.frames && frames_ >= *cfg_.frames) || g_quit || impl_of(world_).quit_requested) return false;
@@ -183,6 +194,10 @@ bool FrameLoop::step() {
         if (last_ >= 0) dt = static_cast<float>(t - last_);
         last_ = t;
     }
+    // A recording made in real time replays with the frame times it had.
+    if (input_)
+        if (auto recorded = input_->replay_frame_time(frames_ + 1)) dt = *recorded;
+    if (driver_ && !driver_(world_) && !windowed) return false;
     world_.step_frame(dt);  // the renderer shows the frame in its drawing phase
     ++frames_;
     if (cfg_.screenshot_frame && *cfg_.screenshot_frame == frames_ && !shot_) shoot();
@@ -221,7 +236,12 @@ int run(const RunConfig& cfg_in) {
     bool has_display = set("DISPLAY") || set("WAYLAND_DISPLAY");
     bool windowed = !cfg.headless && has_display;
     bool demo = !cfg.headless && !has_display;
+    if (cfg.autoplay && !autoplay_maker()) {
+        std::fprintf(stderr, "emberkeep: --autoplay: this program has no code player\n");
+        return 2;
+    }
     if (demo) {
+        cfg.autoplay = static_cast<bool>(autoplay_maker());  // the demo plays itself
         // No window to open: run ten seconds of the game headless and leave a picture of it.
         cfg.headless = true;
         if (!cfg.frames) cfg.frames = 600;
@@ -237,7 +257,7 @@ int run(const RunConfig& cfg_in) {
     World world;
     WorldImpl& w = impl_of(world);
     w.data_dir = cfg.data_dir.empty() ? default_data_dir() : cfg.data_dir;
-    w.random.seed(cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr)));
+    std::uint64_t seed = cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr));
 
     // The event dump opens before anything can log (the art loads with the first system
     // that draws), so that every line reaches it.
@@ -281,8 +301,11 @@ int run(const RunConfig& cfg_in) {
             close_events();
             return 2;
         }
+        // A recording replays with the seed and frame time it was made with.
+        if (!cfg.seed && input_system.replay_seed()) seed = *input_system.replay_seed();
     }
-    if (!cfg.record_file.empty() && !input_system.start_recording(cfg.record_file)) {
+    w.random.seed(seed);
+    if (!cfg.record_file.empty() && !input_system.start_recording(cfg.record_file, seed, cfg.dt, windowed)) {
         std::fprintf(stderr, "emberkeep: --record: cannot write %s: %s\n", shown(cfg.record_file).c_str(),
                      std::strerror(errno));
         close_events();
@@ -323,7 +346,9 @@ int run(const RunConfig& cfg_in) {
     } else {
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
-        FrameLoop loop(world, cfg, renderer);
+        FrameDriver driver;
+        if (cfg.autoplay) driver = autoplay_maker()();
+        FrameLoop loop(world, cfg, renderer, std::move(driver));
         while (loop.step()) {
         }
         if (!loop.finish()) code = 1;

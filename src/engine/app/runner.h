@@ -1,6 +1,7 @@
 #pragma once
 // The program around the world: command line, settings, the loop, the dumps.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,16 +24,24 @@ struct RunConfig {
     std::string data_dir;
     std::string screenshot;                         // PNG written after a frame
     std::optional<std::uint64_t> screenshot_frame;  // none: the last frame
+    bool autoplay = false;                          // the code player plays
 };
 
 class World;
 class Renderer;
+class InputSystem;
+
+// Something that plays the game: called before every frame, it may queue input for it;
+// false once it is done (a headless run then ends).
+using FrameDriver = std::function<bool(World&)>;
+// The game gives the engine its code player; --autoplay asks for a fresh one.
+void set_autoplay(std::function<FrameDriver()> make);
 
 // The main loop one frame at a time, so that a host loop (the browser's) can drive it.
 // Windowed, a frame takes the real time since the last one; otherwise cfg.dt.
 class FrameLoop {
 public:
-    FrameLoop(World& world, const RunConfig& cfg, Renderer* renderer);
+    FrameLoop(World& world, const RunConfig& cfg, Renderer* renderer, FrameDriver driver = {});
     // Runs one frame; false once the run is over (frame limit, quit, window closed).
     bool step();
     // After the last frame: writes the screenshot if it is still due. False on failure.
@@ -44,6 +53,8 @@ private:
     World& world_;
     const RunConfig& cfg_;
     Renderer* renderer_;
+    FrameDriver driver_;
+    InputSystem* input_ = nullptr;
     std::uint64_t frames_ = 0;
     double last_ = -1;  // seconds, steady clock
     bool shot_ = false;

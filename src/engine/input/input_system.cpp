@@ -30,7 +30,7 @@ const char* type_name(InputEvent::Type t) {
 }
 }  // namespace
 
-std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events) {
+std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt) {
     json list = json::array();
     for (const InputEvent& e : events) {
         json j{{"type", type_name(e.type)}};
@@ -42,7 +42,9 @@ std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>
         }
         list.push_back(std::move(j));
     }
-    return json{{"frame", frame}, {"events", std::move(list)}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    json line{{"frame", frame}, {"events", std::move(list)}};
+    if (dt >= 0) line["dt"] = dt;
+    return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 namespace {
@@ -84,8 +86,17 @@ std::string decode_event(const json& e, InputEvent& out) {
 
 }  // namespace
 
+namespace {
+// A frame time as the recorder writes it: finite, from 0 to 1 s.
+bool read_dt(const json& j, float& out) {
+    if (!j.is_number() || !(j.get<double>() >= 0 && j.get<double>() <= 1)) return false;
+    out = j.get<float>();
+    return true;
+}
+}  // namespace
+
 bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
-                       std::string& error) {
+                       std::string& error, std::optional<float>* dt) {
     JsonRead read = parse_json(line, "line");
     if (!read.ok()) {
         error = read.reason;
@@ -103,6 +114,14 @@ bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vecto
         return false;
     }
     frame = f->get<std::uint64_t>();
+    if (auto d = j.find("dt"); d != j.end()) {
+        float v = 0;
+        if (!read_dt(*d, v)) {
+            error = "dt: expected a frame time from 0 to 1 s, got " + json_excerpt(*d);
+            return false;
+        }
+        if (dt) *dt = v;
+    }
     for (const json& e : *ev) {
         InputEvent out;
         error = decode_event(e, out);
@@ -135,27 +154,55 @@ bool InputSystem::load_replay(const std::string& path, std::string& error) {
         return false;
     }
     std::string line;
+    bool first = true;
     for (int n = 1; std::getline(in, line); ++n) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        auto fail = [&](const std::string& why) {
+            error = printable(path) + ": line " + std::to_string(n) + ": " + why;
+            replay_.clear();
+            replay_dt_.clear();
+            return false;
+        };
+        // The first line may say how the run was made: {"seed": N, "dt": S}.
+        if (first && line.find("\"frame\"") == std::string::npos) {
+            first = false;
+            JsonRead head = parse_json(line, "line");
+            if (!head.ok() || !head.doc.is_object()) return fail(head.ok() ? "not a JSON object" : head.reason);
+            for (auto& [key, v] : head.doc.items()) {
+                float dt = 0;
+                if (key == "seed" && v.is_number_unsigned()) replay_seed_ = v.get<std::uint64_t>();
+                else if (key == "dt" && read_dt(v, dt) && dt > 0) replay_default_dt_ = dt;
+                else return fail("expected {\"seed\": N, \"dt\": S} or a frame line, got " + json_excerpt(head.doc));
+            }
+            continue;
+        }
+        first = false;
         std::uint64_t frame = 0;
         std::vector<InputEvent> events;
+        std::optional<float> dt;
         std::string e;
-        if (!decode_input_line(line, frame, events, e)) {
-            error = printable(path) + ": line " + std::to_string(n) + ": " + e;
-            replay_.clear();
-            return false;
-        }
+        if (!decode_input_line(line, frame, events, e, &dt)) return fail(e);
         auto& slot = replay_[frame];
         slot.insert(slot.end(), events.begin(), events.end());
+        if (dt) replay_dt_[frame] = *dt;
     }
     return true;
 }
 
-bool InputSystem::start_recording(const std::string& path) {
+std::optional<float> InputSystem::replay_frame_time(std::uint64_t frame) const {
+    if (auto it = replay_dt_.find(frame); it != replay_dt_.end()) return it->second;
+    return replay_default_dt_;
+}
+
+bool InputSystem::start_recording(const std::string& path, std::uint64_t seed, float dt, bool every_frame) {
     if (record_) std::fclose(record_);
     record_ = std::fopen(path.c_str(), "wb");
     record_failed_ = false;
-    return record_ != nullptr;
+    record_every_frame_ = every_frame;
+    if (!record_) return false;
+    std::string head = json{{"seed", seed}, {"dt", dt}}.dump() + "\n";
+    if (std::fwrite(head.data(), 1, head.size(), record_) != head.size()) record_failed_ = true;
+    return true;
 }
 
 void InputSystem::begin_frame(float unscaled_dt) {
@@ -172,8 +219,8 @@ void InputSystem::begin_frame(float unscaled_dt) {
         if (!std::isfinite(e.x) || !std::isfinite(e.y)) e.x = e.y = InputEvent::off_canvas;
     }
     input_.begin(unscaled_dt);
-    if (record_ && !input_.frame_.empty()) {
-        std::string line = encode_input_line(frame, input_.frame_) + "\n";
+    if (record_ && (record_every_frame_ || !input_.frame_.empty())) {
+        std::string line = encode_input_line(frame, input_.frame_, record_every_frame_ ? unscaled_dt : -1.0f) + "\n";
         if (std::fwrite(line.data(), 1, line.size(), record_) != line.size() || std::fflush(record_) != 0)
             record_failed_ = true;
     }

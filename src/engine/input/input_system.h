@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,8 +27,14 @@ public:
     // False with a message naming the file and line on a bad file (or a directory);
     // nothing is replayed then.
     bool load_replay(const std::string& path, std::string& error);
-    // Writes each frame's events as a JSON line; the file is closed with the system.
-    bool start_recording(const std::string& path);
+    // What the recording says of its run: the seed, the frame time of a headless run,
+    // and the frame time of each frame of a run in a window (real time).
+    std::optional<std::uint64_t> replay_seed() const { return replay_seed_; }
+    std::optional<float> replay_frame_time(std::uint64_t frame) const;
+    // Writes a first line with the run's seed and frame time, then each frame's events as
+    // a JSON line; with `every_frame` (a run in real time) every frame gets a line with
+    // its own frame time. The file is closed with the system.
+    bool start_recording(const std::string& path, std::uint64_t seed, float dt, bool every_frame);
     // Closes the recording; false when any line of it could not be written.
     bool finish_recording();
 
@@ -37,15 +44,20 @@ private:
     WorldImpl& w_;
     Input input_;
     std::map<std::uint64_t, std::vector<InputEvent>> replay_;
+    std::map<std::uint64_t, float> replay_dt_;  // frame times recorded in real time
+    std::optional<std::uint64_t> replay_seed_;
+    std::optional<float> replay_default_dt_;
+    bool record_every_frame_ = false;
     std::FILE* record_ = nullptr;
     bool record_failed_ = false;
     std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, int>> fingers_;
     bool mouse_down_ = false;
 };
 
-// One recording line: {"frame": N, "events": [...]}.
-std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events);
+// One recording line: {"frame": N, "events": [...]}, with "dt" when the frame's time is
+// kept (dt < 0: not kept).
+std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt = -1);
 bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
-                       std::string& error);
+                       std::string& error, std::optional<float>* dt = nullptr);
 
 }  // namespace ek

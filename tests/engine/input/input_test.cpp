@@ -118,7 +118,7 @@ TEST(InputRecording, LinesRoundTripAndBadLinesAreNamed) {
 TEST_F(InputTest, PointerPositionsThatAreNotFiniteGoOffTheCanvasAndAreRecordedSo) {
     std::string path = ::testing::TempDir() + "ek_record_nonfinite.jsonl";
     auto& sys = impl_of(world).system<InputSystem>();
-    ASSERT_TRUE(sys.start_recording(path));
+    ASSERT_TRUE(sys.start_recording(path, 1, 1.0f / 60, false));
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     frame_with({E::down(0, nan, 5), E::up(0, 3, -inf)});
     ASSERT_TRUE(sys.finish_recording());
@@ -128,6 +128,8 @@ TEST_F(InputTest, PointerPositionsThatAreNotFiniteGoOffTheCanvasAndAreRecordedSo
     }
     std::ifstream rec(path);
     std::string line;
+    ASSERT_TRUE(std::getline(rec, line));  // how the run was made
+    EXPECT_EQ(line, R"({"dt":0.01666666753590107,"seed":1})");
     ASSERT_TRUE(std::getline(rec, line));
     std::uint64_t frame = 0;
     std::vector<E> back;
