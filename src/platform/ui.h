@@ -96,6 +96,7 @@ public:
 private:
     std::string rendered_;
     int rendered_size_ = 0;
+    float rendered_scale_ = 0;  // screen pixels a canvas pixel, as rendered
     bool rendered_once_ = false;
     TextSlot slot_;
     std::uint32_t renders_ = 0;

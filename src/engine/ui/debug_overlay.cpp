@@ -27,13 +27,14 @@ std::string overlay_text(const std::string& text, std::size_t max) {
 }
 }  // namespace
 
-DebugOverlay::DebugOverlay(WorldImpl& w) : w_(w), text_(textures(w.world)) { w.system<InputSystem>(); }
+// The overlay's text stays in the plain face, in canvas pixels: it is for developers.
+DebugOverlay::DebugOverlay(WorldImpl& w) : w_(w), text_(textures(w.world), "") { w.system<InputSystem>(); }
 
 void DebugOverlay::set_line(Line& l, const std::string& text) {
     if (text == l.text) return;
     l.text = text;
     ++renders_;
-    text_.render(text, font_px, l.slot);
+    text_.render(text, font_px, 1.0f, l.slot);
 }
 
 void DebugOverlay::draw(float) {

@@ -66,10 +66,21 @@ TTF_Font* TextRenderer::font(int size) {
     return f;
 }
 
-bool TextRenderer::render(const std::string& text, int size, TextSlot& slot) {
+bool TextRenderer::render(const std::string& text, int size, float scale, TextSlot& slot) {
     slot.w = slot.h = 0;
     if (text.empty()) return true;
-    TTF_Font* f = font(size < 1 ? 1 : size);
+    if (!pixel_tried_ && !pixel_font_file_.empty()) {
+        pixel_tried_ = true;
+        std::string err;
+        if (!pixel_.load(pixel_font_file_, err)) error_ = err;  // the fallback serves; the caller may log it
+    }
+    const float screen = static_cast<float>(size) * scale;
+    if (pixel_.covers(text)) {
+        pixel_.render(text, static_cast<int>(screen / static_cast<float>(pixel_.line_height()) + 0.5f), textures_, slot);
+        return true;
+    }
+    const int px = static_cast<int>(screen + 0.5f);
+    TTF_Font* f = font(px < 1 ? 1 : px);
     if (!f) return false;
     SDL_Surface* rendered = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered) {

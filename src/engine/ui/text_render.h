@@ -1,8 +1,10 @@
 #pragma once
-// Text rendered with SDL2_ttf into CPU textures, in a font that fontconfig finds.
+// Text rendered into CPU textures at the screen's own resolution: in the game's pixel
+// font where it has every character, else with SDL2_ttf in a font fontconfig finds.
 #include <map>
 #include <string>
 
+#include "engine/ui/pixel_font.h"
 #include "platform/ui.h"
 
 typedef struct _TTF_Font TTF_Font;
@@ -14,19 +16,24 @@ std::string find_font_file(const std::string& family);
 
 class TextRenderer {
 public:
-    explicit TextRenderer(Textures& t) : textures_(t) {}
+    // `pixel_font`: the pixel font's file, "" for none.
+    TextRenderer(Textures& t, std::string pixel_font) : textures_(t), pixel_font_file_(std::move(pixel_font)) {}
     ~TextRenderer();
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
 
-    // Renders `text` in white (tinted when drawn) into the slot; false (and an empty
-    // slot) when no font could be opened.
-    bool render(const std::string& text, int size, TextSlot& slot);
+    // Renders `text` in white (tinted when drawn) into the slot, for a line `size` canvas
+    // pixels tall shown at `scale` screen pixels a canvas pixel; the slot then holds
+    // screen pixels. False (and an empty slot) when no font could be opened.
+    bool render(const std::string& text, int size, float scale, TextSlot& slot);
     const std::string& error() const { return error_; }
 
 private:
     TTF_Font* font(int size);
     Textures& textures_;
+    std::string pixel_font_file_;
+    PixelFont pixel_;
+    bool pixel_tried_ = false;
     std::map<int, TTF_Font*> fonts_;
     std::string error_;
     bool ttf_up_ = false;

@@ -11,7 +11,8 @@ namespace ek {
 UiSystem& ui_system(World& w) { return impl_of(w).system<UiSystem>(); }
 
 UiSystem::UiSystem(WorldImpl& w)
-    : w_(w), input_(w.system<InputSystem>().input()), draw_list_(w.system<DrawList>()), text_(textures(w.world)) {}
+    : w_(w), input_(w.system<InputSystem>().input()), draw_list_(w.system<DrawList>()),
+      text_(textures(w.world), w.data_dir.empty() ? std::string() : w.data_dir + "/fonts/pixel.json") {}
 
 void UiSystem::add(UiRect* r) {
     rects_.push_back(r);
@@ -177,11 +178,13 @@ void UiSystem::draw(float) {
             n.text->refresh();
             const TextSlot& s = n.text->rendered();
             if (s.w == 0 || !tex.valid(s.texture)) continue;
+            // The text holds screen pixels: on the canvas it covers them divided by the scale.
+            const float scale = draw_list_.viewport.scale;
             ScreenQuad q;
             q.texture = s.texture;
             q.src = {0, 0, s.w, s.h};
-            q.w = static_cast<float>(s.w);
-            q.h = static_cast<float>(s.h);
+            q.w = static_cast<float>(s.w) / scale;
+            q.h = static_cast<float>(s.h) / scale;
             switch (n.text->align) {
             case UiText::Align::left: q.x = b.x; break;
             case UiText::Align::center: q.x = b.x + (b.w - q.w) * 0.5f; break;

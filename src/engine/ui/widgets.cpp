@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/events.h"
+#include "engine/render/draw_list.h"
 #include "engine/ui/ui_system.h"
 
 namespace ek {
@@ -65,13 +66,15 @@ void UiImage::describe(Describe<UiImage>& d) {
 // --- UiText ---
 
 void UiText::refresh() {
-    if (rendered_once_ && rendered_ == text && rendered_size_ == font_size) return;
     UiSystem& ui = ui_system(world());
+    const float scale = impl_of(world()).system<DrawList>().viewport.scale;
+    if (rendered_once_ && rendered_ == text && rendered_size_ == font_size && rendered_scale_ == scale) return;
     rendered_once_ = true;
     rendered_ = text;
     rendered_size_ = font_size;
+    rendered_scale_ = scale;
     ++renders_;
-    if (!ui.text().render(text, font_size, slot_))
+    if (!ui.text().render(text, font_size, scale, slot_))
         world().log().error("UiText on '" + object().path() + "': " + ui.text().error());
 }
 
