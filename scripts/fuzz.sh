@@ -37,9 +37,8 @@ for entry in "${targets[@]}"; do
   seed_dir="$out/seeds/$name"
   mkdir -p "$corpus"
   rm -rf "$seed_dir" && mkdir -p "$seed_dir"
-  for s in $seeds; do
-    if [ -d "$s" ]; then find "$s" -maxdepth 1 -type f -exec cp {} "$seed_dir/" \;; else cp "$s" "$seed_dir/"; fi
-  done
+  # Named after their paths: data/layers.json and tests/data/layers.json are two seeds.
+  for f in $(find $seeds -maxdepth 1 -type f); do cp "$f" "$seed_dir/$(echo "$f" | tr / _)"; done
   log="$out/logs/$name.log"
   status=0
   "$out/fuzz_$name" -max_total_time="$secs" -max_len="$max_len" -timeout=25 -rss_limit_mb=4096 \
