@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
+
+#include "platform/float_chars.h"
 
 namespace ek {
 
@@ -16,7 +18,8 @@ namespace {
 bool same(const SettingValue& a, const SettingValue& b) {
     if (a.index() != b.index()) return false;
     if (const int* i = std::get_if<int>(&a)) return *i == std::get<int>(b);
-    return std::bit_cast<std::uint32_t>(std::get<float>(a)) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+    const float x = std::get<float>(a), y = std::get<float>(b);
+    return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
 bool key_char(char c) {
@@ -95,7 +98,15 @@ bool apply_assignment(Settings& settings, std::string_view text, std::string& er
     const bool is_float = value.find_first_of(".eE") != std::string_view::npos;
     int i = 0;
     float f = 0.0f;
-    const auto [end, ec] = is_float ? std::from_chars(first, last, f) : std::from_chars(first, last, i);
+    std::errc ec{};
+    const char* end = last;
+    if (is_float) {
+        ec = parse_float(value, f);
+    } else {
+        const auto r = std::from_chars(first, last, i);
+        end = r.ptr;
+        ec = r.ec;
+    }
     if (ec == std::errc::result_out_of_range) {
         error = "value " + quoted(value) + " for " + quoted(key) + " is out of range for " +
                 (is_float ? "a float" : "an int");

@@ -21,7 +21,8 @@
 #include "engine/input/input_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/debug_overlay.h"
-#include "engine/store/file_settings.h"
+#include "engine/host/host.h"
+#include "platform/float_chars.h"
 
 namespace ek {
 
@@ -49,16 +50,9 @@ std::string stored_setting(const Settings& settings, const std::string& assignme
     const std::string key = assignment.substr(0, assignment.find('='));
     if (!settings.has(key)) return key + " was not stored";
     if (settings.get_int(key, 0) == settings.get_int(key, 1)) return key + " = " + std::to_string(settings.get_int(key, 0)) + " (integer)";
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, settings.get_float(key, 0));
-    std::string text(buf, ec == std::errc() ? end : buf);
+    std::string text = float_text(settings.get_float(key, 0));
     if (text.find_first_of(".en") == std::string::npos) text += ".0";
     return key + " = " + text + " (float)";
-}
-
-std::string default_data_dir() {
-    if (const char* env = std::getenv("EMBERKEEP_DATA"); env && *env) return env;
-    return EK_SOURCE_DIR "/data";
 }
 
 }  // namespace
@@ -202,7 +196,7 @@ bool FrameLoop::step() {
     ++frames_;
     if (cfg_.screenshot_frame && *cfg_.screenshot_frame == frames_ && !shot_) shoot();
     // Without vsync a window would spin: hold it near 60 frames a second.
-    if (windowed && !renderer_->vsync()) {
+    if (windowed && !renderer_->vsync() && !host::paces_frames()) {
         double spare = 1.0 / 60.0 - (now_seconds() - last_);
         if (spare > 0) std::this_thread::sleep_for(std::chrono::duration<double>(spare));
     }
@@ -227,15 +221,44 @@ bool FrameLoop::finish() {
     return shoot();
 }
 
-int run(const RunConfig& cfg_in) {
-    RunConfig cfg = cfg_in;
-    auto set = [](const char* name) {  // `DISPLAY= emberkeep` means no display too
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-    bool has_display = set("DISPLAY") || set("WAYLAND_DISPLAY");
+namespace {
+
+// A run from start-up to its end. It lives on the heap: in the browser the frames run
+// after run() has returned.
+struct Session {
+    RunConfig cfg;
+    bool demo = false;
+    World world;
+    std::FILE* events_file = nullptr;
+    std::unique_ptr<EventLog> events;
+    std::unique_ptr<FrameLoop> loop;
+
+    explicit Session(const RunConfig& c) : cfg(c) {}
+    ~Session() { close_events(); }
+
+    // Detaches and closes the event dump; false if it lost lines.
+    bool close_events() {
+        if (!events_file) return true;
+        WorldImpl& w = impl_of(world);
+        w.log.set_sink(nullptr);
+        w.events = nullptr;
+        bool ok = events->finish();
+        ok = std::fclose(events_file) == 0 && ok;
+        events_file = nullptr;
+        if (!ok) std::fprintf(stderr, "emberkeep: --dump-events: cannot write %s\n", shown(cfg.dump_events).c_str());
+        return ok;
+    }
+
+    // Everything before the first frame: -1 when the frames may run, else the exit code.
+    int start();
+    // After the last frame (or none): the screenshot, the dumps, the settings; the exit code.
+    int finish(int code);
+};
+
+int Session::start() {
+    bool has_display = host::has_display();
     bool windowed = !cfg.headless && has_display;
-    bool demo = !cfg.headless && !has_display;
+    demo = !cfg.headless && !has_display;
     if (cfg.autoplay && !autoplay_maker()) {
         std::fprintf(stderr, "emberkeep: --autoplay: this program has no code player\n");
         return 2;
@@ -254,15 +277,12 @@ int run(const RunConfig& cfg_in) {
                      static_cast<unsigned long long>(*cfg.frames));
     }
 
-    World world;
     WorldImpl& w = impl_of(world);
-    w.data_dir = cfg.data_dir.empty() ? default_data_dir() : cfg.data_dir;
+    w.data_dir = cfg.data_dir.empty() ? host::default_data_dir() : cfg.data_dir;
     std::uint64_t seed = cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr));
 
     // The event dump opens before anything can log (the art loads with the first system
     // that draws), so that every line reaches it.
-    std::FILE* events_file = nullptr;
-    std::unique_ptr<EventLog> events;
     if (!cfg.dump_events.empty()) {
         events_file = std::fopen(cfg.dump_events.c_str(), "wb");
         if (!events_file) {
@@ -272,24 +292,11 @@ int run(const RunConfig& cfg_in) {
         }
         events = std::make_unique<EventLog>(w, events_file);
         w.events = events.get();
-        w.log.set_sink([&](const LogLine& l) { events->log_line(l.level == LogLevel::error, l.text); });
+        w.log.set_sink([this](const LogLine& l) { events->log_line(l.level == LogLevel::error, l.text); });
     }
-    // Whatever way the run ends, the dump is detached and closed; false if it lost lines.
-    auto close_events = [&]() {
-        if (!events_file) return true;
-        w.log.set_sink(nullptr);
-        w.events = nullptr;
-        bool ok = events->finish();
-        ok = std::fclose(events_file) == 0 && ok;
-        events_file = nullptr;
-        if (!ok) std::fprintf(stderr, "emberkeep: --dump-events: cannot write %s\n", shown(cfg.dump_events).c_str());
-        return ok;
-    };
 
-    const std::string settings_path = cfg.settings_path.empty() ? FileSettings::default_path() : cfg.settings_path;
-    if (struct stat st {}; !cfg.settings_path.empty() && ::stat(settings_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr, "emberkeep: --settings: %s is not a regular file\n", shown(settings_path).c_str());
-        close_events();
+    if (struct stat st {}; !cfg.settings_path.empty() && ::stat(cfg.settings_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "emberkeep: --settings: %s is not a regular file\n", shown(cfg.settings_path).c_str());
         return 2;
     }
 
@@ -298,7 +305,6 @@ int run(const RunConfig& cfg_in) {
         std::string err;
         if (!input_system.load_replay(cfg.input_file, err)) {
             std::fprintf(stderr, "emberkeep: --input: %s\n", err.c_str());
-            close_events();
             return 2;
         }
         // A recording replays with the seed and frame time it was made with.
@@ -308,7 +314,6 @@ int run(const RunConfig& cfg_in) {
     if (!cfg.record_file.empty() && !input_system.start_recording(cfg.record_file, seed, cfg.dt, windowed)) {
         std::fprintf(stderr, "emberkeep: --record: cannot write %s: %s\n", shown(cfg.record_file).c_str(),
                      std::strerror(errno));
-        close_events();
         return 1;
     }
     w.system<DebugOverlay>();
@@ -322,39 +327,38 @@ int run(const RunConfig& cfg_in) {
             renderer = &attach_renderer(world, ro);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "emberkeep: %s\n", e.what());
-            close_events();
             return 1;
         }
     }
 
-    auto file_settings = std::make_unique<FileSettings>(settings_path, w.log);
+    std::unique_ptr<Settings> settings = host::open_settings(cfg.settings_path, w.log);
     for (const std::string& a : cfg.assignments) {
         std::string err;
-        if (apply_assignment(*file_settings, a, err))
-            std::fprintf(stderr, "emberkeep: --set: %s\n", stored_setting(*file_settings, a).c_str());
+        if (apply_assignment(*settings, a, err))
+            std::fprintf(stderr, "emberkeep: --set: %s\n", stored_setting(*settings, a).c_str());
     }
-    world.set_settings(std::move(file_settings));
+    world.set_settings(std::move(settings));
 
     const std::vector<std::string>& order = world.build_order();
     std::string first = !cfg.scene.empty() ? cfg.scene : (order.empty() ? std::string() : order.front());
-    int code = 0;
     if (first.empty()) {
         w.log.error("no scene to start: the build order is empty and no --scene was given");
-        code = 1;
-    } else if (!world.load_scene_now(first)) {
-        code = 1;
-    } else {
-        std::signal(SIGINT, on_signal);
-        std::signal(SIGTERM, on_signal);
-        FrameDriver driver;
-        if (cfg.autoplay) driver = autoplay_maker()();
-        FrameLoop loop(world, cfg, renderer, std::move(driver));
-        while (loop.step()) {
-        }
-        if (!loop.finish()) code = 1;
+        return finish(1);
+    }
+    if (!world.load_scene_now(first)) return finish(1);
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    FrameDriver driver;
+    if (cfg.autoplay) driver = autoplay_maker()();
+    loop = std::make_unique<FrameLoop>(world, cfg, renderer, std::move(driver));
+    return -1;
+}
+
+int Session::finish(int code) {
+    if (loop) {
+        if (!loop->finish()) code = 1;
         else if (demo) std::fprintf(stderr, "emberkeep: the last frame is in %s\n", cfg.screenshot.c_str());
     }
-
     if (!cfg.dump_state.empty()) {
         std::ofstream out(cfg.dump_state, std::ios::binary);
         out << state_dump(world).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
@@ -364,13 +368,24 @@ int run(const RunConfig& cfg_in) {
             code = code ? code : 1;
         }
     }
-    if (!cfg.record_file.empty() && !input_system.finish_recording()) {
+    auto* input_system = impl_of(world).find_system<InputSystem>();
+    if (!cfg.record_file.empty() && input_system && !input_system->finish_recording()) {
         std::fprintf(stderr, "emberkeep: --record: cannot write %s\n", shown(cfg.record_file).c_str());
         code = code ? code : 1;
     }
     world.settings().flush();
     if (!close_events()) code = code ? code : 1;
     return code;
+}
+
+}  // namespace
+
+int run(const RunConfig& cfg) {
+    auto session = std::make_shared<Session>(cfg);
+    int code = session->start();
+    if (code >= 0) return code;
+    return host::run_frames(
+        session->world, [session] { return session->loop->step(); }, [session] { return session->finish(0); });
 }
 
 int run_main(int argc, const char* const* argv) {

@@ -2,38 +2,17 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstring>
 
-namespace ek {
+#include "engine/host/host.h"
 
-std::string find_font_file(const std::string& family) {
-    std::string out;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return out;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (pattern) {
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        if (match) {
-            FcChar8* file = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-                out = reinterpret_cast<const char*>(file);
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
-    }
-    FcConfigDestroy(config);
-    return out;
-}
+namespace ek {
 
 namespace {
 const std::string& default_font() {
     // Looked up once per program: the installed fonts do not change while we run.
-    static const std::string path = find_font_file("DejaVu Sans");
+    static const std::string path = host::font_file();
     return path;
 }
 }  // namespace

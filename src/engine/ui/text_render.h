@@ -1,6 +1,7 @@
 #pragma once
 // Text rendered into CPU textures at the screen's own resolution: in the game's pixel
-// font where it has every character, else with SDL2_ttf in a font fontconfig finds.
+// font where it has every character, else with SDL2_ttf in DejaVu Sans, which the host
+// finds (fontconfig on the desktop, a file in the bundle in the browser).
 #include <map>
 #include <string>
 
@@ -10,9 +11,6 @@
 typedef struct _TTF_Font TTF_Font;
 
 namespace ek {
-
-// The file of the best match for a family ("DejaVu Sans"), or "" when there is none.
-std::string find_font_file(const std::string& family);
 
 class TextRenderer {
 public:

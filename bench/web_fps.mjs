@@ -1,0 +1,72 @@
+// The wave level's frame rate in headless Chromium against the native build, measured in
+// one run on one machine, and the time from page load to the first drawn frame.
+//   node bench/web_fps.mjs            (needs build/web/ and build/release/emberkeep)
+// Environment: EK_NATIVE (the native binary), EK_SECONDS (each browser measurement, 3).
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { launch, openGame, serve, sourceDir } from '../tests/web/browser.mjs';
+
+const native = process.env.EK_NATIVE || path.join(sourceDir, 'build/release/emberkeep');
+const seconds = Number(process.env.EK_SECONDS || 3);
+// The knight cannot fall, so the level keeps its soldiers and arrows coming throughout.
+const level = ['--scene', 'Wave', '--seed', '1', '--set', 'PlayerHealth=100000.0'];
+
+function nativeFps(frames) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'emberkeep-bench-'));
+  const t0 = process.hrtime.bigint();
+  execFileSync(native, [...level, '--headless', '--frames', String(frames), '--settings', path.join(dir, 's.json')],
+    { stdio: 'ignore', env: { ...process.env, SDL_VIDEODRIVER: 'dummy' } });
+  const s = Number(process.hrtime.bigint() - t0) / 1e9;
+  fs.rmSync(dir, { recursive: true, force: true });
+  return frames / s;
+}
+
+async function browserFps(context, base, { args = [], loop }) {
+  const page = await openGame(context, base, { args: [...level, ...args], loop });
+  await page.waitForTimeout(1000);  // past start-up and the first soldiers
+  const f0 = await page.evaluate(() => window.ek.frames());
+  const t0 = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const f1 = await page.evaluate(() => window.ek.frames());
+  const fps = ((f1 - f0) * 1000) / (Date.now() - t0);
+  await page.evaluate(() => localStorage.clear());
+  return fps;
+}
+
+async function firstFrames(context, base, n) {
+  const times = [];
+  for (let i = 0; i < n; ++i) {
+    const page = await openGame(context, base, { loop: 'frame' });
+    times.push(await page.evaluate(() => window.ek.firstFrameMs));
+    await page.evaluate(() => localStorage.clear());
+  }
+  return times.sort((a, b) => a - b);
+}
+
+if (!fs.existsSync(native)) {
+  console.error(`no ${native}: cmake --preset release && cmake --build --preset release`);
+  process.exit(2);
+}
+const server = await serve();
+const browser = await launch();
+try {
+  const firsts = await firstFrames(browser.context, server.url, 5);
+  const nat = nativeFps(3000);
+  const headless = await browserFps(browser.context, server.url, { args: ['--headless', '--dt', String(1 / 60)], loop: 'immediate' });
+  const drawn = await browserFps(browser.context, server.url, { loop: 'immediate' });
+  const play = await browserFps(browser.context, server.url, { loop: 'frame' });
+  const nat2 = nativeFps(3000);  // again, to see how steady the machine was
+  const row = (name, fps) => console.log(`${name.padEnd(44)} ${fps.toFixed(0).padStart(7)} fps  ${(fps / nat).toFixed(3)} of native`);
+  console.log(`first drawn frame after page load: median ${firsts[2].toFixed(0)} ms (of ${firsts.map((t) => t.toFixed(0)).join(', ')})`);
+  row('native headless (no drawing)', nat);
+  row('native headless, again', nat2);
+  row('browser headless (--headless, no drawing)', headless);
+  row('browser drawn, flat out (loop=immediate)', drawn);
+  row('browser drawn, animation frames (play)', play);
+} finally {
+  await browser.close();
+  await server.close();
+}

@@ -1,0 +1,117 @@
+// The browser side of the host: the page's canvas, data and font inside the bundle,
+// settings in localStorage, and the page's own loop driving one frame at a time. The
+// page (web/index.html) reads the game through the ek_* hooks below.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <string>
+
+#include "engine/app/state_dump.h"
+#include "engine/host/host.h"
+#include "engine/store/local_storage.h"
+#include "platform/settings.h"
+#include "platform/world.h"
+
+namespace ek::host {
+
+bool has_display() { return true; }
+
+// Where the build puts them in the bundle's file system (CMakeLists.txt).
+std::string default_data_dir() { return "/data"; }
+std::string font_file() { return "/fonts/DejaVuSans.ttf"; }
+
+std::unique_ptr<Settings> open_settings(const std::string& path, Log& log) {
+    return std::make_unique<StorageSettings>(std::make_unique<LocalStorage>(),
+                                             path.empty() ? "emberkeep/settings.json" : path, log);
+}
+
+bool paces_frames() { return true; }
+
+namespace {
+
+struct PageLoop {
+    World* world = nullptr;
+    std::function<bool()> frame;
+    std::function<int()> done;
+    bool over = false;
+};
+PageLoop* g_loop = nullptr;  // lives as long as the page
+
+// clang-format off
+// 0: animation frames (play), 1: a 16 ms timer (headless tests: a page in the background
+// or under a virtual clock gets no animation frames), 2: as fast as it goes (benchmarks).
+EM_JS(int, ek_loop_mode, (), {
+    var m = Module['ekLoop'];
+    return m === 'timeout' ? 1 : (m === 'immediate' ? 2 : 0);
+});
+EM_JS(void, ek_tell_page, (int what, int code), {
+    if (what === 0 && Module['ekFirstFrame']) Module['ekFirstFrame']();
+    if (what === 1 && Module['ekExit']) Module['ekExit'](code);
+});
+// clang-format on
+
+void tick() {
+    PageLoop& l = *g_loop;
+    if (l.over) return;
+    if (!l.frame()) {
+        l.over = true;
+        emscripten_cancel_main_loop();
+        ek_tell_page(1, l.done());
+        return;
+    }
+    if (l.world->frame_count() == 1) ek_tell_page(0, 0);
+}
+
+// A page is closed or reloaded without the run coming to its end: what the settings
+// still hold goes to storage when the page is hidden or left.
+void flush_settings() {
+    if (g_loop) g_loop->world->settings().flush();
+}
+EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    if (e->hidden) flush_settings();
+    return EM_FALSE;
+}
+const char* on_unload(int, const void*, void*) {
+    flush_settings();
+    return nullptr;  // no "leave this page?" question
+}
+
+}  // namespace
+
+int run_frames(World& world, std::function<bool()> frame, std::function<int()> done) {
+    g_loop = new PageLoop{&world, std::move(frame), std::move(done)};
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on_visibility);
+    emscripten_set_beforeunload_callback(nullptr, on_unload);
+    // Returns at once: main() ends and the page goes on calling tick.
+    emscripten_set_main_loop(tick, 0, 0);
+    switch (ek_loop_mode()) {
+        case 1:
+            emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 16);
+            break;
+        case 2:
+            emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace ek::host
+
+// Hooks for the page and its tests: the state dump (scene, objects, settings) as JSON,
+// the scene's name, the frames run. The text lives until the next call.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const char* ek_state() {
+    static std::string text;
+    if (!ek::host::g_loop) return "null";
+    text = ek::state_dump(*ek::host::g_loop->world).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* ek_scene() {
+    return ek::host::g_loop ? ek::host::g_loop->world->scene_name().c_str() : "";
+}
+EMSCRIPTEN_KEEPALIVE double ek_frames() {
+    return ek::host::g_loop ? static_cast<double>(ek::host::g_loop->world->frame_count()) : 0.0;
+}
+}

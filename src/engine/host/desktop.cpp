@@ -1,0 +1,64 @@
+// The desktop side of the host: fontconfig, a settings file, a plain loop.
+#include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
+
+#include "engine/host/host.h"
+#include "engine/store/file_settings.h"
+
+namespace ek::host {
+
+namespace {
+
+// The file of the best match for a family ("DejaVu Sans"), or "" when there is none.
+std::string find_font_file(const std::string& family) {
+    std::string out;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return out;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (pattern) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        if (match) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+                out = reinterpret_cast<const char*>(file);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(config);
+    return out;
+}
+
+bool set(const char* name) {  // `DISPLAY= emberkeep` means no display too
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+}  // namespace
+
+bool has_display() { return set("DISPLAY") || set("WAYLAND_DISPLAY"); }
+
+std::string default_data_dir() {
+    if (const char* env = std::getenv("EMBERKEEP_DATA"); env && *env) return env;
+    return EK_SOURCE_DIR "/data";
+}
+
+std::string font_file() { return find_font_file("DejaVu Sans"); }
+
+std::unique_ptr<Settings> open_settings(const std::string& path, Log& log) {
+    return std::make_unique<FileSettings>(path.empty() ? FileSettings::default_path() : path, log);
+}
+
+bool paces_frames() { return false; }
+
+int run_frames(World&, std::function<bool()> frame, std::function<int()> done) {
+    while (frame()) {
+    }
+    return done();
+}
+
+}  // namespace ek::host

@@ -1,0 +1,112 @@
+// What the smoke test and the browser benchmark share: a static server for build/web/
+// on 127.0.0.1, Debian's Chromium started headless through playwright-core, and the
+// page's hooks (window.ek).
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = path.resolve(here, '../..');
+export const webDir = process.env.EK_WEB_DIR || path.join(sourceDir, 'build/web');
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+};
+
+// Serves `dir` until close(); resolves to { url, close }.
+export function serve(dir = webDir) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(dir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, {
+      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-store',
+    });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        close: () => new Promise((done) => { server.closeAllConnections?.(); server.close(done); }),
+      });
+    });
+  });
+}
+
+// Chromium from $CHROMIUM or the PATH: never a browser that a tool downloaded.
+export function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      try {
+        fs.accessSync(p, fs.constants.X_OK);
+        return p;
+      } catch { /* next */ }
+    }
+  }
+  throw new Error('no chromium on PATH (apt-get install chromium, or set CHROMIUM)');
+}
+
+// A headless Chromium with a fresh profile of its own, a 1280 x 720 touch screen.
+// Resolves to { context, close }.
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'emberkeep-chromium-'));
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(),
+    headless: true,
+    args,
+    viewport: { width: 1280, height: 720 },
+    hasTouch: true,
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens the game with these command-line arguments and page parameters and waits for
+// its first drawn frame. Collects the page's console lines in page.lines.
+export async function openGame(context, base, { args = [], loop = 'timeout', page } = {}) {
+  page = page || context.pages()[0] || (await context.newPage());
+  if (!page.lines) {
+    page.lines = [];
+    page.on('console', (m) => page.lines.push({ type: m.type(), text: m.text() }));
+    page.on('pageerror', (e) => page.lines.push({ type: 'pageerror', text: String(e) }));
+  }
+  const q = new URLSearchParams({ loop });
+  for (const a of args) q.append('arg', a);
+  await page.goto(`${base}?${q}`);
+  await page.waitForFunction(() => window.ek && (window.ek.firstFrameMs !== null || window.ek.errors.length), null,
+    { timeout: 30000 });
+  const errors = await page.evaluate(() => window.ek.errors);
+  if (errors.length) throw new Error('the page failed: ' + errors.join('; '));
+  return page;
+}
+
+// The JSON lines of the event dump (--dump-events /dev/stdout) seen so far.
+export function events(page) {
+  const out = [];
+  for (const l of page.lines) {
+    if (!l.text.startsWith('{"frame"')) continue;
+    try { out.push(JSON.parse(l.text)); } catch { /* a line that only looks like one */ }
+  }
+  return out;
+}

@@ -1,0 +1,162 @@
+// The browser build in headless Chromium: the menu draws, a tap on Start reaches the
+// wave level, two fingers on Left and Attack both act, and the settings outlive a reload
+// (a corrupt stored text is set aside). Needs build/web/ (./play-web.sh --build-only).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { events, launch, openGame, serve, sourceDir } from './browser.mjs';
+
+const shots = process.env.EK_WEB_SHOTS || path.join(sourceDir, 'build/web-smoke');
+const KEY = 'emberkeep/settings.json';
+
+// A UI element's rectangle on the 1920 x 1080 canvas, from the scene data: each UiRect
+// sits in its parent's by anchor, pivot, position and size (y down).
+function uiRect(file, names) {
+  let objects = JSON.parse(fs.readFileSync(path.join(sourceDir, 'data', file), 'utf8'));
+  objects = objects.objects || [objects];
+  let rect = { x: 0, y: 0, w: 1920, h: 1080 };
+  for (const name of names) {
+    const o = objects.find((c) => c.name === name);
+    assert.ok(o, `${file}: no ${names.join('/')}`);
+    const r = (o.components || []).find((c) => c.type === 'UiRect');
+    if (r) {
+      const [ax, ay] = r.anchor || [0, 0], [px, py] = r.pivot || [0, 0];
+      const [x, y] = r.position || [0, 0], [w, h] = r.size;
+      rect = { x: rect.x + ax * rect.w + x - px * w, y: rect.y + ay * rect.h + y - py * h, w, h };
+    }
+    objects = o.children || [];
+  }
+  return rect;
+}
+
+// The centre of a canvas rectangle in page pixels.
+async function onPage(page, rect) {
+  const box = await page.locator('#canvas').boundingBox();
+  return {
+    x: box.x + ((rect.x + rect.w / 2) * box.width) / 1920,
+    y: box.y + ((rect.y + rect.h / 2) * box.height) / 1080,
+  };
+}
+
+// Distinct colours in a screenshot, counted by the page itself (it decodes PNG).
+function colours(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < px.length; i += 4 * 7) seen.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+    return seen.size;
+  }, png.toString('base64'));
+}
+
+async function shoot(page, name) {
+  fs.mkdirSync(shots, { recursive: true });
+  const file = path.join(shots, name);
+  const png = await page.screenshot({ path: file });
+  console.log(`# screenshot: ${file}`);
+  return png;
+}
+
+const state = (page) => page.evaluate(() => window.ek.state());
+const knight = (s) => s.objects.find((o) => o.name === 'Knight' && o.tag === 'Player');
+const behaviour = (o, type) => o.behaviours.find((b) => b.type === type);
+async function frames(page, n) {
+  const until = (await page.evaluate(() => window.ek.frames())) + n;
+  await page.waitForFunction((f) => window.ek.frames() >= f, until, { timeout: 20000 });
+}
+// Errors of the page, and the engine's error lines (its stderr, which reaches the console as warnings).
+const errorLines = (page) =>
+  page.lines.filter((l) => l.type === 'error' || l.type === 'pageerror' || l.text.startsWith('error: ')).map((l) => l.text);
+
+test('the game in headless Chromium', async (t) => {
+  const server = await serve();
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    await server.close();
+  });
+  // WebSmoke: a value that only --set writes (starting a game resets the knight's health).
+  const args = ['--seed', '1', '--set', 'WebSmoke=7', '--dump-events', '/dev/stdout'];
+  const page = await openGame(browser.context, server.url, { args });
+  const cdp = await browser.context.newCDPSession(page);
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+
+  await t.test('the main menu draws', async () => {
+    assert.equal(await page.evaluate(() => window.ek.scene()), 'Mainmenu');
+    const ms = await page.evaluate(() => window.ek.firstFrameMs);
+    console.log(`# first frame ${ms.toFixed(0)} ms after the page began to load`);
+    assert.ok((await colours(page, await shoot(page, 'menu.png'))) > 50, 'the menu is more than a few flat colours');
+    assert.deepEqual(errorLines(page), []);
+  });
+
+  await t.test('a tap on Start reaches the wave level', async () => {
+    const start = await onPage(page, uiRect('scenes/Mainmenu.json', ['Menu', 'Start']));
+    await touch('touchStart', [{ x: start.x, y: start.y, id: 1 }]);
+    await touch('touchEnd', []);
+    await page.waitForFunction(() => window.ek.scene() === 'Wave', null, { timeout: 10000 });
+    const clicks = events(page).filter((e) => e.event === 'button' && e.name === 'Start');
+    assert.deepEqual(clicks.map((e) => e.kind), ['press', 'release', 'click']);
+    await frames(page, 10);
+    await shoot(page, 'wave.png');
+  });
+
+  await t.test('two fingers hold Left and Attack at once, and both act', async () => {
+    const left = await onPage(page, uiRect('templates/Hud.json', ['Hud', 'Touch', 'Left']));
+    const attack = await onPage(page, uiRect('templates/Hud.json', ['Hud', 'Touch', 'Attack']));
+    const x0 = knight(await state(page)).position[0];
+    const seen = events(page).length;
+    await touch('touchStart', [{ x: left.x, y: left.y, id: 1 }, { x: attack.x, y: attack.y, id: 2 }]);
+    await frames(page, 30);
+    const held = await state(page);
+    await shoot(page, 'two-fingers.png');
+    await touch('touchEnd', []);
+    await frames(page, 2);
+
+    const buttons = events(page).slice(seen).filter((e) => e.event === 'button');
+    const kinds = (name) => buttons.filter((e) => e.name === name).map((e) => e.kind);
+    assert.deepEqual(kinds('Left'), ['press', 'release', 'click']);
+    assert.deepEqual(kinds('Attack'), ['press', 'release', 'click']);
+    const pressed = buttons.filter((e) => e.kind === 'press');
+    const released = buttons.filter((e) => e.kind === 'release');
+    assert.ok(Math.max(...pressed.map((e) => e.frame)) < Math.min(...released.map((e) => e.frame)),
+      'both were down together');
+    assert.equal(behaviour(knight(held), 'Movement').fields.isMoveLef, true);
+    assert.ok(knight(held).position[0] < x0 - 0.5, `the knight walked left: ${x0} -> ${knight(held).position[0]}`);
+    assert.deepEqual(errorLines(page), []);
+  });
+
+  await t.test('a reload keeps the stored settings', async () => {
+    const before = (await state(page)).settings;
+    assert.equal(typeof before.PlayerHealth, 'number');  // the knight keeps his health there
+    assert.equal(before.WebSmoke, 7);
+    page.lines.length = 0;
+    await openGame(browser.context, server.url, { page });  // no --set this time
+    assert.equal(await page.evaluate(() => window.ek.scene()), 'Mainmenu');
+    const after = (await state(page)).settings;
+    assert.equal(after.PlayerHealth, before.PlayerHealth);
+    assert.equal(after.WebSmoke, 7);
+    assert.deepEqual(errorLines(page), []);
+  });
+
+  await t.test('a corrupt stored text is set aside and the game starts', async () => {
+    const bad = '{"version": 1, "values": {';
+    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, bad]);
+    page.lines.length = 0;
+    await openGame(browser.context, server.url, { page });
+    assert.deepEqual((await state(page)).settings, {});
+    assert.equal(await page.evaluate((k) => localStorage.getItem(k + '.corrupt'), KEY), bad);
+    assert.equal(await page.evaluate((k) => localStorage.getItem(k), KEY), null);
+    const errors = errorLines(page);
+    assert.equal(errors.length, 1, errors.join('\n'));
+    assert.match(errors[0], /settings: stored emberkeep\/settings\.json .*kept it as emberkeep\/settings\.json\.corrupt/);
+  });
+});
