@@ -54,11 +54,11 @@ const server = await serve();
 const browser = await launch();
 try {
   const firsts = await firstFrames(browser.context, server.url, 5);
-  const nat = nativeFps(3000);
+  const nat = nativeFps(20000);
   const headless = await browserFps(browser.context, server.url, { args: ['--headless', '--dt', String(1 / 60)], loop: 'immediate' });
   const drawn = await browserFps(browser.context, server.url, { loop: 'immediate' });
   const play = await browserFps(browser.context, server.url, { loop: 'frame' });
-  const nat2 = nativeFps(3000);  // again, to see how steady the machine was
+  const nat2 = nativeFps(20000);  // again, to see how steady the machine was
   const row = (name, fps) => console.log(`${name.padEnd(44)} ${fps.toFixed(0).padStart(7)} fps  ${(fps / nat).toFixed(3)} of native`);
   console.log(`first drawn frame after page load: median ${firsts[2].toFixed(0)} ms (of ${firsts.map((t) => t.toFixed(0)).join(', ')})`);
   row('native headless (no drawing)', nat);
