@@ -8,10 +8,11 @@ bash scripts/setup_web.sh
 prefix="$(bash scripts/web_deps.sh)"
 cache="$(dirname "$prefix")"
 source scripts/web_env.sh
+mkdir -p build
 if [ ! -f build/web/build.ninja ]; then
   emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DEK_WERROR=ON -DEK_TESTS=OFF \
     -DEK_BENCH=OFF -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" >build/web-configure.log 2>&1 ||
-    { mkdir -p build; tail -30 build/web-configure.log >&2; exit 1; }
+    { tail -30 build/web-configure.log >&2; exit 1; }
 fi
 cmake --build build/web
 echo "web: built build/web/ (index.html, game.js, game.wasm, game.data)" >&2
