@@ -134,6 +134,23 @@ test('the game in headless Chromium', async (t) => {
     assert.deepEqual(errorLines(page), []);
   });
 
+  await t.test('on a screen of another shape the picture stays 16:9 and the buttons still answer', async () => {
+    await page.setViewportSize({ width: 1000, height: 700 });
+    await frames(page, 5);
+    const box = await page.locator('#canvas').boundingBox();
+    assert.ok(Math.abs(box.width - 1000) < 1 && Math.abs(box.height - 562.5) < 1, JSON.stringify(box));
+    assert.ok(Math.abs(box.y - (700 - box.height) / 2) < 1, 'bars above and below');
+    const right = await onPage(page, uiRect('templates/Hud.json', ['Hud', 'Touch', 'Right']));
+    const x0 = knight(await state(page)).position[0];
+    await touch('touchStart', [{ x: right.x, y: right.y, id: 3 }]);
+    await frames(page, 20);
+    const x1 = knight(await state(page)).position[0];
+    await touch('touchEnd', []);
+    await shoot(page, 'letterbox.png');
+    assert.ok(x1 > x0 + 0.3, `the knight walked right: ${x0} -> ${x1}`);
+    await page.setViewportSize({ width: 1280, height: 720 });
+  });
+
   await t.test('a reload keeps the stored settings', async () => {
     const before = (await state(page)).settings;
     assert.equal(typeof before.PlayerHealth, 'number');  // the knight keeps his health there
