@@ -14,15 +14,17 @@ const seconds = Number(process.env.EK_SECONDS || 3);
 // The knight cannot fall, so the level keeps its soldiers and arrows coming throughout.
 const level = ['--scene', 'Wave', '--seed', '1', '--set', 'PlayerHealth=100000.0'];
 
-function nativeFps(frames) {
+function nativeSeconds(frames) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'emberkeep-bench-'));
   const t0 = process.hrtime.bigint();
   execFileSync(native, [...level, '--headless', '--frames', String(frames), '--settings', path.join(dir, 's.json')],
     { stdio: 'ignore', env: { ...process.env, SDL_VIDEODRIVER: 'dummy' } });
   const s = Number(process.hrtime.bigint() - t0) / 1e9;
   fs.rmSync(dir, { recursive: true, force: true });
-  return frames / s;
+  return s;
 }
+// Frames 20001 to 40000 of the level: the difference of two runs leaves start-up out.
+const nativeFps = () => 20000 / (nativeSeconds(40000) - nativeSeconds(20000));
 
 async function browserFps(context, base, { args = [], loop }) {
   const page = await openGame(context, base, { args: [...level, ...args], loop });
@@ -34,6 +36,21 @@ async function browserFps(context, base, { args = [], loop }) {
   const fps = ((f1 - f0) * 1000) / (Date.now() - t0);
   await page.evaluate(() => localStorage.clear());
   return fps;
+}
+
+// The same frames as the native run (20001 to 40000, headless, the same frame time),
+// called in one go from the page: the simulation's own cost, without the loop's
+// hand-back to the browser in every frame.
+async function browserBatchFps(context, base) {
+  const page = await openGame(context, base, { args: [...level, '--headless', '--dt', String(1 / 60)], loop: 'timeout' });
+  const ms = await page.evaluate(() => {
+    const first = 20000 - window.ek.frames();
+    if (window.ek.runFrames(first) !== first) return -1;
+    const t0 = performance.now();
+    return window.ek.runFrames(20000) === 20000 ? performance.now() - t0 : -1;
+  });
+  await page.evaluate(() => localStorage.clear());
+  return (20000 * 1000) / ms;
 }
 
 async function firstFrames(context, base, n) {
@@ -54,16 +71,18 @@ const server = await serve();
 const browser = await launch();
 try {
   const firsts = await firstFrames(browser.context, server.url, 5);
-  const nat = nativeFps(20000);
+  const nat = nativeFps();
+  const batch = await browserBatchFps(browser.context, server.url);
   const headless = await browserFps(browser.context, server.url, { args: ['--headless', '--dt', String(1 / 60)], loop: 'immediate' });
   const drawn = await browserFps(browser.context, server.url, { loop: 'immediate' });
   const play = await browserFps(browser.context, server.url, { loop: 'frame' });
-  const nat2 = nativeFps(20000);  // again, to see how steady the machine was
+  const nat2 = nativeFps();  // again, to see how steady the machine was
   const row = (name, fps) => console.log(`${name.padEnd(44)} ${fps.toFixed(0).padStart(7)} fps  ${(fps / nat).toFixed(3)} of native`);
   console.log(`first drawn frame after page load: median ${firsts[2].toFixed(0)} ms (of ${firsts.map((t) => t.toFixed(0)).join(', ')})`);
   row('native headless (no drawing)', nat);
   row('native headless, again', nat2);
-  row('browser headless (--headless, no drawing)', headless);
+  row('browser headless, 20000 frames in one call', batch);
+  row('browser headless, a frame a loop turn', headless);
   row('browser drawn, flat out (loop=immediate)', drawn);
   row('browser drawn, animation frames (play)', play);
 } finally {

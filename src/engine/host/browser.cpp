@@ -99,8 +99,8 @@ int run_frames(World& world, std::function<bool()> frame, std::function<int()> d
 
 }  // namespace ek::host
 
-// Hooks for the page and its tests: the state dump (scene, objects, settings) as JSON,
-// the scene's name, the frames run. The text lives until the next call.
+// Hooks for the page, its tests and benchmarks: the state dump (scene, objects, settings)
+// as JSON, the scene's name, the frames run. The text lives until the next call.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* ek_state() {
     static std::string text;
@@ -110,6 +110,14 @@ EMSCRIPTEN_KEEPALIVE const char* ek_state() {
 }
 EMSCRIPTEN_KEEPALIVE const char* ek_scene() {
     return ek::host::g_loop ? ek::host::g_loop->world->scene_name().c_str() : "";
+}
+// Runs up to n frames at once, outside the page's loop (benchmarks: the loop's own hand-back
+// to the browser costs more than a frame); returns how many ran.
+EMSCRIPTEN_KEEPALIVE int ek_run_frames(int n) {
+    auto* l = ek::host::g_loop;
+    int done = 0;
+    while (l && !l->over && done < n && l->frame()) ++done;
+    return done;
 }
 EMSCRIPTEN_KEEPALIVE double ek_frames() {
     return ek::host::g_loop ? static_cast<double>(ek::host::g_loop->world->frame_count()) : 0.0;
