@@ -271,14 +271,14 @@ int run(const RunConfig& cfg_in) {
             return 1;
         }
         events = std::make_unique<EventLog>(w, events_file);
-        w.events = events.get();
+        w.add_listener(*events);
         w.log.set_sink([&](const LogLine& l) { events->log_line(l.level == LogLevel::error, l.text); });
     }
     // Whatever way the run ends, the dump is detached and closed; false if it lost lines.
     auto close_events = [&]() {
         if (!events_file) return true;
         w.log.set_sink(nullptr);
-        w.events = nullptr;
+        w.remove_listener(*events);
         bool ok = events->finish();
         ok = std::fclose(events_file) == 0 && ok;
         events_file = nullptr;

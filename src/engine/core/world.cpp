@@ -35,7 +35,7 @@ Object& World::instantiate(const Object& original, Vec3 position, float rotation
     impl_->copy_fields(pairs, map);
     root.local_position_ = position;
     root.local_rotation_ = rotation;
-    if (impl_->events) impl_->events->instantiated(root);
+    impl_->notify([&](WorldListener& l) { l.instantiated(root); });
     impl_->activate_tree(root);
     return root;
 }

@@ -119,10 +119,10 @@ TEST_F(UiTest, BoundListenersCallMethodsAndAFaultDoesNotStopTheRest) {
     ASSERT_TRUE(load("UiButtons"));
     std::FILE* dump = std::tmpfile();
     EventLog events(impl_of(world), dump);
-    impl_of(world).events = &events;
+    impl_of(world).add_listener(events);
     frame_with({E::down(0, 1800, 950)});
     frame_with({E::up(0, 1800, 950)});
-    impl_of(world).events = nullptr;
+    impl_of(world).remove_listener(events);
 
     EXPECT_EQ(at("Probe").get<UiTestProbe>().hits, 2);
     EXPECT_EQ(world.log().count_containing("UiButton on 'Attack', click: missing object"), 1u);
