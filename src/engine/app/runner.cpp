@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "engine/app/state_dump.h"
+#include "engine/audio/audio_output.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/events.h"
 #include "engine/data/json_read.h"
 #include "engine/core/world_impl.h"
@@ -74,7 +76,7 @@ void set_autoplay(std::function<FrameDriver()> make) { autoplay_maker() = std::m
 
 std::string usage() {
     return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
-           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--autoplay]\n"
+           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--autoplay] [--mute]\n"
            "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n";
 }
 
@@ -114,6 +116,7 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
         std::string v;
         if (a == "--headless") cfg.headless = true;
         else if (a == "--autoplay") cfg.autoplay = true;
+        else if (a == "--mute") cfg.mute = true;
         else if (a == "--help" || a == "-h") {
             error = "help";
             return false;
@@ -254,6 +257,8 @@ int run(const RunConfig& cfg_in) {
                      static_cast<unsigned long long>(*cfg.frames));
     }
 
+    // Made before the world and closed after it: the world's sounds go here to the end.
+    AudioOutput audio_out(AudioOutput::Kind::device);
     World world;
     WorldImpl& w = impl_of(world);
     w.data_dir = cfg.data_dir.empty() ? default_data_dir() : cfg.data_dir;
@@ -334,6 +339,10 @@ int run(const RunConfig& cfg_in) {
             std::fprintf(stderr, "emberkeep: --set: %s\n", stored_setting(*file_settings, a).c_str());
     }
     world.set_settings(std::move(file_settings));
+    // The sounds are read (and their errors logged) whether or not they are heard, so a
+    // muted run logs what a loud one does. The device opens with the first sound.
+    AudioSystem& audio = w.system<AudioSystem>();
+    if (!cfg.mute) audio.attach(&audio_out);
 
     const std::vector<std::string>& order = world.build_order();
     std::string first = !cfg.scene.empty() ? cfg.scene : (order.empty() ? std::string() : order.front());

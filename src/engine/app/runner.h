@@ -25,6 +25,7 @@ struct RunConfig {
     std::string screenshot;                         // PNG written after a frame
     std::optional<std::uint64_t> screenshot_frame;  // none: the last frame
     bool autoplay = false;                          // the code player plays
+    bool mute = false;                              // no audio device: nothing is heard
 };
 
 class World;

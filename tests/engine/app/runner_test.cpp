@@ -3,7 +3,9 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,8 +29,10 @@ std::string temp_dir() {
     return mkdtemp(t.data()) ? t : std::string();
 }
 
-int run(const std::string& args) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + EK_BINARY + " " + args + " 2>/dev/null";
+// `args` follow the program, or with `binary_first` false make the whole command line
+// after the environment.
+int run(const std::string& args, bool binary_first = true) {
+    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + (binary_first ? std::string(EK_BINARY) + " " : "") + args + " 2>/dev/null";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -45,6 +49,7 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
         {{"--dt"}, "--dt needs a value"},
         {{"--set", "=3"}, "--set: "},
         {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--mute", "now"}, "unknown option 'now'"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"emberkeep"};
@@ -90,6 +95,49 @@ TEST(RunnerTest, SameSeedSameDumpsByteForByte) {
     auto state = nlohmann::json::parse(slurp(dir + "/s1"));
     EXPECT_EQ(state["scene"], "Spawns");
     EXPECT_EQ(state["frame"], 40);
+}
+
+// Sound is output only. The same play, heard through SDL's disk device (which writes what
+// it would play to a file) and muted, leaves the same dumps byte for byte.
+TEST(RunnerTest, SoundChangesNothingInTheDumps) {
+    std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    struct Case {
+        const char* scene;
+        int frames;
+        const char* cued;  // an event of the run that plays an effect
+    };
+    for (const Case& c : {Case{"Wave", 1500, R"("event":"destroy","id":)"}, Case{"Boss", 450, R"("name":"WinMenu")"}}) {
+        SCOPED_TRACE(c.scene);
+        const std::string args = std::string("--headless --autoplay --dt 0.033333335 --seed 3 --scene ") + c.scene +
+                                 " --frames " + std::to_string(c.frames) + " ";
+        auto played = [&](const std::string& name, const std::string& more) {
+            return run("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/" + name + ".raw " + EK_BINARY + " " + args +
+                           more + " --settings " + dir + "/" + name + ".json --dump-events " + dir + "/" + name +
+                           ".jsonl --dump-state " + dir + "/" + name + ".state",
+                       false);
+        };
+        ASSERT_EQ(played("heard", ""), 0);
+        ASSERT_EQ(played("muted", "--mute"), 0);
+        const std::string events = slurp(dir + "/heard.jsonl");
+        EXPECT_NE(events.find(c.cued), std::string::npos);
+        EXPECT_EQ(events, slurp(dir + "/muted.jsonl"));
+        EXPECT_EQ(slurp(dir + "/heard.state"), slurp(dir + "/muted.state"));
+
+        // The loud run reached the device (its first buffer already holds the tune); the
+        // muted one opened none.
+        const std::string raw = slurp(dir + "/heard.raw");
+        bool sound = false;
+        for (std::size_t i = 0; i + sizeof(float) <= raw.size() && !sound; i += sizeof(float)) {
+            float v;
+            std::memcpy(&v, raw.data() + i, sizeof v);
+            sound = std::abs(v) > 0.01f;
+        }
+        EXPECT_TRUE(sound) << raw.size() << " bytes";
+        EXPECT_FALSE(std::filesystem::exists(dir + "/muted.raw"));
+        std::filesystem::remove(dir + "/heard.raw");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(RunnerTest, SetWritesTheStoreBeforeTheFirstScene) {
