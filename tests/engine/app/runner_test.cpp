@@ -45,6 +45,9 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
         {{"--dt"}, "--dt needs a value"},
         {{"--set", "=3"}, "--set: "},
         {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--ads", "maybe"}, "--ads: expected one of ok, no-init, init-fail, load-fail, show-fail, skip, got 'maybe'"},
+        {{"--ads-latency", "-1"}, "--ads-latency: expected seconds from 0 to 3600, got '-1'"},
+        {{"--ads-latency", "nan"}, "--ads-latency: expected seconds from 0 to 3600, got 'nan'"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"emberkeep"};
