@@ -196,6 +196,19 @@ TEST(RunnerTest, AnEmptyDisplayMeansTheHeadlessDemo) {
     std::filesystem::remove_all(dir);
 }
 
+// --ads and --ads-latency reach the ad service before the first scene starts it.
+TEST(RunnerTest, TheAdFlagsSetTheService) {
+    std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string args = "--headless --scene Mainmenu --settings " + dir + "/s.json --dump-events " + dir + "/events ";
+    const std::string failed = "Ad service initialisation failed: internal_error";
+    ASSERT_EQ(run(args + "--frames 4 --ads init-fail --ads-latency 0.05"), 0);
+    EXPECT_NE(slurp(dir + "/events").find(failed), std::string::npos);
+    ASSERT_EQ(run(args + "--frames 4 --ads init-fail --ads-latency 0.1"), 0);  // 4 frames: too soon
+    EXPECT_EQ(slurp(dir + "/events").find(failed), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(RunnerTest, AnUnknownStartSceneFails) {
     std::string dir = temp_dir();
     EXPECT_EQ(run("--headless --scene ../etc --frames 1 --settings " + dir + "/s.json"), 1);
