@@ -230,10 +230,7 @@ TEST_F(AdsTest, TheBannerStandsWhereTheSceneSaysFromTheFirstBanner) {
         SCOPED_TRACE(c.what);
         world.log().clear();
         menu();
-        if (c.set) {
-            auto* field = at("Ads").get<BannerAd>().type().field("_bannerPosition");
-            *static_cast<int*>(field->access(at("Ads").get<BannerAd>())) = static_cast<int>(*c.set);
-        }
+        if (c.set) at("Ads").get<BannerAd>()._bannerPosition = *c.set;  // as the scene would, before the first frame
         seconds(1);
         ASSERT_TRUE(service().banner_shown());
         const Box b = service().banner_box();

@@ -227,8 +227,8 @@ TEST_F(AdServiceTest, TheOverlayTakesInputBeforeTheGame) {
     Lines seen;
     for (const char* n : {"Left", "Attack"}) {
         auto& b = at(std::string("Hud/") + n).get<UiButton>();
-        for (auto [e, kind] : {std::pair{UiButton::Event::press, ".press"}, {UiButton::Event::release, ".release"}})
-            b.add_listener(e, b, [&seen, n, kind] { seen.push_back(n + std::string(kind)); });
+        b.add_listener(UiButton::Event::press, b, [&seen, n] { seen.push_back(n + std::string(".press")); });
+        b.add_listener(UiButton::Event::release, b, [&seen, n] { seen.push_back(n + std::string(".release")); });
     }
     ready();
     frame_with({E::down(1, 100, 950)});  // holds Left
