@@ -11,27 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/runner.h"
+#include "support/program.h"
 
 namespace ek::test {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string temp_dir() {
-    std::string t = ::testing::TempDir() + "ek_runner_XXXXXX";
-    return mkdtemp(t.data()) ? t : std::string();
-}
-
-int run(const std::string& args) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + EK_BINARY + " " + args + " 2>/dev/null";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int run(const std::string& args) { return run_program(args); }
 
 TEST(RunnerTest, BadFlagsAreOneLineErrors) {
     struct Case {
