@@ -1,5 +1,8 @@
 #include "game/register.h"
 
+#include "ads/ads.h"
+#include "ads/banner_ad.h"
+#include "ads/interstitial_ad_script.h"
 #include "boss/boss.h"
 #include "boss/boss_spawner.h"
 #include "enemies/active_agent.h"
@@ -73,5 +76,8 @@ void register_game_types() {
     types.add<DemoNudge>();
     types.add<HighScoreLabel>();
     types.add<OpenScene>();
+    types.add<InterstitialAdScript>();
+    types.add<ADs>();
+    types.add<BannerAd>();
     register_scenery_art();
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/ads/simulated_ads.h"
 #include "engine/app/state_dump.h"
 #include "engine/core/events.h"
 #include "engine/data/json_read.h"
@@ -75,7 +76,8 @@ void set_autoplay(std::function<FrameDriver()> make) { autoplay_maker() = std::m
 std::string usage() {
     return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
            "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--autoplay]\n"
-           "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n";
+           "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n"
+           "                 [--ads ok|no-init|init-fail|load-fail|show-fail|skip] [--ads-latency SECONDS]\n";
 }
 
 bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& error) {
@@ -165,6 +167,23 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             else cfg.screenshot_frame.reset();
         } else if (a == "--dump-state") {
             if (!named(cfg.dump_state, "path")) return false;
+        } else if (a == "--ads") {
+            if (!value(v)) return false;
+            AdsMode mode;
+            if (!parse_ads_mode(v, mode)) {
+                error = "--ads: expected one of " + join_names(ads_mode_names()) + ", got '" + shown(v) + "'";
+                return false;
+            }
+            cfg.ads = v;
+        } else if (a == "--ads-latency") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            double s = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(s >= 0.0) || s > 3600.0) {
+                error = "--ads-latency: expected seconds from 0 to 3600, got '" + shown(v) + "'";
+                return false;
+            }
+            cfg.ads_latency = s;
         } else if (a == "--data") {
             if (!named(cfg.data_dir, "path")) return false;
         } else {
@@ -312,6 +331,11 @@ int run(const RunConfig& cfg_in) {
         return 1;
     }
     w.system<DebugOverlay>();
+    SimulatedAds& ad_service = w.system<SimulatedAds>();
+    AdsMode ads_mode = AdsMode::ok;
+    parse_ads_mode(cfg.ads, ads_mode);
+    ad_service.set_mode(ads_mode);
+    ad_service.set_latency(cfg.ads_latency);
 
     // Headless runs draw only for a screenshot.
     Renderer* renderer = nullptr;

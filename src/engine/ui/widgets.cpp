@@ -145,6 +145,7 @@ void UiButton::describe(Describe<UiButton>& d) {
     d.field("interactable", &UiButton::interactable)
         .field("key", &UiButton::key)
         .field("pressedColor", &UiButton::pressed_color)
+        .field("disabledColor", &UiButton::disabled_color)
         .field("onPress", &UiButton::on_press)
         .field("onRelease", &UiButton::on_release)
         .field("onClick", &UiButton::on_click);

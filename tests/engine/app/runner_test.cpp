@@ -30,6 +30,9 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
         {{"--dt"}, "--dt needs a value"},
         {{"--set", "=3"}, "--set: "},
         {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--ads", "maybe"}, "--ads: expected one of ok, no-init, init-fail, load-fail, show-fail, skip, got 'maybe'"},
+        {{"--ads-latency", "-1"}, "--ads-latency: expected seconds from 0 to 3600, got '-1'"},
+        {{"--ads-latency", "nan"}, "--ads-latency: expected seconds from 0 to 3600, got 'nan'"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"emberkeep"};
@@ -175,6 +178,19 @@ TEST(RunnerTest, AnEmptyDisplayMeansTheHeadlessDemo) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_NE(slurp(dir + "/stderr").find("no display found"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir + "/demo.png"));
+    std::filesystem::remove_all(dir);
+}
+
+// --ads and --ads-latency reach the ad service before the first scene starts it.
+TEST(RunnerTest, TheAdFlagsSetTheService) {
+    std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string args = "--headless --scene Mainmenu --settings " + dir + "/s.json --dump-events " + dir + "/events ";
+    const std::string failed = "Ad service initialisation failed: internal_error";
+    ASSERT_EQ(run(args + "--frames 4 --ads init-fail --ads-latency 0.05"), 0);
+    EXPECT_NE(slurp(dir + "/events").find(failed), std::string::npos);
+    ASSERT_EQ(run(args + "--frames 4 --ads init-fail --ads-latency 0.1"), 0);  // 4 frames: too soon
+    EXPECT_EQ(slurp(dir + "/events").find(failed), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
