@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <csignal>
 #include <cstdio>
@@ -51,7 +52,10 @@ std::string stored_setting(const Settings& settings, const std::string& assignme
     if (!settings.has(key)) return key + " was not stored";
     if (settings.get_int(key, 0) == settings.get_int(key, 1)) return key + " = " + std::to_string(settings.get_int(key, 0)) + " (integer)";
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, settings.get_float(key, 0));
+    const float v = settings.get_float(key, 0);
+    // Plain digits where they stay short (100000.0, not 1e+05).
+    auto [end, ec] = std::fabs(v) < 1e7f ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                                         : std::to_chars(buf, buf + sizeof buf, v);
     std::string text(buf, ec == std::errc() ? end : buf);
     if (text.find_first_of(".en") == std::string::npos) text += ".0";
     return key + " = " + text + " (float)";
