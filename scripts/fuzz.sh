@@ -5,13 +5,12 @@
 #
 #   scripts/fuzz.sh [SECONDS]
 #
-# EK_FUZZ_REPORT_ONLY names targets whose findings are reported without failing the run:
-# the scene, template and layers loaders are being reworked, and their fuzzing is kept
-# running (and visible) until that lands. Set it to "" to hold them to the same rule.
+# EK_FUZZ_REPORT_ONLY names targets whose findings are reported without failing the run
+# (none by default), for a loader under rework.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs="${1:-5}"
-report_only=" ${EK_FUZZ_REPORT_ONLY-scene template layers} "
+report_only=" ${EK_FUZZ_REPORT_ONLY-} "
 
 bash scripts/setup.sh
 cmake --preset fuzz >/dev/null

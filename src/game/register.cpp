@@ -1,5 +1,8 @@
 #include "game/register.h"
 
+#include "ads/ads.h"
+#include "ads/banner_ad.h"
+#include "ads/interstitial_ad_script.h"
 #include "boss/boss.h"
 #include "boss/boss_rise_sound.h"
 #include "boss/boss_spawner.h"
@@ -77,5 +80,8 @@ void register_game_types() {
     types.add<HighScoreLabel>();
     types.add<OpenScene>();
     types.add<SoundControls>();
+    types.add<InterstitialAdScript>();
+    types.add<ADs>();
+    types.add<BannerAd>();
     register_scenery_art();
 }

@@ -10,21 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/program.h"
+
 namespace ek::test {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-int run(const std::string& args) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + EK_BINARY + " " + args + " 2>/dev/null";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int run(const std::string& args) { return run_program(args); }
 
 TEST(GameRun, TheCodePlayerWinsAndItsRecordingReplaysToTheSameEnd) {
     std::string dir = ::testing::TempDir() + "ek_game_XXXXXX";

@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 #include "engine/audio/audio_system.h"
 #include "support/game_fixture.h"
+#include "support/program.h"
 
 namespace ek::test {
 namespace {
@@ -202,23 +203,13 @@ TEST_F(BossTest, TheWinMenuHoldsTimeWhileTheBossLives) {
     EXPECT_FLOAT_EQ(world.time_scale(), 1);  // gone: nothing holds it any more
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The fight from the recorded strikes: walk up, 25 strikes, the boss rises and the rain
 // restarts, it comes back down, 25 more strikes, the explosion and the win menu.
 TEST(BossFight, ARecordedStrikeSequencePlaysTheWholeFight) {
-    std::string dir = ::testing::TempDir() + "ek_boss_XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir.data()));
-    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + EK_BINARY + " --headless --scene Boss --frames 800 --seed 3" +
-                      " --settings " + dir + "/s.json --input " + EK_SOURCE_DIR "/tests/data/input/boss_strikes.jsonl" +
-                      " --dump-events " + dir + "/events 2>/dev/null";
-    int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string dir = temp_dir("ek_boss");
+    ASSERT_EQ(run_program("--headless --scene Boss --frames 800 --seed 3 --settings " + dir + "/s.json --input " EK_SOURCE_DIR
+                          "/tests/data/input/boss_strikes.jsonl --dump-events " + dir + "/events"),
+              0);
     std::istringstream lines(slurp(dir + "/events"));
     std::string line;
     int strikes = 0, strikes_at_restart = -1, fireballs = 0, explosions = 0;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/ads/simulated_ads.h"
 #include "engine/app/state_dump.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/audio_system.h"
@@ -52,7 +54,10 @@ std::string stored_setting(const Settings& settings, const std::string& assignme
     if (!settings.has(key)) return key + " was not stored";
     if (settings.get_int(key, 0) == settings.get_int(key, 1)) return key + " = " + std::to_string(settings.get_int(key, 0)) + " (integer)";
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, settings.get_float(key, 0));
+    const float v = settings.get_float(key, 0);
+    // Plain digits where they stay short (100000.0, not 1e+05).
+    auto [end, ec] = std::fabs(v) < 1e7f ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                                         : std::to_chars(buf, buf + sizeof buf, v);
     std::string text(buf, ec == std::errc() ? end : buf);
     if (text.find_first_of(".en") == std::string::npos) text += ".0";
     return key + " = " + text + " (float)";
@@ -77,7 +82,8 @@ void set_autoplay(std::function<FrameDriver()> make) { autoplay_maker() = std::m
 std::string usage() {
     return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
            "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--autoplay] [--mute]\n"
-           "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n";
+           "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n"
+           "                 [--ads ok|no-init|init-fail|load-fail|show-fail|skip] [--ads-latency SECONDS]\n";
 }
 
 bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& error) {
@@ -168,6 +174,23 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             else cfg.screenshot_frame.reset();
         } else if (a == "--dump-state") {
             if (!named(cfg.dump_state, "path")) return false;
+        } else if (a == "--ads") {
+            if (!value(v)) return false;
+            AdsMode mode;
+            if (!parse_ads_mode(v, mode)) {
+                error = "--ads: expected one of " + join_names(ads_mode_names()) + ", got '" + shown(v) + "'";
+                return false;
+            }
+            cfg.ads = v;
+        } else if (a == "--ads-latency") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            double s = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(s >= 0.0) || s > 3600.0) {
+                error = "--ads-latency: expected seconds from 0 to 3600, got '" + shown(v) + "'";
+                return false;
+            }
+            cfg.ads_latency = s;
         } else if (a == "--data") {
             if (!named(cfg.data_dir, "path")) return false;
         } else {
@@ -317,6 +340,11 @@ int run(const RunConfig& cfg_in) {
         return 1;
     }
     w.system<DebugOverlay>();
+    SimulatedAds& ad_service = w.system<SimulatedAds>();
+    AdsMode ads_mode = AdsMode::ok;
+    parse_ads_mode(cfg.ads, ads_mode);
+    ad_service.set_mode(ads_mode);
+    ad_service.set_latency(cfg.ads_latency);
 
     // Headless runs draw only for a screenshot.
     Renderer* renderer = nullptr;

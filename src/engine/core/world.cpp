@@ -166,7 +166,20 @@ void World::step_frame(float dt) {
     w.clock.time += static_cast<double>(w.delta);
     ++w.clock.frame;
 
-    for (auto* s : w.subsystems) s->begin_frame(unscaled);
+    // An engine part that fails on bad data says so and the frame goes on.
+    // A part made during a phase (the first text drawn makes the texture store) joins at
+    // the next one: the phase walks a copy, which keeps its capacity from frame to frame.
+    auto each_system = [&w](const char* phase, auto&& call) {
+        w.systems_now = w.subsystems;
+        for (auto* s : w.systems_now) {
+            try {
+                call(*s);
+            } catch (const std::exception& e) {
+                w.log.error(std::string("engine, ") + phase + ": " + e.what());
+            }
+        }
+    };
+    each_system("input", [&](Subsystem& s) { s.begin_frame(unscaled); });
     w.run_starts();
 
     w.accumulator += static_cast<double>(w.delta);
@@ -175,15 +188,15 @@ void World::step_frame(float dt) {
         w.accumulator -= static_cast<double>(fixed_delta);
         w.in_fixed_step = true;
         w.each_behaviour(Behaviour::kSkipFixed, "on_fixed_step", [](Behaviour& b) { b.on_fixed_step(); });
-        for (auto* s : w.subsystems) s->fixed_step(fixed_delta);
+        each_system("physics", [](Subsystem& s) { s.fixed_step(fixed_delta); });
         w.in_fixed_step = false;
     }
 
     w.each_behaviour(Behaviour::kSkipFrame, "on_frame", [](Behaviour& b) { b.on_frame(); });
     w.run_due_tasks();
-    for (auto* s : w.subsystems) s->animate(w.delta);
+    each_system("animation", [&](Subsystem& s) { s.animate(w.delta); });
     w.each_behaviour(Behaviour::kSkipLate, "on_late_step", [](Behaviour& b) { b.on_late_step(); });
-    for (auto* s : w.subsystems) s->draw(w.delta);
+    each_system("drawing", [&](Subsystem& s) { s.draw(w.delta); });
     w.end_of_frame();
 }
 

@@ -111,6 +111,7 @@ struct WorldImpl {
         for (std::size_t i = 0; i < listeners.size(); ++i) f(*listeners[i]);
     }
     std::vector<Subsystem*> subsystems;  // sorted by order()
+    std::vector<Subsystem*> systems_now;  // the ones taking part in the phase under way
     std::vector<std::unique_ptr<Subsystem>> owned_systems;
     // Systems by type, found in constant time: the hot paths (sprites, textures) ask every frame.
     std::vector<Subsystem*> by_type;

@@ -237,8 +237,11 @@ void PhysicsSystem::attach_to(Collider& c, Body* owner) {
         circle.m_radius = shape.radius;
         fd.shape = &circle;
     } else {
-        box.SetAsBox(std::max(shape.half.x, b2_linearSlop), std::max(shape.half.y, b2_linearSlop), {centre.x, centre.y},
-                     angle);
+        // Box2D keeps a skin of b2_polygonRadius around a polygon: inside it, a box of the
+        // given size touches other boxes where it is drawn (a knight's feet on the grass).
+        const float skin = b2_polygonRadius;
+        box.SetAsBox(std::max(shape.half.x - skin, b2_linearSlop), std::max(shape.half.y - skin, b2_linearSlop),
+                     {centre.x, centre.y}, angle);
         fd.shape = &box;
     }
     fd.density = c.density > 0 ? c.density : 1.0f;
@@ -366,14 +369,12 @@ std::vector<Collider*> PhysicsSystem::overlap_circle(Vec2 centre, float radius, 
     world_.QueryAABB(&q, box);
     b2Transform at;
     at.Set(b2Vec2(centre.x, centre.y), 0.0f);
-    b2CircleShape circle, inner;
-    circle.m_radius = radius;
-    // Box2D pads polygons with a skin; shrink the probe by as much so a box counts only
-    // when its drawn outline is within the radius.
-    inner.m_radius = std::max(0.0f, radius - b2_polygonRadius);
+    // Boxes are made a skin smaller than drawn (see attach_to), so with Box2D's skin
+    // around them their outline is the drawn one: the probe is the circle itself.
+    b2CircleShape probe;
+    probe.m_radius = radius;
     for (b2Fixture* f : q.found) {
         const b2Shape* shape = f->GetShape();
-        const b2CircleShape& probe = shape->GetType() == b2Shape::e_polygon ? inner : circle;
         bool hit = false;
         for (int32 child = 0; child < shape->GetChildCount() && !hit; ++child)
             hit = b2TestOverlap(&probe, 0, shape, child, at, f->GetBody()->GetTransform());

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ek {
@@ -74,7 +75,8 @@ bool TextRenderer::render(const std::string& text, int size, float scale, TextSl
         std::string err;
         if (!pixel_.load(pixel_font_file_, err)) error_ = err;  // the fallback serves; the caller may log it
     }
-    const float screen = static_cast<float>(size) * scale;
+    // A line is at most a few screens tall: a file asking for more is held to that.
+    const float screen = std::clamp(static_cast<float>(size) * scale, 1.0f, 2048.0f);
     if (pixel_.covers(text)) {
         pixel_.render(text, static_cast<int>(screen / static_cast<float>(pixel_.line_height()) + 0.5f), textures_, slot);
         return true;
@@ -84,7 +86,9 @@ bool TextRenderer::render(const std::string& text, int size, float scale, TextSl
     if (!f) return false;
     SDL_Surface* rendered = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered) {
-        error_ = std::string("TTF_RenderUTF8_Blended: ") + TTF_GetError();
+        const char* why = TTF_GetError();
+        error_ = "a line of " + std::to_string(text.size()) + " bytes at " + std::to_string(px) +
+                 " pixels cannot be rendered" + (why && *why ? std::string(": ") + why : std::string());
         return false;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
@@ -94,6 +98,11 @@ bool TextRenderer::render(const std::string& text, int size, float scale, TextSl
         return false;
     }
     int w = rgba->w, h = rgba->h;
+    if (w > Textures::max_side || h > Textures::max_side) {
+        SDL_FreeSurface(rgba);
+        error_ = "a line of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large to show";
+        return false;
+    }
     if (!textures_.valid(slot.texture) || w > slot.cap_w || h > slot.cap_h) {
         // Textures live as long as the world: grow in steps so a changing label makes few.
         int cw = 64, ch = 32;

@@ -145,6 +145,7 @@ void UiButton::describe(Describe<UiButton>& d) {
     d.field("interactable", &UiButton::interactable)
         .field("key", &UiButton::key)
         .field("pressedColor", &UiButton::pressed_color)
+        .field("disabledColor", &UiButton::disabled_color)
         .field("onPress", &UiButton::on_press)
         .field("onRelease", &UiButton::on_release)
         .field("onClick", &UiButton::on_click);
@@ -160,8 +161,11 @@ float UiSlider::fraction() const {
 void UiSlider::set_value(float v) {
     float lo = std::min(min_value, max_value), hi = std::max(min_value, max_value);
     value_ = std::isnan(v) ? lo : std::clamp(v, lo, hi);
+    // The fill keeps the margin it stands at inside the bar on both sides: it never pokes
+    // out of a rounded frame.
     if (UiRect* f = fill.get())
-        if (auto* own = object().find_ptr<UiRect>()) f->size.x = fraction() * own->size.x;
+        if (auto* own = object().find_ptr<UiRect>())
+            f->size.x = fraction() * std::max(0.0f, own->size.x - 2 * std::max(0.0f, f->position.x));
 }
 
 void UiSlider::describe(Describe<UiSlider>& d) {

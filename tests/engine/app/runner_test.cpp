@@ -13,29 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/runner.h"
+#include "support/program.h"
 
 namespace ek::test {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string temp_dir() {
-    std::string t = ::testing::TempDir() + "ek_runner_XXXXXX";
-    return mkdtemp(t.data()) ? t : std::string();
-}
-
-// `args` follow the program, or with `binary_first` false make the whole command line
-// after the environment.
-int run(const std::string& args, bool binary_first = true) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + (binary_first ? std::string(EK_BINARY) + " " : "") + args + " 2>/dev/null";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int run(const std::string& args) { return run_program(args); }
 
 TEST(RunnerTest, BadFlagsAreOneLineErrors) {
     struct Case {
@@ -50,6 +33,9 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
         {{"--set", "=3"}, "--set: "},
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--mute", "now"}, "unknown option 'now'"},
+        {{"--ads", "maybe"}, "--ads: expected one of ok, no-init, init-fail, load-fail, show-fail, skip, got 'maybe'"},
+        {{"--ads-latency", "-1"}, "--ads-latency: expected seconds from 0 to 3600, got '-1'"},
+        {{"--ads-latency", "nan"}, "--ads-latency: expected seconds from 0 to 3600, got 'nan'"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"emberkeep"};
@@ -112,10 +98,9 @@ TEST(RunnerTest, SoundChangesNothingInTheDumps) {
         const std::string args = std::string("--headless --autoplay --dt 0.033333335 --seed 3 --scene ") + c.scene +
                                  " --frames " + std::to_string(c.frames) + " ";
         auto played = [&](const std::string& name, const std::string& more) {
-            return run("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/" + name + ".raw " + EK_BINARY + " " + args +
-                           more + " --settings " + dir + "/" + name + ".json --dump-events " + dir + "/" + name +
-                           ".jsonl --dump-state " + dir + "/" + name + ".state",
-                       false);
+            return run_program(args + more + " --settings " + dir + "/" + name + ".json --dump-events " + dir + "/" + name +
+                                   ".jsonl --dump-state " + dir + "/" + name + ".state",
+                               "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/" + name + ".raw");
         };
         ASSERT_EQ(played("heard", ""), 0);
         ASSERT_EQ(played("muted", "--mute"), 0);
@@ -238,6 +223,19 @@ TEST(RunnerTest, AnEmptyDisplayMeansTheHeadlessDemo) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_NE(slurp(dir + "/stderr").find("no display found"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir + "/demo.png"));
+    std::filesystem::remove_all(dir);
+}
+
+// --ads and --ads-latency reach the ad service before the first scene starts it.
+TEST(RunnerTest, TheAdFlagsSetTheService) {
+    std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string args = "--headless --scene Mainmenu --settings " + dir + "/s.json --dump-events " + dir + "/events ";
+    const std::string failed = "Ad service initialisation failed: internal_error";
+    ASSERT_EQ(run(args + "--frames 4 --ads init-fail --ads-latency 0.05"), 0);
+    EXPECT_NE(slurp(dir + "/events").find(failed), std::string::npos);
+    ASSERT_EQ(run(args + "--frames 4 --ads init-fail --ads-latency 0.1"), 0);  // 4 frames: too soon
+    EXPECT_EQ(slurp(dir + "/events").find(failed), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 

@@ -108,6 +108,14 @@ TEST_F(HostileDataTest, TemplatesAndTheLayersFileToo) {
     }
 }
 
+TEST_F(HostileDataTest, AHugeLabelIsRefusedNotDrawn) {
+    write("scenes/S.json", R"({"objects": [{"name": "L", "components": [{"type": "UiRect"},
+        {"type": "UiText", "fontSize": 100000, "text": "\u00e9)" + std::string(400, 'W') + R"("}]}]})");
+    ASSERT_TRUE(world.load_scene_now("S"));
+    frames(2);
+    EXPECT_TRUE(world.log().contains("UiText on 'L': a line of "));
+}
+
 TEST_F(HostileDataTest, HugeScalesKeepTheirCollidersOutOfThePhysics) {
     write("scenes/S.json",
           R"({"objects": [{"name": "Giant", "scale": [900000, 900000], "components": [{"type": "Body"}, {"type": "BoxShape"}]}]})");

@@ -15,6 +15,7 @@
 #include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
 #include "platform/input.h"
+#include "support/program.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -182,17 +183,8 @@ TEST_F(InputTest, OverlayTogglesOnF1AndRendersOnlyChangedLines) {
     EXPECT_TRUE(dl.screen.empty());
 }
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 int run_game(const std::string& args) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + EK_BINARY + " --headless --frames 40 --seed 5 --scene UiReplay --data " +
-                      test_data_dir() + " " + args + " 2>/dev/null";
-    return std::system(cmd.c_str());
+    return run_program("--headless --frames 40 --seed 5 --scene UiReplay --data " + test_data_dir() + " " + args);
 }
 
 TEST(InputReplay, ARecordedRunReplaysToTheSameDumps) {
@@ -234,7 +226,7 @@ TEST(InputReplay, ARecordedRunReplaysToTheSameDumps) {
 
     // A bad recording stops the run before it starts.
     { std::ofstream(dir / "bad.jsonl") << R"({"frame": 1, "events": [{"type": "fly"}]})" << "\n"; }
-    EXPECT_EQ(WEXITSTATUS(run("bad", dir / "bad.jsonl")), 2);
+    EXPECT_EQ(run("bad", dir / "bad.jsonl"), 2);
     fs::remove_all(dir);
 }
 

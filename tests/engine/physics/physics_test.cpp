@@ -213,9 +213,10 @@ TEST_F(PhysicsTest, OverlapCircle) {
         {{0.5f, 0}, 1.001f, kAllLayers, {"Ball"}},
         {{-0.5f, 0}, 0.999f, kAllLayers, {}},
         {{-0.5f, 0}, 1.001f, kAllLayers, {"Crate"}},
-        // Off the corner (-1.5, 0.5), 0.1414 away.
+        // Off the corner (-1.5, 0.5), 0.1414 away; Box2D's skin rounds the corner by 0.01,
+        // which takes it 0.004 further in.
         {{-1.4f, 0.6f}, 0.140f, kAllLayers, {}},
-        {{-1.4f, 0.6f}, 0.143f, kAllLayers, {"Crate"}},
+        {{-1.4f, 0.6f}, 0.147f, kAllLayers, {"Crate"}},
         {{0, 3}, 0.1f, kAllLayers, {"Pair", "Pair"}},
         {{0, 3}, 0.1f, ~enemy, {}},
         {{0, 3}, 0.1f, enemy, {"Pair", "Pair"}},

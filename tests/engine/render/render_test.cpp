@@ -12,6 +12,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
 #include "platform/graphics.h"
+#include "support/program.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -458,10 +459,7 @@ TEST_F(RenderTest, PngRoundTrip) {
 
 int run_binary(const std::string& args) {
     // A settings file of the test's own: a run must never touch the player's.
-    std::string cmd = std::string("SDL_VIDEODRIVER=dummy ") + EK_BINARY + " --settings " + ::testing::TempDir() +
-                      "ek_render_settings.json " + args + " 2>/dev/null";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_program("--settings " + ::testing::TempDir() + "ek_render_settings.json " + args);
 }
 
 TEST(ScreenshotFlag, WritesThePictureOfTheChosenFrame) {

@@ -241,6 +241,28 @@ TEST_F(UiTest, WidgetsDrawInHierarchyOrderAndOnlyWhenActive) {
     EXPECT_EQ(reds(), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+// A button that cannot be pressed is dimmed, and everything under it (its label) with it.
+TEST_F(UiTest, ANonInteractableButtonDrawsDimmedWithItsChildren) {
+    ASSERT_TRUE(load("UiWidgets"));
+    auto& dl = impl_of(world).system<DrawList>();
+    auto& button = at("Hud/Back").add<UiButton>();
+    button.disabled_color = {0.5f, 0.5f, 0.5f, 0.25f};
+    auto alphas = [&] {
+        std::vector<float> out;
+        for (const ScreenQuad& q : dl.screen) out.push_back(q.tint.a);
+        return out;
+    };
+    frames(1);
+    EXPECT_EQ(alphas(), (std::vector<float>{1, 1, 1, 1}));
+    button.interactable = false;
+    frames(1);
+    EXPECT_EQ(alphas(), (std::vector<float>{0.25f, 0.25f, 1, 1}));  // Back and Fill; not Label, Top
+    EXPECT_FLOAT_EQ(dl.screen[1].tint.r, 0.1f);
+    button.interactable = true;
+    frames(1);
+    EXPECT_EQ(alphas(), (std::vector<float>{1, 1, 1, 1}));
+}
+
 TEST_F(UiTest, TextRendersOnlyWhenItChanges) {
     ASSERT_TRUE(load("UiWidgets"));
     auto& label = at("Hud/Label").get<UiText>();
