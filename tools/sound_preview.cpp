@@ -3,6 +3,9 @@
 // tune the seam where its loop starts again. Built with the game:
 //   ./build/dev/sound_preview data /tmp/sounds
 // writes /tmp/sounds-swing.wav, ..., /tmp/sounds-keep.wav (the tune twice round).
+//   ./build/dev/sound_preview data /tmp/sounds Wave 60
+// also plays 60 s of the Wave level with the code player, in game time as a player hears
+// it, and writes the mix to /tmp/sounds-play-Wave.wav with its peak.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/autoplay.h"
+#include "engine/app/runner.h"
+#include "engine/audio/audio_output.h"
+#include "engine/audio/audio_system.h"
 #include "engine/audio/mixer.h"
+#include "game/register.h"
 #include "engine/audio/sound_bank.h"
 #include "engine/audio/synth.h"
 #include "platform/log.h"
@@ -60,11 +68,45 @@ Stats measure(const std::vector<float>& s) {
 }
 double db(double v) { return v > 0 ? 20 * std::log10(v) : -999; }
 
+// The code player plays `scene`; each frame's worth of the mix is pulled as a device would.
+bool play(const std::string& data, const std::string& scene, double seconds, const std::string& prefix) {
+    ek::register_engine_types();
+    register_game_types();
+    ek::AudioOutput out(ek::AudioOutput::Kind::pulled);
+    ek::World w;
+    w.set_data_dir(data);
+    w.log().set_echo(false);
+    w.random().seed(1);
+    ek::AudioSystem& audio = ek::impl_of(w).system<ek::AudioSystem>();
+    audio.attach(&out);
+    if (!w.load_scene_now(scene)) return false;
+    Autoplay player;
+    const float dt = 1.0f / 60.0f;
+    const int rate = audio.bank().rate;
+    std::vector<float> mix, frame;
+    double owed = 0;
+    for (int f = 0; f < static_cast<int>(seconds / dt) && player.step(w); ++f) {
+        w.step_frame(dt);
+        owed += static_cast<double>(dt) * rate;
+        frame.resize(static_cast<std::size_t>(owed));
+        owed -= static_cast<double>(frame.size());
+        out.pull(frame.data(), frame.size());
+        mix.insert(mix.end(), frame.begin(), frame.end());
+    }
+    std::size_t bent = 0;
+    for (float v : mix) bent += std::abs(v) > 0.8f;
+    std::printf("%s, %.1f s played: peak %.1f dB, rms %.1f dB, %.3f%% of samples past the limiter's knee\n", scene.c_str(),
+                static_cast<double>(mix.size()) / rate, db(measure(mix).peak), db(measure(mix).rms),
+                mix.empty() ? 0.0 : 100.0 * static_cast<double>(bent) / static_cast<double>(mix.size()));
+    audio.attach(nullptr);
+    return write_wav(prefix + "-play-" + scene + ".wav", mix, rate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: sound_preview DATA_DIR OUT_PREFIX\n");
+        std::fprintf(stderr, "usage: sound_preview DATA_DIR OUT_PREFIX [SCENE SECONDS]\n");
         return 2;
     }
     ek::Log log;
@@ -113,5 +155,6 @@ int main(int argc, char** argv) {
     mixer.mix(all.data(), all.size());
     std::printf("everything at once: peak %.1f dB\n", db(measure(all).peak));
     if (!write_wav(prefix + "-everything.wav", all, bank.rate)) return 1;
+    if (argc > 4 && !play(argv[1], argv[3], std::atof(argv[4]), prefix)) return 1;
     return errors ? 1 : 0;
 }

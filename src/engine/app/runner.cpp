@@ -369,8 +369,10 @@ int run(const RunConfig& cfg_in) {
     world.set_settings(std::move(file_settings));
     // The sounds are read (and their errors logged) whether or not they are heard, so a
     // muted run logs what a loud one does. The device opens with the first sound.
+    // Headless runs (tests, soak runs, the demo) are heard only where SDL_AUDIODRIVER asks
+    // for a device: no search for sound hardware, and its complaints, on a machine with none.
     AudioSystem& audio = w.system<AudioSystem>();
-    if (!cfg.mute) audio.attach(&audio_out);
+    if (!cfg.mute && (windowed || set("SDL_AUDIODRIVER"))) audio.attach(&audio_out);
 
     const std::vector<std::string>& order = world.build_order();
     std::string first = !cfg.scene.empty() ? cfg.scene : (order.empty() ? std::string() : order.front());
