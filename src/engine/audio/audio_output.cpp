@@ -19,6 +19,14 @@ AudioOutput::~AudioOutput() {
 bool AudioOutput::start(const SoundBank& bank) {
     if (state_ != State::idle) return running();
     rate_ = bank.rate;
+    mixer_ = std::make_unique<Mixer>(rate_);
+    // The device first: without one there is nothing to synthesise for. It stays paused,
+    // so the callback does not run before the library is in place.
+    if (kind_ == Kind::device && !open_device()) {
+        state_ = State::failed;
+        mixer_.reset();
+        return false;
+    }
     std::vector<Mixer::Clip> effects, tunes;
     samples_.reserve(bank.sounds.size() + bank.tunes.size());
     auto clip = [&](std::vector<float> s) {
@@ -27,14 +35,7 @@ bool AudioOutput::start(const SoundBank& bank) {
     };
     for (const SoundDef& s : bank.sounds) effects.push_back(clip(synthesise(s, rate_)));
     for (const TuneDef& t : bank.tunes) tunes.push_back(clip(synthesise(t, rate_)));
-    mixer_ = std::make_unique<Mixer>(rate_);
     mixer_->set_library(std::move(effects), std::move(tunes));
-    if (kind_ == Kind::device && !open_device()) {
-        state_ = State::failed;
-        mixer_.reset();
-        samples_.clear();
-        return false;
-    }
     state_ = State::running;
     return true;
 }
