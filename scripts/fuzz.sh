@@ -25,6 +25,7 @@ targets=(
   "scene 32768 data/scenes tests/data/scenes"
   "template 16384 data/templates tests/data/templates"
   "layers 4096 data/layers.json tests/data/layers.json"
+  "sounds 16384 data/sounds.json tests/data/sounds.json"
 )
 
 out=build/fuzz

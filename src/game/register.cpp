@@ -1,6 +1,10 @@
 #include "game/register.h"
 
+#include "ads/ads.h"
+#include "ads/banner_ad.h"
+#include "ads/interstitial_ad_script.h"
 #include "boss/boss.h"
+#include "boss/boss_rise_sound.h"
 #include "boss/boss_spawner.h"
 #include "enemies/active_agent.h"
 #include "enemies/arrow_behavior.h"
@@ -19,6 +23,7 @@
 #include "props/demo_props.h"
 #include "props/high_score_label.h"
 #include "props/open_scene.h"
+#include "props/sound_controls.h"
 #include "props/training_dummy.h"
 #include "player/animation_switch.h"
 #include "player/attack.h"
@@ -53,6 +58,7 @@ void register_game_types() {
     types.add<FireBallSpawnner>();
     types.add<Boss>();
     types.add<BossSpawner>();
+    types.add<BossRiseSound>();
     types.add<ScoreManager>();
     types.add<HighScoreManager>();
     types.add<PauseMenu>();
@@ -73,5 +79,9 @@ void register_game_types() {
     types.add<DemoNudge>();
     types.add<HighScoreLabel>();
     types.add<OpenScene>();
+    types.add<SoundControls>();
+    types.add<InterstitialAdScript>();
+    types.add<ADs>();
+    types.add<BannerAd>();
     register_scenery_art();
 }

@@ -40,10 +40,13 @@ std::errc fallback_parse_float(std::string_view text, float& out) {
     return std::errc();
 }
 
-std::string fallback_float_text(float f) {
-    char buf[64];
-    for (int precision = 1; precision <= 9; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(f));
+std::string fallback_float_text(float f, bool fixed) {
+    // The fewest digits that read back: 9 significant ones always do, and as many as 150
+    // decimals for the smallest float in fixed notation.
+    char buf[256];
+    const int first = fixed ? 0 : 1, last = fixed ? 150 : 9;
+    for (int precision = first; precision <= last; ++precision) {
+        std::snprintf(buf, sizeof buf, fixed ? "%.*f" : "%.*g", precision, static_cast<double>(f));
         float back = std::strtof(buf, nullptr);
         if (std::memcmp(&back, &f, sizeof f) == 0) break;
     }

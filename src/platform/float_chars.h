@@ -12,8 +12,8 @@ namespace ek {
 // Reads all of `text` as a decimal float ("-1.5", "7.", ".5", "2E-2"; no '+', spaces, hex,
 // inf or nan): errc{} with `out` set, errc::invalid_argument or errc::result_out_of_range.
 std::errc fallback_parse_float(std::string_view text, float& out);
-// A short text that reads back to the same float.
-std::string fallback_float_text(float f);
+// A short text that reads back to the same float; with `fixed`, without an exponent.
+std::string fallback_float_text(float f, bool fixed = false);
 
 inline std::errc parse_float(std::string_view text, float& out) {
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
@@ -25,13 +25,15 @@ inline std::errc parse_float(std::string_view text, float& out) {
 #endif
 }
 
-inline std::string float_text(float f) {
+// The shortest text that reads back to the same float; with `fixed`, without an exponent.
+inline std::string float_text(float f, bool fixed = false) {
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    char buf[128];
+    const auto [end, ec] = fixed ? std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed)
+                                 : std::to_chars(buf, buf + sizeof buf, f);
     return std::string(buf, ec == std::errc() ? end : buf);
 #else
-    return fallback_float_text(f);
+    return fallback_float_text(f, fixed);
 #endif
 }
 

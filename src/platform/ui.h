@@ -108,6 +108,8 @@ class UiButton : public Component {
     bool interactable = true;
     std::string key;  // keys that drive the button as if a pointer held it ("Left A", "J")
     Color pressed_color{0.75f, 0.75f, 0.75f, 1};  // multiplies the image's colour while held
+    // Multiplies the colours of the button and everything under it while not interactable.
+    Color disabled_color{0.5f, 0.5f, 0.55f, 0.6f};
     // Bound in scene data, resolved when the data loads.
     std::vector<Call> on_press, on_release, on_click;
 

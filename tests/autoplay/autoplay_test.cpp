@@ -5,6 +5,7 @@
 
 #include "autoplay/autoplay.h"
 #include "enemies/active_agent.h"
+#include "engine/audio/audio_system.h"
 #include "flow/score_manager.h"
 #include "player/player.h"
 #include "support/game_fixture.h"
@@ -38,6 +39,15 @@ TEST_F(AutoplayTest, FromTheMainMenuToTheWinMenu) {
     EXPECT_TRUE(play("Mainmenu", 1500, 1.0f / 30.0f));
     EXPECT_TRUE(at("WinMenu").active_self());
     EXPECT_GT(ScoreManager::score, 0);
+    // On the way every effect of the game was called for, each by its own event; all but
+    // the knight's cry of pain, since this player is never hit (tests/player has it).
+    const AudioSystem& audio = impl_of(world).system<AudioSystem>();
+    for (const SoundDef& s : audio.bank().sounds)
+        if (s.name != "hurt") {
+            EXPECT_GT(audio.requests(s.name), 0) << s.name;
+        }
+    EXPECT_EQ(audio.requests("rise"), 1);
+    EXPECT_EQ(audio.requests("win"), 1);
 }
 
 }  // namespace

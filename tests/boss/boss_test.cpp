@@ -18,6 +18,7 @@
 #include "platform/graphics.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "engine/audio/audio_system.h"
 #include "support/game_fixture.h"
 #include "support/program.h"
 
@@ -146,6 +147,21 @@ TEST_F(BossTest, TheSecondPhaseComesAtExactlyFiveHundred) {
     b().TakeDamage(30);
     EXPECT_EQ(b().boss_HP, 490);
     EXPECT_TRUE(boss().get<Body>().simulated());
+}
+
+// The boss does not announce its second phase; its watcher does, once.
+TEST_F(BossTest, TheSecondPhaseIsHeardOnce) {
+    start();
+    const AudioSystem& audio = impl_of(world).system<AudioSystem>();
+    for (int i = 0; i < 24; ++i) b().TakeDamage(40);
+    run(1);
+    EXPECT_EQ(audio.requests("rise"), 0);
+    b().TakeDamage(40);
+    run(0.02f);
+    EXPECT_EQ(audio.requests("rise"), 1);
+    b().TakeDamage(1);
+    run(1);
+    EXPECT_EQ(audio.requests("rise"), 1);
 }
 
 TEST_F(BossTest, EveryLethalHitRunsTheDeathStepsAndOneExplosionFollows) {

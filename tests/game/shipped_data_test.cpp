@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/audio_system.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
 #include "platform/input.h"
@@ -59,6 +65,34 @@ TEST_F(ShippedData, TheDebugOverlayHidesNoUiElement) {
         frames(1);
         overlay.set_shown(false);
     }
+}
+
+// Cues go by object names and the music by scene names: a rename in the data would
+// silence them without an error, so every name must be one the game has.
+TEST_F(ShippedData, SoundCuesNameObjectsAndScenesTheGameHas) {
+    std::set<std::string> names;
+    std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& j) {
+        if (j.is_object()) {
+            if (auto n = j.find("name"); n != j.end() && n->is_string()) names.insert(n->get<std::string>());
+            for (const auto& [k, v] : j.items()) collect(v);
+        } else if (j.is_array()) {
+            for (const auto& v : j) collect(v);
+        }
+    };
+    for (const char* dir : {"/data/scenes", "/data/templates"})
+        for (const auto& e : std::filesystem::directory_iterator(source_dir() + dir))
+            collect(nlohmann::json::parse(std::ifstream(e.path())));
+    const SoundBank& bank = impl_of(world).system<AudioSystem>().bank();
+    int cues = 0;
+    for (const auto& table : bank.cues)
+        for (const auto& [object, sound] : table) {
+            ++cues;
+            EXPECT_TRUE(names.count(object)) << object;
+        }
+    EXPECT_GE(cues, 4);
+    ASSERT_FALSE(bank.music.empty());
+    for (const auto& [scene, tune] : bank.music)
+        EXPECT_TRUE(std::filesystem::exists(source_dir() + "/data/scenes/" + scene + ".json")) << scene;
 }
 
 TEST_F(ShippedData, TheBuildOrderNamesSceneFiles) {

@@ -53,5 +53,10 @@ TEST(FloatChars, TheFallbacksTextReadsBackBitForBit) {
     }
 }
 
+TEST(FloatChars, TheFallbacksFixedTextIsToCharsOwn) {
+    const float values[] = {0.0f, -0.0f, 0.1f, 1.0f / 3.0f, 100000.0f, 42.5f, -1e-7f, 9999999.0f, 1e-30f};
+    for (float v : values) EXPECT_EQ(fallback_float_text(v, true), float_text(v, true));
+}
+
 }  // namespace
 }  // namespace ek

@@ -13,6 +13,7 @@
 #include "platform/physics.h"
 #include "flow/pause_menu.h"
 #include "player/player.h"
+#include "engine/audio/audio_system.h"
 #include "support/game_fixture.h"
 
 namespace ek::test {
@@ -30,6 +31,22 @@ protected:
     float slider() { return at("Hud/HealthBar").get<UiSlider>().value(); }
     bool red() { return knight().get<Sprite>().color == Color{1, 0, 0, 1}; }
 };
+
+// His hurt animation plays the sound: a hit while it plays is not heard again.
+TEST_F(PlayerTest, AHitIsHeardThroughTheHurtAnimation) {
+    start();
+    const AudioSystem& audio = impl_of(world).system<AudioSystem>();
+    player().TakeDamage(5);
+    frames(2);  // the state is entered in one update, its events at 0 come in the next
+    EXPECT_EQ(audio.requests("hurt"), 1);
+    player().TakeDamage(5);
+    frames(2);
+    EXPECT_EQ(audio.requests("hurt"), 1);
+    frames(30);
+    player().TakeDamage(5);
+    frames(2);
+    EXPECT_EQ(audio.requests("hurt"), 2);
+}
 
 TEST_F(PlayerTest, HealthThresholds) {
     struct Case {

@@ -26,9 +26,10 @@ inline std::string temp_dir(const std::string& stem = "ek_run") {
 }
 
 // Runs the program with `args` on SDL's dummy drivers, stderr silenced; its exit status,
-// or -1 when it did not exit on its own.
-inline int run_program(const std::string& args) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + EK_BINARY + " " + args + " 2>/dev/null";
+// or -1 when it did not exit on its own. `env` ("NAME=VALUE ...") comes after the
+// drivers, so it may name others.
+inline int run_program(const std::string& args, const std::string& env = "") {
+    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env + " " + EK_BINARY + " " + args + " 2>/dev/null";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

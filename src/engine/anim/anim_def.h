@@ -22,7 +22,8 @@ struct AnimParamDef {
 
 struct AnimEventDef {
     float time = 0;  // seconds into the state
-    std::string method;
+    std::string method;  // a behaviour's method on the object, or
+    std::string sound;   // an effect of data/sounds.json
 };
 
 struct AnimStateDef {

@@ -4,7 +4,7 @@
 //  "initial": "Idle",                       (else the first state)
 //  "states": [{"name": "Idle", "frames": ["knight/idle_0", ...], "frameRate": 8, "loop": true,
 //              "length": 1.0,               (else frames / frameRate)
-//              "events": [{"time": 0.25, "method": "Hit"}]}],
+//              "events": [{"time": 0.25, "method": "Hit"}, {"time": 0, "sound": "swing"}]}],
 //  "transitions": [{"from": "Idle" | "any", "to": "Walk",
 //                   "conditions": [{"param": "Walking", "equals": true}, {"param": "Attack"}],
 //                   "exitTime": 0.9, "duration": 0.1, "toSelf": false}]}
@@ -132,11 +132,15 @@ void read_events(Reader& r, const json& list, const std::string& where, AnimStat
     if (!list.is_array()) return r.error(where, "events: expected a list");
     for (std::size_t i = 0; i < list.size(); ++i) {
         std::string at = where + ", events[" + std::to_string(i) + "]";
-        if (!r.object(list[i], at, {"time", "method"})) continue;
+        if (!r.object(list[i], at, {"time", "method", "sound"})) continue;
         AnimEventDef e;
         if (!list[i].contains("time")) r.error(at, "missing \"time\"");
         r.number(list[i], "time", at, e.time, 0, kMaxStateSeconds);
-        if (r.string(list[i], "method", at, e.method, true)) s.events.push_back(std::move(e));
+        // An event calls a method or plays a sound: one of the two.
+        const bool method = list[i].contains("method"), sound = list[i].contains("sound");
+        if (method == sound) r.error(at, "expected a \"method\" or a \"sound\", one of them");
+        else if (method ? r.string(list[i], "method", at, e.method, true) : r.string(list[i], "sound", at, e.sound, true))
+            s.events.push_back(std::move(e));
     }
     std::stable_sort(s.events.begin(), s.events.end(),
                      [](const AnimEventDef& a, const AnimEventDef& b) { return a.time < b.time; });

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/anim/anim_system.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/world_impl.h"
 #include "platform/graphics.h"
 #include "platform/world.h"
@@ -186,6 +188,11 @@ void AnimController::fire_events(double from, double to, bool include_from) {
             const AnimEventDef& e = s.events[i];
             if (s.loop && len > 0 && static_cast<double>(e.time) > len) continue;
             if (!due(k * len + static_cast<double>(e.time))) continue;
+            if (!e.sound.empty()) {  // checked when bound; an unknown one plays nothing
+                AudioSystem& audio = w.system<AudioSystem>();
+                audio.play(audio.bank().sound(e.sound));
+                continue;
+            }
             if (!bound || i >= bound->size() || !(*bound)[i]) continue;  // reported when it was bound
             const Call& call = (*bound)[i];
             Component* target = call.target.get();
@@ -209,6 +216,18 @@ void AnimController::bind_events(BindContext* ctx) {
         const AnimStateDef& state = def->states[s];
         for (const AnimEventDef& e : state.events) {
             Call call;
+            if (!e.sound.empty()) {
+                if (impl_of(world()).system<AudioSystem>().bank().sound(e.sound) < 0) {
+                    char at[32];
+                    std::snprintf(at, sizeof at, "%g", static_cast<double>(e.time));
+                    std::string what = "animators/" + def->name + ".json, state '" + state.name + "', the event at " + at +
+                                       " s: no sound '" + e.sound + "' in sounds.json";
+                    if (ctx) ctx->error(*this, "controller", what);
+                    else impl_of(world()).log.error("AnimController on '" + object().path() + "': " + what);
+                }
+                events_[s].push_back(std::move(call));  // keeps the events' places
+                continue;
+            }
             for (const auto& c : object().components()) {
                 if (!c->type().is_behaviour) continue;
                 if (const MethodInfo* m = c->type().method(e.method)) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <csignal>
 #include <cstdio>
@@ -14,7 +15,10 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/ads/simulated_ads.h"
 #include "engine/app/state_dump.h"
+#include "engine/audio/audio_output.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/events.h"
 #include "engine/data/json_read.h"
 #include "engine/core/world_impl.h"
@@ -41,6 +45,11 @@ bool parse_u64(const std::string& s, std::uint64_t& out) {
     return true;
 }
 
+bool env_set(const char* name) {  // `SDL_AUDIODRIVER= emberkeep` means unset too
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
 // A path or name from the command line, fit for an error line.
 std::string shown(const std::string& s) { return printable(s); }
 
@@ -50,7 +59,9 @@ std::string stored_setting(const Settings& settings, const std::string& assignme
     const std::string key = assignment.substr(0, assignment.find('='));
     if (!settings.has(key)) return key + " was not stored";
     if (settings.get_int(key, 0) == settings.get_int(key, 1)) return key + " = " + std::to_string(settings.get_int(key, 0)) + " (integer)";
-    std::string text = float_text(settings.get_float(key, 0));
+    const float v = settings.get_float(key, 0);
+    // Plain digits where they stay short (100000.0, not 1e+05).
+    std::string text = float_text(v, std::fabs(v) < 1e7f);
     if (text.find_first_of(".en") == std::string::npos) text += ".0";
     return key + " = " + text + " (float)";
 }
@@ -68,8 +79,9 @@ void set_autoplay(std::function<FrameDriver()> make) { autoplay_maker() = std::m
 
 std::string usage() {
     return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
-           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--autoplay]\n"
-           "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n";
+           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--autoplay] [--mute]\n"
+           "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n"
+           "                 [--ads ok|no-init|init-fail|load-fail|show-fail|skip] [--ads-latency SECONDS]\n";
 }
 
 bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& error) {
@@ -108,6 +120,7 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
         std::string v;
         if (a == "--headless") cfg.headless = true;
         else if (a == "--autoplay") cfg.autoplay = true;
+        else if (a == "--mute") cfg.mute = true;
         else if (a == "--help" || a == "-h") {
             error = "help";
             return false;
@@ -159,6 +172,23 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             else cfg.screenshot_frame.reset();
         } else if (a == "--dump-state") {
             if (!named(cfg.dump_state, "path")) return false;
+        } else if (a == "--ads") {
+            if (!value(v)) return false;
+            AdsMode mode;
+            if (!parse_ads_mode(v, mode)) {
+                error = "--ads: expected one of " + join_names(ads_mode_names()) + ", got '" + shown(v) + "'";
+                return false;
+            }
+            cfg.ads = v;
+        } else if (a == "--ads-latency") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            double s = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(s >= 0.0) || s > 3600.0) {
+                error = "--ads-latency: expected seconds from 0 to 3600, got '" + shown(v) + "'";
+                return false;
+            }
+            cfg.ads_latency = s;
         } else if (a == "--data") {
             if (!named(cfg.data_dir, "path")) return false;
         } else {
@@ -228,6 +258,8 @@ namespace {
 struct Session {
     RunConfig cfg;
     bool demo = false;
+    // Made before the world and closed after it: the world's sounds go here to the end.
+    AudioOutput audio_out{AudioOutput::Kind::device};
     World world;
     std::FILE* events_file = nullptr;
     std::unique_ptr<EventLog> events;
@@ -241,7 +273,7 @@ struct Session {
         if (!events_file) return true;
         WorldImpl& w = impl_of(world);
         w.log.set_sink(nullptr);
-        w.events = nullptr;
+        w.remove_listener(*events);
         bool ok = events->finish();
         ok = std::fclose(events_file) == 0 && ok;
         events_file = nullptr;
@@ -291,7 +323,7 @@ int Session::start() {
             return 1;
         }
         events = std::make_unique<EventLog>(w, events_file);
-        w.events = events.get();
+        w.add_listener(*events);
         w.log.set_sink([this](const LogLine& l) { events->log_line(l.level == LogLevel::error, l.text); });
     }
 
@@ -317,6 +349,11 @@ int Session::start() {
         return 1;
     }
     w.system<DebugOverlay>();
+    SimulatedAds& ad_service = w.system<SimulatedAds>();
+    AdsMode ads_mode = AdsMode::ok;
+    parse_ads_mode(cfg.ads, ads_mode);
+    ad_service.set_mode(ads_mode);
+    ad_service.set_latency(cfg.ads_latency);
 
     // Headless runs draw only for a screenshot.
     Renderer* renderer = nullptr;
@@ -338,6 +375,12 @@ int Session::start() {
             std::fprintf(stderr, "emberkeep: --set: %s\n", stored_setting(*settings, a).c_str());
     }
     world.set_settings(std::move(settings));
+    // The sounds are read (and their errors logged) whether or not they are heard, so a
+    // muted run logs what a loud one does. The device opens with the first sound.
+    // Headless runs (tests, soak runs, the demo) are heard only where SDL_AUDIODRIVER asks
+    // for a device: no search for sound hardware, and its complaints, on a machine with none.
+    AudioSystem& audio = w.system<AudioSystem>();
+    if (!cfg.mute && (windowed || env_set("SDL_AUDIODRIVER"))) audio.attach(&audio_out);
 
     const std::vector<std::string>& order = world.build_order();
     std::string first = !cfg.scene.empty() ? cfg.scene : (order.empty() ? std::string() : order.front());

@@ -25,6 +25,9 @@ struct RunConfig {
     std::string screenshot;                         // PNG written after a frame
     std::optional<std::uint64_t> screenshot_frame;  // none: the last frame
     bool autoplay = false;                          // the code player plays
+    bool mute = false;                              // no audio device: nothing is heard
+    std::string ads = "ok";                         // what the simulated ad service does
+    double ads_latency = 0.3;                       // seconds before each of its answers
 };
 
 class World;

@@ -176,7 +176,7 @@ void Object::set_active(bool on) {
     active_self_ = on;
     WorldImpl& w = impl_of(*world_);
     if (is_template_ || freed_) return;
-    if (w.events) w.events->activation(*this, on);
+    w.notify([&](WorldListener& l) { l.activation(*this, on); });
     w.set_effective(*this);
 }
 
@@ -354,7 +354,7 @@ void WorldImpl::teardown(Object& o, bool emit) {
         o.active_self_ = false;
         set_effective(o);  // on_disable down the tree
     }
-    if (emit && events && !o.is_template_) events->destroyed(o);
+    if (emit && !o.is_template_) notify([&](WorldListener& l) { l.destroyed(o); });
     // on_destroy, then free, depth first.
     auto kids = o.children_;
     for (Object* k : kids) teardown(*k, false);

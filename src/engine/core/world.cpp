@@ -35,7 +35,7 @@ Object& World::instantiate(const Object& original, Vec3 position, float rotation
     impl_->copy_fields(pairs, map);
     root.local_position_ = position;
     root.local_rotation_ = rotation;
-    if (impl_->events) impl_->events->instantiated(root);
+    impl_->notify([&](WorldListener& l) { l.instantiated(root); });
     impl_->activate_tree(root);
     return root;
 }
@@ -167,8 +167,11 @@ void World::step_frame(float dt) {
     ++w.clock.frame;
 
     // An engine part that fails on bad data says so and the frame goes on.
+    // A part made during a phase (the first text drawn makes the texture store) joins at
+    // the next one: the phase walks a copy, which keeps its capacity from frame to frame.
     auto each_system = [&w](const char* phase, auto&& call) {
-        for (auto* s : w.subsystems) {
+        w.systems_now = w.subsystems;
+        for (auto* s : w.systems_now) {
             try {
                 call(*s);
             } catch (const std::exception& e) {

@@ -16,7 +16,7 @@
 
 namespace ek {
 
-class EventLog;
+class WorldListener;
 
 // An engine part that takes a turn in the frame (physics, animation, drawing, input).
 // Each is made on first use through WorldImpl::system<S>() and lives as long as the world.
@@ -103,8 +103,15 @@ struct WorldImpl {
     bool quit_requested = false;
 
     // Hooks.
-    EventLog* events = nullptr;
+    std::vector<WorldListener*> listeners;  // the event dump, the sound cues
+    void add_listener(WorldListener& l) { listeners.push_back(&l); }
+    void remove_listener(WorldListener& l) { std::erase(listeners, &l); }
+    template <class F>
+    void notify(F&& f) {
+        for (std::size_t i = 0; i < listeners.size(); ++i) f(*listeners[i]);
+    }
     std::vector<Subsystem*> subsystems;  // sorted by order()
+    std::vector<Subsystem*> systems_now;  // the ones taking part in the phase under way
     std::vector<std::unique_ptr<Subsystem>> owned_systems;
     // Systems by type, found in constant time: the hot paths (sprites, textures) ask every frame.
     std::vector<Subsystem*> by_type;

@@ -493,7 +493,7 @@ bool WorldImpl::load_scene(const std::string& name) {
             if (Object* r = b.build(oj, nullptr, false, nullptr)) roots.push_back(r);
     }
     b.finish();
-    if (events) events->scene_loaded(scene_name, scene_index);
+    notify([&](WorldListener& l) { l.scene_loaded(scene_name, scene_index); });
     for (Object* r : roots)
         if (!r->freed_) activate_tree(*r);
     return true;

@@ -218,12 +218,22 @@ void InputSystem::begin_frame(float unscaled_dt) {
         if (e.type == InputEvent::Type::key_down || e.type == InputEvent::Type::key_up) continue;
         if (!std::isfinite(e.x) || !std::isfinite(e.y)) e.x = e.y = InputEvent::off_canvas;
     }
-    input_.begin(unscaled_dt);
-    if (record_ && (record_every_frame_ || !input_.frame_.empty())) {
-        std::string line = encode_input_line(frame, input_.frame_, record_every_frame_ ? unscaled_dt : -1.0f) + "\n";
+    auto& pending = input_.pending_;
+    if (record_ && (record_every_frame_ || !pending.empty())) {
+        std::string line = encode_input_line(frame, pending, record_every_frame_ ? unscaled_dt : -1.0f) + "\n";
         if (std::fwrite(line.data(), 1, line.size(), record_) != line.size() || std::fflush(record_) != 0)
             record_failed_ = true;
     }
+    if (capture_ && !pending.empty()) {
+        std::size_t kept = 0;  // in order: the capture acts on each event as it comes
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            if (!capture_(pending[i])) {
+                if (kept != i) pending[kept] = std::move(pending[i]);
+                ++kept;
+            }
+        pending.resize(kept);
+    }
+    input_.begin(unscaled_dt);
 }
 
 int InputSystem::finger_id(std::int64_t touch, std::int64_t finger, bool make) {

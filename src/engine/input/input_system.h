@@ -3,6 +3,7 @@
 // this frame's input; a recording gets them too.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ public:
     void begin_frame(float unscaled_dt) override;
 
     Input& input() { return input_; }
+
+    // Something drawn over the game (a full-screen ad) that takes events before the UI
+    // and the game see them: an event it returns true for is its own. The recording
+    // keeps every event, so a replay goes the same way.
+    void set_capture(std::function<bool(const InputEvent&)> capture) { capture_ = std::move(capture); }
 
     // Replays the events of a recording in the frames they were recorded in.
     // False with a message naming the file and line on a bad file (or a directory);
@@ -52,6 +58,7 @@ private:
     bool record_failed_ = false;
     std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, int>> fingers_;
     bool mouse_down_ = false;
+    std::function<bool(const InputEvent&)> capture_;
 };
 
 // One recording line: {"frame": N, "events": [...]}, with "dt" when the frame's time is

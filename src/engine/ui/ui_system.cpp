@@ -155,15 +155,23 @@ void UiSystem::begin_frame(float) {
 void UiSystem::draw(float) {
     if (rects_.empty()) return;
     Textures& tex = textures(w_.world);
-    for (const Node& n : layout()) {
+    const std::vector<Node>& nodes = layout();
+    // A button that is not interactable is dimmed, its label and other children with it.
+    dims_.resize(nodes.size());
+    auto times = [](const Color& a, const Color& b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
         const UiRect::Box& b = n.rect->box();
+        Color dim = n.parent < 0 ? Color{1, 1, 1, 1} : dims_[static_cast<std::size_t>(n.parent)];
+        if (n.button && !n.button->interactable && n.button->active_and_enabled()) dim = times(dim, n.button->disabled_color);
+        dims_[i] = dim;
         if (n.image && n.image->active_and_enabled()) {
             ScreenQuad q;
             q.x = b.x;
             q.y = b.y;
             q.w = b.w;
             q.h = b.h;
-            q.tint = n.image->color;
+            q.tint = times(n.image->color, dim);
             if (n.button && n.button->pressed()) {
                 const Color& p = n.button->pressed_color;
                 q.tint = {q.tint.r * p.r, q.tint.g * p.g, q.tint.b * p.b, q.tint.a * p.a};
@@ -191,7 +199,7 @@ void UiSystem::draw(float) {
             case UiText::Align::right: q.x = b.x + b.w - q.w; break;
             }
             q.y = b.y + (b.h - q.h) * 0.5f;
-            q.tint = n.text->color;
+            q.tint = times(n.text->color, dim);
             draw_list_.add(q);
         }
     }

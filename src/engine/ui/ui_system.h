@@ -56,6 +56,7 @@ private:
     TextRenderer text_;
     std::vector<UiRect*> rects_;   // registered, unordered
     std::vector<Node> nodes_;
+    std::vector<Color> dims_;  // per node, while drawing
     bool dirty_ = true;
     std::vector<Hold> holds_;
     std::vector<Object*> roots_;

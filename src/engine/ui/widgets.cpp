@@ -126,7 +126,7 @@ std::size_t UiButton::listener_count(Event e) const {
 void UiButton::fire(Event e) {
     WorldImpl& w = impl_of(world());
     const char* what = event_name(e);
-    if (w.events) w.events->button(object().name(), what);
+    w.notify([&](WorldListener& l) { l.button(object().name(), what); });
     const std::vector<Call>& bound = e == Event::press ? on_press : (e == Event::release ? on_release : on_click);
     for (std::size_t i = 0; i < bound.size(); ++i) w.guarded(*this, what, [&] { bound[i](); });
     if (added_.empty()) return;
@@ -145,6 +145,7 @@ void UiButton::describe(Describe<UiButton>& d) {
     d.field("interactable", &UiButton::interactable)
         .field("key", &UiButton::key)
         .field("pressedColor", &UiButton::pressed_color)
+        .field("disabledColor", &UiButton::disabled_color)
         .field("onPress", &UiButton::on_press)
         .field("onRelease", &UiButton::on_release)
         .field("onClick", &UiButton::on_click);

@@ -3,7 +3,9 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,6 +32,10 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
         {{"--dt"}, "--dt needs a value"},
         {{"--set", "=3"}, "--set: "},
         {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--mute", "now"}, "unknown option 'now'"},
+        {{"--ads", "maybe"}, "--ads: expected one of ok, no-init, init-fail, load-fail, show-fail, skip, got 'maybe'"},
+        {{"--ads-latency", "-1"}, "--ads-latency: expected seconds from 0 to 3600, got '-1'"},
+        {{"--ads-latency", "nan"}, "--ads-latency: expected seconds from 0 to 3600, got 'nan'"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"emberkeep"};
@@ -75,6 +81,48 @@ TEST(RunnerTest, SameSeedSameDumpsByteForByte) {
     auto state = nlohmann::json::parse(slurp(dir + "/s1"));
     EXPECT_EQ(state["scene"], "Spawns");
     EXPECT_EQ(state["frame"], 40);
+}
+
+// Sound is output only. The same play, heard through SDL's disk device (which writes what
+// it would play to a file) and muted, leaves the same dumps byte for byte.
+TEST(RunnerTest, SoundChangesNothingInTheDumps) {
+    std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    struct Case {
+        const char* scene;
+        int frames;
+        const char* cued;  // an event of the run that plays an effect
+    };
+    for (const Case& c : {Case{"Wave", 1500, R"("event":"destroy","id":)"}, Case{"Boss", 450, R"("name":"WinMenu")"}}) {
+        SCOPED_TRACE(c.scene);
+        const std::string args = std::string("--headless --autoplay --dt 0.033333335 --seed 3 --scene ") + c.scene +
+                                 " --frames " + std::to_string(c.frames) + " ";
+        auto played = [&](const std::string& name, const std::string& more) {
+            return run_program(args + more + " --settings " + dir + "/" + name + ".json --dump-events " + dir + "/" + name +
+                                   ".jsonl --dump-state " + dir + "/" + name + ".state",
+                               "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/" + name + ".raw");
+        };
+        ASSERT_EQ(played("heard", ""), 0);
+        ASSERT_EQ(played("muted", "--mute"), 0);
+        const std::string events = slurp(dir + "/heard.jsonl");
+        EXPECT_NE(events.find(c.cued), std::string::npos);
+        EXPECT_EQ(events, slurp(dir + "/muted.jsonl"));
+        EXPECT_EQ(slurp(dir + "/heard.state"), slurp(dir + "/muted.state"));
+
+        // The loud run reached the device (its first buffer already holds the tune); the
+        // muted one opened none.
+        const std::string raw = slurp(dir + "/heard.raw");
+        bool sound = false;
+        for (std::size_t i = 0; i + sizeof(float) <= raw.size() && !sound; i += sizeof(float)) {
+            float v;
+            std::memcpy(&v, raw.data() + i, sizeof v);
+            sound = std::abs(v) > 0.01f;
+        }
+        EXPECT_TRUE(sound) << raw.size() << " bytes";
+        EXPECT_FALSE(std::filesystem::exists(dir + "/muted.raw"));
+        std::filesystem::remove(dir + "/heard.raw");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(RunnerTest, SetWritesTheStoreBeforeTheFirstScene) {
@@ -175,6 +223,19 @@ TEST(RunnerTest, AnEmptyDisplayMeansTheHeadlessDemo) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_NE(slurp(dir + "/stderr").find("no display found"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir + "/demo.png"));
+    std::filesystem::remove_all(dir);
+}
+
+// --ads and --ads-latency reach the ad service before the first scene starts it.
+TEST(RunnerTest, TheAdFlagsSetTheService) {
+    std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string args = "--headless --scene Mainmenu --settings " + dir + "/s.json --dump-events " + dir + "/events ";
+    const std::string failed = "Ad service initialisation failed: internal_error";
+    ASSERT_EQ(run(args + "--frames 4 --ads init-fail --ads-latency 0.05"), 0);
+    EXPECT_NE(slurp(dir + "/events").find(failed), std::string::npos);
+    ASSERT_EQ(run(args + "--frames 4 --ads init-fail --ads-latency 0.1"), 0);  // 4 frames: too soon
+    EXPECT_EQ(slurp(dir + "/events").find(failed), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 

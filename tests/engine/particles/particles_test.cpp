@@ -260,5 +260,20 @@ TEST_F(ParticlesTest, DisablingClearsAndReenablingPlaysOnAwake) {
     EXPECT_EQ(p.alive_count(), 2u);
 }
 
+// The first sprite a particle system looks up makes the texture store in the middle of
+// the drawing phase: the phase must not be walking the list that grows. (A template the
+// fuzzer found: a copied explosion in a world that has drawn nothing yet.)
+TEST(ParticlesFirstUse, APartMadeDuringAPhaseJoinsTheNextOne) {
+    register_all_types();
+    World w;
+    w.log().set_echo(false);
+    w.set_data_dir(test_data_dir());
+    Ref<Object> t = w.load_template("FirstUse");
+    ASSERT_TRUE(t);
+    Object& copy = w.instantiate(*t, {1, 2});
+    for (int i = 0; i < 3; ++i) w.step_frame(1.0f / 60);
+    EXPECT_GT(copy.get<Particles>().alive_count(), 0u);
+}
+
 }  // namespace
 }  // namespace ek::test

@@ -119,10 +119,10 @@ TEST_F(UiTest, BoundListenersCallMethodsAndAFaultDoesNotStopTheRest) {
     ASSERT_TRUE(load("UiButtons"));
     std::FILE* dump = std::tmpfile();
     EventLog events(impl_of(world), dump);
-    impl_of(world).events = &events;
+    impl_of(world).add_listener(events);
     frame_with({E::down(0, 1800, 950)});
     frame_with({E::up(0, 1800, 950)});
-    impl_of(world).events = nullptr;
+    impl_of(world).remove_listener(events);
 
     EXPECT_EQ(at("Probe").get<UiTestProbe>().hits, 2);
     EXPECT_EQ(world.log().count_containing("UiButton on 'Attack', click: missing object"), 1u);
@@ -239,6 +239,28 @@ TEST_F(UiTest, WidgetsDrawInHierarchyOrderAndOnlyWhenActive) {
     dl.clear();
     frames(1);
     EXPECT_EQ(reds(), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// A button that cannot be pressed is dimmed, and everything under it (its label) with it.
+TEST_F(UiTest, ANonInteractableButtonDrawsDimmedWithItsChildren) {
+    ASSERT_TRUE(load("UiWidgets"));
+    auto& dl = impl_of(world).system<DrawList>();
+    auto& button = at("Hud/Back").add<UiButton>();
+    button.disabled_color = {0.5f, 0.5f, 0.5f, 0.25f};
+    auto alphas = [&] {
+        std::vector<float> out;
+        for (const ScreenQuad& q : dl.screen) out.push_back(q.tint.a);
+        return out;
+    };
+    frames(1);
+    EXPECT_EQ(alphas(), (std::vector<float>{1, 1, 1, 1}));
+    button.interactable = false;
+    frames(1);
+    EXPECT_EQ(alphas(), (std::vector<float>{0.25f, 0.25f, 1, 1}));  // Back and Fill; not Label, Top
+    EXPECT_FLOAT_EQ(dl.screen[1].tint.r, 0.1f);
+    button.interactable = true;
+    frames(1);
+    EXPECT_EQ(alphas(), (std::vector<float>{1, 1, 1, 1}));
 }
 
 TEST_F(UiTest, TextRendersOnlyWhenItChanges) {

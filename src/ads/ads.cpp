@@ -1,0 +1,80 @@
+#include "ads/ads.h"
+
+#include "platform/log.h"
+#include "platform/world.h"
+
+void ADs::on_create() {
+    _adUnitId = _androidAdUnitId;
+    _showAdButton->interactable = false;
+}
+
+void ADs::on_start() { runningCoroutine = start_routine(AdsCoroutine()); }
+
+// One look only: a service that is not ready a second in never gets an ad loaded here.
+ek::Routine ADs::AdsCoroutine() {
+    co_await ek::wait_seconds(1);
+    ek::AdService& service = ek::ads(world());
+    world().log().info(std::string("AdService.is_initialised = ") + (service.is_initialised() ? "True" : "False"));
+    if (service.is_initialised()) stopCoroutine = true;
+}
+
+void ADs::on_frame() {
+    if (!stopCoroutine) return;
+    stop_routine(runningCoroutine);
+    stopCoroutine = false;
+    LoadAd();
+}
+
+void ADs::LoadAd() {
+    world().log().info("Loading Ad: " + _adUnitId);
+    ek::ads(world()).load(_adUnitId, *this);
+}
+
+// Each loaded callback adds one more listener: two loads, two shows a press.
+void ADs::on_ad_loaded(const std::string& unit) {
+    world().log().info("Ad Loaded: " + unit);
+    if (unit != _adUnitId) return;
+    _showAdButton->add_listener(ek::UiButton::Event::click, *this, &ADs::ShowAd);
+    _showAdButton->interactable = true;
+}
+
+void ADs::SwitchTimeScale() { world().set_time_scale(world().time_scale() == 0 ? 1.0f : 0.0f); }
+
+void ADs::ShowAd() {
+    _showAdButton->interactable = false;
+    SwitchTimeScale();
+    ek::ads(world()).show(_adUnitId, *this);
+}
+
+// Only a completed ad switches the time scale back; it grants nothing else.
+void ADs::on_show_complete(const std::string& unit, ek::AdCompletion state) {
+    if (unit != _adUnitId || state != ek::AdCompletion::completed) return;
+    world().log().info("Rewarded ad completed");
+    SwitchTimeScale();
+}
+
+void ADs::on_ad_failed_to_load(const std::string& unit, ek::AdError error, const std::string& message) {
+    world().log().info("Error loading Ad Unit " + unit + ": " + ek::ad_error_name(error) + " - " + message);
+}
+
+void ADs::on_show_failure(const std::string& unit, ek::AdError error, const std::string& message) {
+    world().log().info("Error showing Ad Unit " + unit + ": " + ek::ad_error_name(error) + " - " + message);
+}
+
+void ADs::on_show_start(const std::string&) {}
+void ADs::on_show_click(const std::string&) {}
+
+// The button may be gone already when the scene ends.
+void ADs::on_destroy() {
+    if (ek::UiButton* button = _showAdButton.get()) button->remove_listeners_of(*this);
+}
+
+void ADs::describe(ek::Describe<ADs>& d) {
+    d.field(EK_MEMBER(_showAdButton))
+        .field(EK_MEMBER(_androidAdUnitId))
+        .field(EK_MEMBER(_iOSAdUnitId))
+        .state(EK_MEMBER(_adUnitId))
+        .state(EK_MEMBER(stopCoroutine))
+        .method(EK_MEMBER(LoadAd))
+        .method(EK_MEMBER(ShowAd));
+}

@@ -1,0 +1,98 @@
+#include "engine/audio/audio_output.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "engine/audio/synth.h"
+
+namespace ek {
+
+AudioOutput::AudioOutput(Kind kind) : kind_(kind) {}
+
+AudioOutput::~AudioOutput() {
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);  // waits for the callback to finish
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool AudioOutput::start(const SoundBank& bank) {
+    if (state_ != State::idle) return running();
+    rate_ = bank.rate;
+    mixer_ = std::make_unique<Mixer>(rate_);
+    // The device first: without one there is nothing to synthesise for. It stays paused,
+    // so the callback does not run before the library is in place.
+    if (kind_ == Kind::device && !open_device()) {
+        state_ = State::failed;
+        mixer_.reset();
+        return false;
+    }
+    std::vector<Mixer::Clip> effects, tunes;
+    samples_.reserve(bank.sounds.size() + bank.tunes.size());
+    auto clip = [&](std::vector<float> s) {
+        samples_.push_back(std::move(s));
+        return Mixer::Clip{samples_.back().data(), static_cast<std::uint32_t>(samples_.back().size())};
+    };
+    for (const SoundDef& s : bank.sounds) effects.push_back(clip(synthesise(s, rate_)));
+    for (const TuneDef& t : bank.tunes) tunes.push_back(clip(synthesise(t, rate_)));
+    mixer_->set_library(std::move(effects), std::move(tunes));
+    state_ = State::running;
+    return true;
+}
+
+bool AudioOutput::open_device() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "emberkeep: no sound: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = rate_;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 512;  // about 23 ms at 22050 Hz
+    want.callback = &AudioOutput::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware wants.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        std::fprintf(stderr, "emberkeep: no sound: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+void AudioOutput::callback(void* self, std::uint8_t* stream, int len) {
+    auto* out = static_cast<AudioOutput*>(self);
+    out->mixer_->mix(reinterpret_cast<float*>(stream), static_cast<std::size_t>(len) / sizeof(float));
+}
+
+void AudioOutput::unpause() {
+    if (!paused_) return;
+    paused_ = false;
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+void AudioOutput::play(int sound) {
+    if (!running()) return;
+    mixer_->play(sound);
+    unpause();
+}
+
+void AudioOutput::music(int tune) {
+    if (!running()) return;
+    mixer_->music(tune);
+    unpause();
+}
+
+void AudioOutput::set_gain(float gain) {
+    if (running()) mixer_->set_gain(gain);
+}
+
+void AudioOutput::pull(float* out, std::size_t frames) {
+    if (kind_ == Kind::pulled && running()) mixer_->mix(out, frames);
+    else std::fill(out, out + frames, 0.0f);
+}
+
+}  // namespace ek

@@ -1,0 +1,45 @@
+#include "props/sound_controls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/audio.h"
+
+using namespace ek;
+
+namespace {
+// On the grid of steps, so that ten steps down from 100% end at 0% and not at 0.0000001.
+float snapped(float v, float step) { return std::clamp(std::round(v / step) * step, 0.0f, 1.0f); }
+}  // namespace
+
+void SoundControls::ToggleMute() {
+    set_muted(world(), !muted(world()));
+    Show();
+}
+
+void SoundControls::VolumeUp() {
+    set_muted(world(), false);
+    set_volume(world(), snapped(volume(world()) + step, step));
+    Show();
+}
+
+void SoundControls::VolumeDown() {
+    if (!muted(world())) set_volume(world(), snapped(volume(world()) - step, step));
+    Show();
+}
+
+void SoundControls::on_enable() { Show(); }
+
+void SoundControls::Show() {
+    const int percent = static_cast<int>(std::lround(volume(world()) * 100));
+    label->set_text(muted(world()) || percent == 0 ? "Sound off" : "Sound " + std::to_string(percent) + "%");
+}
+
+void SoundControls::describe(Describe<SoundControls>& d) {
+    d.field(EK_MEMBER(label))
+        .field(EK_MEMBER(step))
+        .method(EK_MEMBER(ToggleMute))
+        .method(EK_MEMBER(VolumeUp))
+        .method(EK_MEMBER(VolumeDown));
+}

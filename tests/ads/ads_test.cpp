@@ -1,0 +1,302 @@
+// The ad service's start-up, the rewarded ad behind the main menu's button, and the banner,
+// played in the shipped main menu against the simulated service.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+#include "ads/ads.h"
+#include "ads/banner_ad.h"
+#include "engine/ads/simulated_ads.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+#include "support/game_fixture.h"
+
+namespace ek::test {
+namespace {
+
+using Box = SimulatedAds::Box;
+
+class AdsTest : public GameTest {
+public:
+    using GameTest::frames;
+    SimulatedAds& service() { return simulated_ads(world); }
+    // The service answers after `latency`; the menu starts it as it loads.
+    void menu(double latency = 0.3, AdsMode mode = AdsMode::ok) {
+        service().set_latency(latency);
+        service().set_mode(mode);
+        ASSERT_TRUE(load("Mainmenu"));
+    }
+    void seconds(float s) { frames(static_cast<int>(std::lround(s * 60))); }
+    ADs& rewarded() { return at("Ads").get<ADs>(); }
+    UiButton& button() { return at("Ads/WatchAd").get<UiButton>(); }
+    bool logged(const std::string& text) { return world.log().contains(text); }
+    void tap(Box b) {
+        input(world).inject(InputEvent::down(1, b.x + b.w / 2, b.y + b.h / 2));
+        frames(1);
+        input(world).inject(InputEvent::up(1, b.x + b.w / 2, b.y + b.h / 2));
+        frames(1);
+    }
+    void tap_button() {
+        const UiRect::Box& b = at("Ads/WatchAd").get<UiRect>().box();
+        tap({b.x, b.y, b.w, b.h});
+    }
+    void no_errors() {
+        for (const LogLine& l : world.log().recent()) EXPECT_NE(l.level, LogLevel::error) << l.text;
+    }
+};
+
+// A table whose every case needs a world of its own: the service outlives scene loads.
+template <class Case>
+class AdsCases : public AdsTest, public ::testing::WithParamInterface<Case> {};
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& i) {
+    return i.param.name;
+}
+
+struct AskCase {
+    const char* name;
+    double latency;
+    const char* line;
+    bool loads;
+};
+using AskedOnce = AdsCases<AskCase>;
+void PrintTo(const AskCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(AskedOnce, ASecondIntoTheScene) {
+    const AskCase& c = GetParam();
+    menu(c.latency);
+    frames(59);
+    EXPECT_FALSE(logged("AdService.is_initialised"));
+    EXPECT_FALSE(button().interactable);
+    frames(3);
+    EXPECT_TRUE(logged(c.line));
+    EXPECT_EQ(logged("Loading Ad: Rewarded_Android"), c.loads);
+    EXPECT_FALSE(button().interactable);  // the load takes its time too
+    seconds(3);
+    EXPECT_TRUE(service().is_initialised());
+    EXPECT_EQ(logged("Ad Loaded: Rewarded_Android"), c.loads);
+    EXPECT_EQ(button().interactable, c.loads);
+    EXPECT_EQ(button().listener_count(UiButton::Event::click), c.loads ? 1u : 0u);
+    EXPECT_EQ(world.log().count_containing("AdService.is_initialised"), 1u);
+    no_errors();
+}
+// One look, one second of game time after the first frame: a service ready by then gets
+// its ad loaded and the button enabled; one ready later never does in this scene.
+INSTANTIATE_TEST_SUITE_P(Ads, AskedOnce,
+                         ::testing::Values(AskCase{"ReadyAt0_8s", 0.8, "AdService.is_initialised = True", true},
+                                           AskCase{"ReadyAt1_5s", 1.5, "AdService.is_initialised = False", false}),
+                         case_name<AskCase>);
+
+struct ModeCase {
+    const char* name;
+    AdsMode mode;
+    std::vector<std::string> lines;
+    bool button, banner;
+};
+using ServiceModes = AdsCases<ModeCase>;
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(ServiceModes, InTheMainMenu) {
+    const ModeCase& c = GetParam();
+    menu(0.3, c.mode);
+    seconds(3);
+    for (const std::string& line : c.lines) EXPECT_TRUE(logged(line)) << line;
+    EXPECT_EQ(button().interactable, c.button);
+    EXPECT_EQ(service().banner_shown(), c.banner);
+    // The failed start is the one error line there is.
+    std::size_t errors = 0;
+    for (const LogLine& l : world.log().recent()) errors += l.level == LogLevel::error;
+    EXPECT_EQ(errors, c.mode == AdsMode::init_fail ? 1u : 0u);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Ads, ServiceModes,
+    ::testing::Values(
+        ModeCase{"ok", AdsMode::ok,
+                 {"Ad service initialisation complete.", "Banner loaded", "AdService.is_initialised = True",
+                  "Loading Ad: Rewarded_Android", "Ad Loaded: Rewarded_Android"},
+                 true, true},
+        ModeCase{"no_init", AdsMode::no_init, {"AdService.is_initialised = False"}, false, false},
+        ModeCase{"init_fail", AdsMode::init_fail,
+                 {"Ad service initialisation failed: internal_error - the ad service could not start",
+                  "Banner Error: not_initialized - the ad service is not initialised", "AdService.is_initialised = False"},
+                 false, false},
+        ModeCase{"load_fail", AdsMode::load_fail,
+                 {"Banner Error: no_fill - no banner to serve for Banner_Android",
+                  "Error loading Ad Unit Rewarded_Android: no_fill - no ad to serve for Rewarded_Android"},
+                 false, false}),
+    case_name<ModeCase>);
+
+TEST_F(AdsTest, AnAdLoadedForAnotherUnitOnlyLogs) {
+    menu(1.5);  // too late for the menu's own load
+    seconds(2);
+    service().load("Interstitial_Android", rewarded());
+    seconds(2);
+    EXPECT_TRUE(logged("Ad Loaded: Interstitial_Android"));
+    EXPECT_FALSE(button().interactable);
+    EXPECT_EQ(button().listener_count(UiButton::Event::click), 0u);
+}
+
+// A control that loads again adds a second listener: one press then shows twice, and the
+// time scale is switched twice, back where it was.
+TEST_F(AdsTest, TwoLoadsLeaveTwoListenersAndAPressShowsTwice) {
+    menu();
+    seconds(2);
+    rewarded().LoadAd();
+    seconds(1);
+    EXPECT_EQ(world.log().count_containing("Ad Loaded: Rewarded_Android"), 2u);
+    EXPECT_EQ(button().listener_count(UiButton::Event::click), 2u);
+    tap_button();
+    EXPECT_TRUE(service().overlay_up());
+    EXPECT_FLOAT_EQ(world.time_scale(), 1);
+    seconds(1);
+    EXPECT_TRUE(logged("Error showing Ad Unit Rewarded_Android: already_showing - a full-screen ad is up already"));
+}
+
+struct ShowCase {
+    const char* name;
+    AdsMode mode;
+    bool paused;                                 // the game was paused when the button was pressed
+    std::function<void(AdsTest&)> player;        // what the player does on the overlay
+    float after;                                 // the time scale at the end
+    bool completed;
+};
+using ShowEnds = AdsCases<ShowCase>;
+void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
+
+// Only a completed ad switches the time scale back; the button stays off after a show.
+TEST_P(ShowEnds, AndTheTimeScale) {
+    const ShowCase& c = GetParam();
+    menu(0.3, c.mode);
+    seconds(2);
+    ASSERT_TRUE(button().interactable);
+    if (c.paused) world.set_time_scale(0);
+    tap_button();
+    EXPECT_FALSE(button().interactable);
+    EXPECT_FLOAT_EQ(world.time_scale(), c.paused ? 1.0f : 0.0f);
+    c.player(*this);
+    seconds(1);
+    EXPECT_FALSE(service().overlay_up());
+    EXPECT_FLOAT_EQ(world.time_scale(), c.after);
+    EXPECT_EQ(logged("Rewarded ad completed"), c.completed);
+    EXPECT_EQ(logged("Error showing Ad Unit Rewarded_Android: show_failed - the ad could not be shown"),
+              c.mode == AdsMode::show_fail);
+    EXPECT_FALSE(button().interactable);
+}
+void close_it(AdsTest& t) {
+    while (!t.service().finished()) t.frames(1);
+    t.tap(SimulatedAds::close_box);
+}
+void skip_it(AdsTest& t) {
+    t.seconds(1.5f);
+    t.tap(SimulatedAds::skip_box);
+}
+void end_unknown(AdsTest& t) { t.service().end_show(AdCompletion::unknown); }
+void nothing(AdsTest&) {}
+INSTANTIATE_TEST_SUITE_P(Ads, ShowEnds,
+                         ::testing::Values(ShowCase{"completed", AdsMode::ok, false, close_it, 1, true},
+                                           ShowCase{"completed_while_paused", AdsMode::ok, true, close_it, 0, true},
+                                           ShowCase{"skipped", AdsMode::ok, false, skip_it, 0, false},
+                                           ShowCase{"unknown", AdsMode::ok, false, end_unknown, 0, false},
+                                           ShowCase{"skipped_at_once", AdsMode::skip, false, nothing, 0, false},
+                                           ShowCase{"failed", AdsMode::show_fail, false, nothing, 0, false}),
+                         case_name<ShowCase>);
+
+// The routine waits on game time: it never looks; the service itself runs on.
+TEST_F(AdsTest, AGamePausedFromTheStartNeverLooks) {
+    world.set_time_scale(0);
+    menu();
+    seconds(3);
+    EXPECT_FALSE(logged("AdService.is_initialised"));
+    EXPECT_TRUE(logged("Ad service initialisation complete."));
+    EXPECT_TRUE(service().banner_shown());
+    EXPECT_FALSE(button().interactable);
+}
+
+TEST_F(AdsTest, TheBannerStandsWhereTheSceneSaysFromTheFirstBanner) {
+    struct Case {
+        const char* what;
+        std::optional<BannerPosition> set;
+        Box expected;
+    };
+    const Case cases[] = {
+        {"default: bottom centre", std::nullopt, {726, 1020, 468, 60}},
+        {"top right", BannerPosition::top_right, {1452, 0, 468, 60}},
+        {"centre", BannerPosition::center, {726, 510, 468, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.log().clear();
+        menu();
+        if (c.set) at("Ads").get<BannerAd>()._bannerPosition = *c.set;  // as the scene would, before the first frame
+        seconds(1);
+        ASSERT_TRUE(service().banner_shown());
+        const Box b = service().banner_box();
+        EXPECT_EQ(b.x, c.expected.x);
+        EXPECT_EQ(b.y, c.expected.y);
+        EXPECT_EQ(b.w, c.expected.w);
+        EXPECT_EQ(b.h, c.expected.h);
+        EXPECT_EQ(world.log().count_containing("Banner loaded"), 1u);
+    }
+}
+
+TEST_F(AdsTest, ATapHidesTheBannerForTheRestOfTheScene) {
+    menu();
+    seconds(1);
+    ASSERT_TRUE(service().banner_shown());
+    tap(service().banner_box());
+    seconds(0.5f);
+    EXPECT_FALSE(service().banner_shown());
+    seconds(5);
+    EXPECT_FALSE(service().banner_shown());
+    no_errors();
+}
+
+// The banner outlives its scene; the next scene's BannerAd loads and shows it again.
+TEST_F(AdsTest, TwoScenesInARowBothShowTheBanner) {
+    menu();
+    seconds(1);
+    tap(service().banner_box());
+    seconds(0.5f);
+    ASSERT_FALSE(service().banner_shown());
+    world.load_scene("Mainmenu");
+    seconds(1);
+    EXPECT_EQ(world.log().count_containing("Banner loaded"), 2u);
+    EXPECT_TRUE(service().banner_shown());
+    world.load_scene("Wave");
+    seconds(1);
+    EXPECT_TRUE(service().banner_shown());
+    no_errors();
+}
+
+// A banner carried into the levels stands between their touch controls, and in the menu
+// it hides nothing either.
+TEST_F(AdsTest, TheBannerCoversNoUiElementOfTheShippedScenes) {
+    menu();
+    seconds(1);
+    ASSERT_TRUE(service().banner_shown());
+    const Box banner = service().banner_box();
+    for (const char* scene : {"Mainmenu", "Wave", "Boss", "Practice"}) {
+        SCOPED_TRACE(scene);
+        world.load_extra_scene(scene);
+        frames(2);
+        ASSERT_TRUE(service().banner_shown());
+        int checked = 0;
+        for (Object* o : world.objects()) {
+            auto* r = o->find_ptr<UiRect>();
+            if (!r || !o->active()) continue;
+            const UiRect::Box& b = r->box();
+            if (b.w >= 1920 && b.h >= 1080) continue;
+            ++checked;
+            bool apart = b.x + b.w <= banner.x || banner.x + banner.w <= b.x || b.y + b.h <= banner.y ||
+                         banner.y + banner.h <= b.y;
+            EXPECT_TRUE(apart) << o->path();
+        }
+        EXPECT_GT(checked, 1);
+    }
+}
+
+}  // namespace
+}  // namespace ek::test

@@ -1,0 +1,78 @@
+// The sound buttons: what each press does to the stored choice and to the label, and a
+// press that changes nothing writes nothing.
+#include <gtest/gtest.h>
+
+#include "platform/audio.h"
+#include "platform/ui.h"
+#include "props/sound_controls.h"
+#include "support/game_fixture.h"
+
+namespace ek::test {
+namespace {
+
+class SoundControlsTest : public GameTest {
+protected:
+    SoundControls& controls() {
+        Object& o = world.create_object("Sound");
+        o.set_active(false);
+        auto& c = o.add<SoundControls>();
+        c.label = Ref<UiText>(&o.add<UiText>());
+        o.set_active(true);
+        return c;
+    }
+    static std::string text(SoundControls& c) { return c.label->text; }
+};
+
+TEST_F(SoundControlsTest, PressesChangeTheStoredChoiceAndTheLabel) {
+    struct Case {
+        float volume;  // stored before; < 0: nothing stored
+        bool muted;
+        const char* presses;  // + up, - down, m mute
+        const char* label;
+        float after;
+        bool muted_after;
+    };
+    const Case cases[] = {
+        {-1, false, "", "Sound 80%", 0.8f, false},
+        {-1, false, "+++", "Sound 100%", 1.0f, false},
+        {-1, false, "---------", "Sound off", 0.0f, false},  // 0% says off, the switch stays on
+        {0, false, "+", "Sound 10%", 0.1f, false},
+        {0.33f, false, "+", "Sound 40%", 0.4f, false},  // back on the grid of tenths
+        {-1, false, "m", "Sound off", 0.8f, true},
+        {-1, false, "mm", "Sound 80%", 0.8f, false},
+        {0.5f, true, "-", "Sound off", 0.5f, true},   // nothing to lower while muted
+        {0.5f, true, "+", "Sound 60%", 0.6f, false},  // up turns it back on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.presses) + " from " + std::to_string(c.volume));
+        world.set_settings(std::make_unique<MemorySettings>());
+        if (c.volume >= 0) world.settings().set_float("SoundVolume", c.volume);
+        if (c.muted) world.settings().set_int("SoundMuted", 1);
+        SoundControls& s = controls();
+        for (const char* p = c.presses; *p; ++p) {
+            if (*p == '+') s.VolumeUp();
+            if (*p == '-') s.VolumeDown();
+            if (*p == 'm') s.ToggleMute();
+        }
+        EXPECT_EQ(text(s), c.label);
+        EXPECT_FLOAT_EQ(volume(world), c.after);
+        EXPECT_EQ(muted(world), c.muted_after);
+        world.destroy_now(s.object());
+    }
+}
+
+TEST_F(SoundControlsTest, APressThatChangesNothingWritesNothing) {
+    FileSettings& file = use_file_settings();
+    file.set_float("SoundVolume", 1);
+    file.flush();
+    const std::size_t written = file.writes();
+    SoundControls& s = controls();
+    s.VolumeUp();  // at the top already
+    EXPECT_EQ(file.writes(), written);
+    s.VolumeDown();  // a change is written at once
+    EXPECT_EQ(file.writes(), written + 1);
+    EXPECT_EQ(text(s), "Sound 90%");
+}
+
+}  // namespace
+}  // namespace ek::test
