@@ -14,8 +14,11 @@ const seconds = Number(process.env.EK_SECONDS || 3);
 // The knight cannot fall, so the level keeps its soldiers and arrows coming throughout.
 const level = ['--scene', 'Wave', '--seed', '1', '--set', 'PlayerHealth=100000.0'];
 
+// The knight's health is stored whenever he is hit: the settings file goes to memory
+// (/dev/shm) where there is one, or its fsyncs would be what is measured.
+const scratch = fs.existsSync('/dev/shm') ? '/dev/shm' : os.tmpdir();
 function nativeSeconds(frames) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'emberkeep-bench-'));
+  const dir = fs.mkdtempSync(path.join(scratch, 'emberkeep-bench-'));
   const t0 = process.hrtime.bigint();
   execFileSync(native, [...level, '--headless', '--frames', String(frames), '--settings', path.join(dir, 's.json')],
     { stdio: 'ignore', env: { ...process.env, SDL_VIDEODRIVER: 'dummy' } });
@@ -23,8 +26,12 @@ function nativeSeconds(frames) {
   fs.rmSync(dir, { recursive: true, force: true });
   return s;
 }
-// Frames 20001 to 40000 of the level: the difference of two runs leaves start-up out.
-const nativeFps = () => 20000 / (nativeSeconds(40000) - nativeSeconds(20000));
+// The level's first N frames, less a run of one frame (start-up); the median of three.
+const N = 200000;  // over half a second natively
+function nativeFps() {
+  const runs = [0, 1, 2].map(() => N / (nativeSeconds(N) - nativeSeconds(1)));
+  return runs.sort((a, b) => a - b)[1];
+}
 
 async function browserFps(context, base, { args = [], loop }) {
   const page = await openGame(context, base, { args: [...level, ...args], loop });
@@ -38,19 +45,17 @@ async function browserFps(context, base, { args = [], loop }) {
   return fps;
 }
 
-// The same frames as the native run (20001 to 40000, headless, the same frame time),
+// The same frames as the native run (headless, the same frame time, from the first),
 // called in one go from the page: the simulation's own cost, without the loop's
 // hand-back to the browser in every frame.
 async function browserBatchFps(context, base) {
   const page = await openGame(context, base, { args: [...level, '--headless', '--dt', String(1 / 60)], loop: 'timeout' });
-  const ms = await page.evaluate(() => {
-    const first = 20000 - window.ek.frames();
-    if (window.ek.runFrames(first) !== first) return -1;
+  const ms = await page.evaluate((n) => {
     const t0 = performance.now();
-    return window.ek.runFrames(20000) === 20000 ? performance.now() - t0 : -1;
-  });
+    return window.ek.runFrames(n) === n ? performance.now() - t0 : -1;
+  }, N - 1);
   await page.evaluate(() => localStorage.clear());
-  return (20000 * 1000) / ms;
+  return ((N - 1) * 1000) / ms;
 }
 
 async function firstFrames(context, base, n) {
@@ -81,7 +86,7 @@ try {
   console.log(`first drawn frame after page load: median ${firsts[2].toFixed(0)} ms (of ${firsts.map((t) => t.toFixed(0)).join(', ')})`);
   row('native headless (no drawing)', nat);
   row('native headless, again', nat2);
-  row('browser headless, 20000 frames in one call', batch);
+  row(`browser headless, ${N} frames in one call`, batch);
   row('browser headless, a frame a loop turn', headless);
   row('browser drawn, flat out (loop=immediate)', drawn);
   row('browser drawn, animation frames (play)', play);
