@@ -130,7 +130,7 @@ std::string directory_of(const std::string& path) {
 
 bool temp_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// True for "<base>.tmp-" and six letters or digits: what write() makes and a crash leaves.
+// True for "<base>.tmp-" and six letters or digits: what write_text() makes and a crash leaves.
 bool is_our_temp(std::string_view name, std::string_view base) {
     const std::string_view prefix = kTempSuffix.substr(0, kTempSuffix.size() - 6);
     if (name.size() != base.size() + kTempSuffix.size() || name.substr(0, base.size()) != base ||
@@ -143,37 +143,9 @@ bool is_our_temp(std::string_view name, std::string_view base) {
 
 }  // namespace
 
-FileSettings::FileSettings(std::string path, Log& log) : path_(std::move(path)), log_(log) {
+FileSettings::FileSettings(std::string path, Log& log) : StoredSettings(log), path_(std::move(path)) {
     remove_stale_temps();
     load();
-}
-
-FileSettings::~FileSettings() {
-    try {
-        flush();
-    } catch (...) {  // nothing may escape a destructor; flush already logs its own failures
-    }
-}
-
-void FileSettings::set_int(std::string_view key, int value) { dirty_ |= table_.set(key, value); }
-
-void FileSettings::set_float(std::string_view key, float value) {
-    if (!std::isfinite(value)) {
-        log_.error("settings: refused non-finite value for \"" + std::string(key) + "\"");
-        return;
-    }
-    dirty_ |= table_.set(key, value);
-}
-
-void FileSettings::remove(std::string_view key) { dirty_ |= table_.remove(key); }
-
-void FileSettings::flush() {
-    if (!dirty_ || refused_) return;
-    if (write()) {
-        dirty_ = false;
-        ++writes_;
-        last_failure_.clear();
-    }
 }
 
 void FileSettings::remove_stale_temps() {
@@ -196,7 +168,7 @@ void FileSettings::load() {
     // or a pipe that would block the read) is refused and left where it is.
     struct stat st;
     if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        refused_ = true;
+        keep_in_memory_only();
         log_.error("settings: " + path_ + " is " + (S_ISDIR(st.st_mode) ? "a directory" : "not a regular file") +
                    "; settings are kept in memory only and not saved");
         return;
@@ -228,31 +200,18 @@ void FileSettings::set_aside(const std::string& problem) {
     log_.error(std::move(line));
 }
 
-void FileSettings::fail(const std::string& message) {
-    if (message == last_failure_) return;
-    last_failure_ = message;
-    log_.error(message);
-}
-
-bool FileSettings::write() {
-    std::string text;
-    try {
-        text = serialize_settings(table_);
-    } catch (const std::exception& e) {
-        fail("settings: cannot write " + path_ + ": " + e.what());
-        return false;
-    }
+bool FileSettings::write_text(const std::string& text) {
     const std::string dir = directory_of(path_);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        fail("settings: cannot write " + path_ + ": cannot create " + dir + ": " + ec.message());
+        fail(failure_prefix() + ": cannot create " + dir + ": " + ec.message());
         return false;
     }
     std::string tmp = path_ + std::string(kTempSuffix);
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
-        fail("settings: cannot write " + path_ + ": cannot create a temporary file: " + errno_text());
+        fail(failure_prefix() + ": cannot create a temporary file: " + errno_text());
         return false;
     }
     std::string failed;  // "step: reason" of the first step that failed
@@ -264,7 +223,7 @@ bool FileSettings::write() {
     if (failed.empty() && ::rename(tmp.c_str(), path_.c_str()) != 0) failed = "rename: " + errno_text();
     if (!failed.empty()) {
         ::unlink(tmp.c_str());
-        fail("settings: cannot write " + path_ + ": " + failed);
+        fail(failure_prefix() + ": " + failed);
         return false;
     }
     // The new file is in place; syncing the directory makes the rename itself

@@ -1,28 +1,19 @@
 #include "engine/store/storage_settings.h"
 
-#include <cmath>
-
 #include "engine/store/file_settings.h"
 
 namespace ek {
 
 StorageSettings::StorageSettings(std::unique_ptr<TextStore> store, std::string key, Log& log)
-    : store_(std::move(store)), key_(std::move(key)), log_(log) {
+    : StoredSettings(log), store_(std::move(store)), key_(std::move(key)) {
     load();
-}
-
-StorageSettings::~StorageSettings() {
-    try {
-        flush();
-    } catch (...) {  // nothing may escape a destructor; flush logs its own failures
-    }
 }
 
 void StorageSettings::load() {
     std::optional<std::string> text;
     std::string error;
     if (!store_->get(key_, text, error)) {
-        unreadable_ = true;
+        keep_in_memory_only();
         log_.error("settings: the browser's storage cannot be read (" + error +
                    "); settings are kept in memory only and not saved");
         return;
@@ -47,40 +38,11 @@ void StorageSettings::set_aside(const std::string& text, const std::string& prob
     log_.error(std::move(line));
 }
 
-void StorageSettings::set_int(std::string_view key, int value) { dirty_ |= table_.set(key, value); }
-
-void StorageSettings::set_float(std::string_view key, float value) {
-    if (!std::isfinite(value)) {
-        log_.error("settings: refused non-finite value for \"" + std::string(key) + "\"");
-        return;
-    }
-    dirty_ |= table_.set(key, value);
-}
-
-void StorageSettings::remove(std::string_view key) { dirty_ |= table_.remove(key); }
-
-void StorageSettings::fail(const std::string& message) {
-    if (message == last_failure_) return;
-    last_failure_ = message;
-    log_.error(message);
-}
-
-void StorageSettings::flush() {
-    if (!dirty_ || unreadable_) return;
-    std::string error, text;
-    try {
-        text = serialize_settings(table_);
-    } catch (const std::exception& e) {
-        fail("settings: cannot store " + key_ + ": " + e.what());
-        return;
-    }
-    if (!store_->put(key_, text, error)) {
-        fail("settings: cannot store " + key_ + ": " + error);
-        return;
-    }
-    dirty_ = false;
-    ++writes_;
-    last_failure_.clear();
+bool StorageSettings::write_text(const std::string& text) {
+    std::string error;
+    if (store_->put(key_, text, error)) return true;
+    fail(failure_prefix() + ": " + error);
+    return false;
 }
 
 }  // namespace ek
