@@ -12,12 +12,10 @@
 // Any error makes the whole controller unusable: a half-read state machine would play
 // something nobody wrote.
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/anim_def.h"
+#include "engine/data/field_reader.h"
 #include "engine/data/json_read.h"
 #include "platform/log.h"
 
@@ -27,74 +25,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string fmt(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-    return buf;
-}
-
-class Reader {
-public:
-    Reader(std::string file, Log& log) : file_(std::move(file)), log_(log) {}
-
-    void error(const std::string& where, const std::string& what) {
-        ++errors_;
-        log_.error(file_ + (where.empty() ? "" : ": " + where) + ": " + what);
-    }
-    bool ok() const { return errors_ == 0; }
-
-    // Checks that `j` is an object whose keys are all in `keys`.
-    bool object(const json& j, const std::string& where, std::initializer_list<const char*> keys) {
-        if (!j.is_object()) {
-            error(where, "expected a JSON object, got " + json_excerpt(j));
-            return false;
-        }
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& k = it.key();
-            if (std::none_of(keys.begin(), keys.end(), [&](const char* n) { return k == n; }))
-                error(where, "unknown key '" + k + "'");
-        }
-        return true;
-    }
-    bool string(const json& j, const char* key, const std::string& where, std::string& out, bool required) {
-        auto it = j.find(key);
-        if (it == j.end()) {
-            if (required) error(where, std::string("missing \"") + key + "\"");
-            return false;
-        }
-        if (!it->is_string() || it->get<std::string>().empty()) {
-            error(where, std::string(key) + ": expected a non-empty string, got " + json_excerpt(*it));
-            return false;
-        }
-        out = it->get<std::string>();
-        return true;
-    }
-    // A number in [min, max]; anything else (a string, or a value out of range) is an error.
-    void number(const json& j, const char* key, const std::string& where, float& out, float min, float max) {
-        auto it = j.find(key);
-        if (it == j.end()) return;
-        const double v = it->is_number() ? it->get<double>() : std::nan("");
-        if (!(v >= static_cast<double>(min) && v <= static_cast<double>(max))) {
-            error(where, std::string(key) + ": expected a number from " + fmt(min) + " to " + fmt(max) + ", got " + json_excerpt(*it));
-            return;
-        }
-        out = static_cast<float>(v);
-    }
-    void boolean(const json& j, const char* key, const std::string& where, bool& out) {
-        auto it = j.find(key);
-        if (it == j.end()) return;
-        if (!it->is_boolean()) {
-            error(where, std::string(key) + ": expected true or false, got " + json_excerpt(*it));
-            return;
-        }
-        out = it->get<bool>();
-    }
-
-private:
-    std::string file_;
-    Log& log_;
-    int errors_ = 0;
-};
+using Reader = FieldReader;
 
 int index_of(const std::vector<AnimStateDef>& states, const std::string& name) {
     for (std::size_t i = 0; i < states.size(); ++i)
@@ -119,8 +50,10 @@ void read_params(Reader& r, const json& list, AnimControllerDef& out) {
         where = "parameter '" + d.name + "'";
         std::string type;
         if (r.string(p, "type", where, type, true)) {
-            if (type == "trigger") d.trigger = true;
-            else if (type != "bool") r.error(where, "type: expected \"bool\" or \"trigger\", got \"" + type + "\"");
+            if (type == "trigger")
+                d.trigger = true;
+            else if (type != "bool")
+                r.error(where, "type: expected \"bool\" or \"trigger\", got \"" + type + "\"");
         }
         r.boolean(p, "default", where, d.initial);
         if (index_of(out.params, d.name) >= 0) r.error(where, "defined twice");
@@ -138,8 +71,10 @@ void read_events(Reader& r, const json& list, const std::string& where, AnimStat
         r.number(list[i], "time", at, e.time, 0, kMaxStateSeconds);
         // An event calls a method or plays a sound: one of the two.
         const bool method = list[i].contains("method"), sound = list[i].contains("sound");
-        if (method == sound) r.error(at, "expected a \"method\" or a \"sound\", one of them");
-        else if (method ? r.string(list[i], "method", at, e.method, true) : r.string(list[i], "sound", at, e.sound, true))
+        if (method == sound)
+            r.error(at, "expected a \"method\" or a \"sound\", one of them");
+        else if (method ? r.string(list[i], "method", at, e.method, true)
+                        : r.string(list[i], "sound", at, e.sound, true))
             s.events.push_back(std::move(e));
     }
     std::stable_sort(s.events.begin(), s.events.end(),
@@ -156,11 +91,14 @@ void read_states(Reader& r, const json& list, AnimControllerDef& out) {
         if (!r.string(s, "name", where, d.name, true)) continue;
         where = "state '" + d.name + "'";
         if (auto f = s.find("frames"); f != s.end()) {
-            if (!f->is_array()) r.error(where, "frames: expected a list of sprite names");
+            if (!f->is_array())
+                r.error(where, "frames: expected a list of sprite names");
             else
                 for (const json& name : *f) {
-                    if (name.is_string()) d.frames.push_back(name.get<std::string>());
-                    else r.error(where, "frames: not a sprite name: " + json_excerpt(name));
+                    if (name.is_string())
+                        d.frames.push_back(name.get<std::string>());
+                    else
+                        r.error(where, "frames: not a sprite name: " + json_excerpt(name));
                 }
         }
         r.number(s, "frameRate", where, d.frame_rate, 0, kMaxFrameRate);
@@ -168,7 +106,7 @@ void read_states(Reader& r, const json& list, AnimControllerDef& out) {
         if (s.contains("length")) {
             r.number(s, "length", where, d.length, 0, kMaxStateSeconds);
             if (d.length > 0 && d.length < kMinLoopSeconds)
-                r.error(where, "length: expected 0 or at least " + fmt(kMinLoopSeconds) + " seconds, got " +
+                r.error(where, "length: expected 0 or at least " + format_number(kMinLoopSeconds) + " seconds, got " +
                                    json_excerpt(s["length"]));
         } else if (d.frame_rate > 0) {
             d.length = std::min(static_cast<float>(d.frames.size()) / d.frame_rate, kMaxStateSeconds);
@@ -194,7 +132,8 @@ void read_transitions(Reader& r, const json& list, AnimControllerDef& out) {
         if (from != "any" && (d.from = index_of(out.states, from)) < 0) r.error(where, "from: no state '" + from + "'");
         if ((d.to = index_of(out.states, to)) < 0) r.error(where, "to: no state '" + to + "'");
         if (auto c = t.find("conditions"); c != t.end()) {
-            if (!c->is_array()) r.error(where, "conditions: expected a list");
+            if (!c->is_array())
+                r.error(where, "conditions: expected a list");
             else
                 for (const json& cj : *c) {
                     if (!r.object(cj, where + ", condition", {"param", "equals"})) continue;
@@ -245,8 +184,10 @@ bool read_controller(const JsonRead& read, const std::string& file, const std::s
     out.name = name;
     if (!r.object(j, "", {"parameters", "initial", "states", "transitions"})) return false;
     if (auto p = j.find("parameters"); p != j.end()) read_params(r, *p, out);
-    if (auto s = j.find("states"); s != j.end()) read_states(r, *s, out);
-    else r.error("", "missing \"states\"");
+    if (auto s = j.find("states"); s != j.end())
+        read_states(r, *s, out);
+    else
+        r.error("", "missing \"states\"");
     std::string initial;
     if (r.string(j, "initial", "", initial, false) && (out.initial_state = index_of(out.states, initial)) < 0)
         r.error("initial", "no state '" + initial + "'");

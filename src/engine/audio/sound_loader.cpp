@@ -12,11 +12,10 @@
 // voices, may add up to full scale at most, so nothing synthesised clips.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/sound_bank.h"
+#include "engine/data/field_reader.h"
 #include "engine/data/json_read.h"
 #include "platform/log.h"
 
@@ -44,69 +43,33 @@ int SoundBank::tune(std::string_view name) const {
 
 namespace {
 
-std::string fmt(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
 bool valid_name(std::string_view s) {
     return !s.empty() && s.size() <= 64 && std::all_of(s.begin(), s.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     });
 }
 
-class Reader {
+class Reader : public FieldReader {
 public:
-    Reader(std::string file, Log& log) : file_(std::move(file)), log_(log) {}
+    using FieldReader::FieldReader;
 
-    void error(const std::string& where, const std::string& what) {
-        ++errors_;
-        log_.error(file_ + (where.empty() ? "" : ": " + where) + ": " + what);
+    // A sound, layer or voice with a key it does not know is left out, not half read.
+    bool strict_object(const json& j, const std::string& where, std::initializer_list<const char*> keys) {
+        const int before = errors();
+        return object(j, where, keys) && errors() == before;
     }
-    int errors() const { return errors_; }
     // Counts what a sound or tune adds to the samples made at start-up; false, with an
     // error, past the bank's limit.
     bool fits(const std::string& where, double seconds) {
         if (total_ + seconds > kMaxBankSeconds) {
-            error(where, "would bring the samples made at start-up to " + fmt(total_ + seconds) + " s: the sounds hold " +
-                             fmt(kMaxBankSeconds) + " s at most");
+            error(where, "would bring the samples made at start-up to " + format_number(total_ + seconds) +
+                             " s: the sounds hold " + format_number(kMaxBankSeconds) + " s at most");
             return false;
         }
         total_ += seconds;
         return true;
     }
 
-    bool object(const json& j, const std::string& where, std::initializer_list<const char*> keys) {
-        if (!j.is_object()) {
-            error(where, "expected a JSON object, got " + json_excerpt(j));
-            return false;
-        }
-        bool ok = true;
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; })) {
-                error(where, "unknown key '" + printable(it.key()) + "'");
-                ok = false;
-            }
-        return ok;
-    }
-    // A number in [min, max]; absent keeps `out`, unless it is required.
-    bool number(const json& j, const char* key, const std::string& where, float& out, double min, double max,
-                bool required = false) {
-        auto it = j.find(key);
-        if (it == j.end()) {
-            if (required) error(where, std::string("missing \"") + key + "\"");
-            return !required;
-        }
-        const double v = it->is_number() ? it->get<double>() : std::nan("");
-        if (!(v >= min && v <= max)) {
-            error(where, std::string(key) + ": expected a number from " + fmt(min) + " to " + fmt(max) + ", got " +
-                             json_excerpt(*it));
-            return false;
-        }
-        out = static_cast<float>(v);
-        return true;
-    }
     bool wave(const json& j, const std::string& where, Wave& out) {
         auto it = j.find("wave");
         if (it == j.end()) {
@@ -129,8 +92,8 @@ public:
         bool ok = number(j, "attack", where, attack, kMinEdgeSeconds, kMaxEdgeSeconds);
         ok = number(j, "release", where, release, kMinEdgeSeconds, kMaxEdgeSeconds) && ok;
         if (ok && length > 0 && static_cast<double>(attack) + static_cast<double>(release) > length + 1e-6) {
-            error(where, "attack " + fmt(attack) + " s and release " + fmt(release) + " s are longer than the " +
-                             fmt(length) + " s they shape");
+            error(where, "attack " + format_number(attack) + " s and release " + format_number(release) +
+                             " s are longer than the " + format_number(length) + " s they shape");
             ok = false;
         }
         return ok;
@@ -145,14 +108,11 @@ public:
     }
 
 private:
-    std::string file_;
-    Log& log_;
-    int errors_ = 0;
     double total_ = 0;
 };
 
 bool read_layer(Reader& r, const json& j, const std::string& where, int rate, SynthLayer& l) {
-    if (!r.object(j, where, {"wave", "from", "to", "seconds", "delay", "attack", "release", "volume", "duty"}))
+    if (!r.strict_object(j, where, {"wave", "from", "to", "seconds", "delay", "attack", "release", "volume", "duty"}))
         return false;
     bool ok = r.wave(j, where, l.wave);
     // A tone above half the sample rate cannot be played; noise may draw a value every sample.
@@ -177,7 +137,8 @@ void read_sounds(Reader& r, const json& j, int rate, SoundBank& out) {
             continue;
         }
         if (!it->is_array() || it->empty() || it->size() > static_cast<std::size_t>(kMaxLayers)) {
-            r.error(where, "expected a list of 1 to " + std::to_string(kMaxLayers) + " layers, got " + json_excerpt(*it));
+            r.error(where,
+                    "expected a list of 1 to " + std::to_string(kMaxLayers) + " layers, got " + json_excerpt(*it));
             continue;
         }
         SoundDef s;
@@ -191,12 +152,12 @@ void read_sounds(Reader& r, const json& j, int rate, SoundBank& out) {
             s.layers.push_back(l);
         }
         if (ok && peak > 1.0f + 1e-6f) {
-            r.error(where, "its layers' volumes add up to " + fmt(peak) + ": more than full scale");
+            r.error(where, "its layers' volumes add up to " + format_number(peak) + ": more than full scale");
             ok = false;
         }
         if (ok && s.seconds() > kMaxEffectSeconds) {
-            r.error(where, "lasts " + fmt(s.seconds()) + " s with its delays: an effect lasts " + fmt(kMaxEffectSeconds) +
-                               " s at most");
+            r.error(where, "lasts " + format_number(s.seconds()) + " s with its delays: an effect lasts " +
+                               format_number(kMaxEffectSeconds) + " s at most");
             ok = false;
         }
         if (ok && r.fits(where, s.seconds())) out.sounds.push_back(std::move(s));
@@ -204,7 +165,7 @@ void read_sounds(Reader& r, const json& j, int rate, SoundBank& out) {
 }
 
 bool read_voice(Reader& r, const json& j, const std::string& where, TuneVoice& v) {
-    if (!r.object(j, where, {"wave", "volume", "duty", "attack", "release", "notes"})) return false;
+    if (!r.strict_object(j, where, {"wave", "volume", "duty", "attack", "release", "notes"})) return false;
     bool ok = r.wave(j, where, v.wave);
     ok = r.number(j, "volume", where, v.volume, 0, 1, true) && ok;
     ok = r.duty(j, where, v.wave, v.duty) && ok;
@@ -239,7 +200,7 @@ void read_tunes(Reader& r, const json& j, SoundBank& out) {
             continue;
         }
         const json& tj = *it;
-        if (!r.object(tj, where, {"tempo", "voices"})) continue;
+        if (!r.strict_object(tj, where, {"tempo", "voices"})) continue;
         TuneDef t;
         t.name = it.key();
         bool ok = r.number(tj, "tempo", where, t.tempo, 30, 300, true);
@@ -259,26 +220,29 @@ void read_tunes(Reader& r, const json& j, SoundBank& out) {
         t.beats = t.voices[0].beats;
         for (std::size_t i = 1; i < t.voices.size(); ++i)
             if (std::abs(t.voices[i].beats - t.beats) > 1e-9) {
-                r.error(where, "voices[" + std::to_string(i) + "] lasts " + fmt(t.voices[i].beats) + " beats and voices[0] " +
-                                   fmt(t.beats) + ": the voices of a loop last alike");
+                r.error(where, "voices[" + std::to_string(i) + "] lasts " + format_number(t.voices[i].beats) +
+                                   " beats and voices[0] " + format_number(t.beats) +
+                                   ": the voices of a loop last alike");
                 ok = false;
             }
         if (peak > 1.0f + 1e-6f) {
-            r.error(where, "its voices' volumes add up to " + fmt(peak) + ": more than full scale");
+            r.error(where, "its voices' volumes add up to " + format_number(peak) + ": more than full scale");
             ok = false;
         }
         if (ok && t.seconds() > kMaxTuneSeconds) {
-            r.error(where, "lasts " + fmt(t.seconds()) + " s: a tune lasts " + fmt(kMaxTuneSeconds) + " s at most");
+            r.error(where, "lasts " + format_number(t.seconds()) + " s: a tune lasts " +
+                               format_number(kMaxTuneSeconds) + " s at most");
             ok = false;
         }
         if (ok) {
             // Each note is made whole, its fade included: long fades on many notes are a lot of work.
             double ringing = 0;
             for (const TuneVoice& v : t.voices)
-                for (const NoteDef& n : v.notes) ringing += n.length * 60.0 / static_cast<double>(t.tempo) + static_cast<double>(v.release);
+                for (const NoteDef& n : v.notes)
+                    ringing += n.length * 60.0 / static_cast<double>(t.tempo) + static_cast<double>(v.release);
             if (ringing > kMaxLayers * t.seconds()) {
-                r.error(where, "its notes ring for " + fmt(ringing) + " s in all: more than " + std::to_string(kMaxLayers) +
-                                   " at once all through the tune");
+                r.error(where, "its notes ring for " + format_number(ringing) + " s in all: more than " +
+                                   std::to_string(kMaxLayers) + " at once all through the tune");
                 ok = false;
             }
         }
@@ -293,7 +257,8 @@ void read_cues(Reader& r, const json& j, SoundBank& out) {
                                                               {"deactivate", CueEvent::deactivate}};
     if (!j.is_object()) return r.error("cues", "expected {\"event\": {\"object\": \"sound\"}}, got " + json_excerpt(j));
     for (auto it = j.begin(); it != j.end(); ++it) {
-        const auto* e = std::find_if(std::begin(events), std::end(events), [&](const auto& p) { return it.key() == p.first; });
+        const auto* e =
+            std::find_if(std::begin(events), std::end(events), [&](const auto& p) { return it.key() == p.first; });
         if (e == std::end(events)) {
             r.error("cues", "unknown event '" + printable(it.key()) +
                                 "': expected instantiate, destroy, activate or deactivate");
@@ -306,8 +271,10 @@ void read_cues(Reader& r, const json& j, SoundBank& out) {
         for (auto c = it->begin(); c != it->end(); ++c) {
             const std::string where = "cues, " + it.key() + " '" + printable(c.key()) + "'";
             int s = c->is_string() ? out.sound(c->get<std::string>()) : -1;
-            if (s < 0) r.error(where, "no sound " + json_excerpt(*c));
-            else out.cues[static_cast<int>(e->second)].emplace(c.key(), s);
+            if (s < 0)
+                r.error(where, "no sound " + json_excerpt(*c));
+            else
+                out.cues[static_cast<int>(e->second)].emplace(c.key(), s);
         }
     }
 }
@@ -316,8 +283,10 @@ void read_music(Reader& r, const json& j, SoundBank& out) {
     if (!j.is_object()) return r.error("music", "expected {\"scene\": \"tune\"}, got " + json_excerpt(j));
     for (auto it = j.begin(); it != j.end(); ++it) {
         int t = it->is_string() ? out.tune(it->get<std::string>()) : -1;
-        if (t < 0) r.error("music, scene '" + printable(it.key()) + "'", "no tune " + json_excerpt(*it));
-        else out.music.emplace(it.key(), t);
+        if (t < 0)
+            r.error("music, scene '" + printable(it.key()) + "'", "no tune " + json_excerpt(*it));
+        else
+            out.music.emplace(it.key(), t);
     }
 }
 
@@ -329,7 +298,7 @@ bool read_bank(const JsonRead& read, const std::string& file, SoundBank& out, Lo
     }
     const json& j = read.doc;
     Reader r(file, log);
-    if (!r.object(j, "", {"rate", "sounds", "tunes", "cues", "music"}) && !j.is_object()) return false;
+    if (!r.object(j, "", {"rate", "sounds", "tunes", "cues", "music"})) return false;
     float rate = static_cast<float>(out.rate);
     if (r.number(j, "rate", "", rate, kMinSampleRate, kMaxSampleRate)) out.rate = static_cast<int>(rate);
     if (auto s = j.find("sounds"); s != j.end()) read_sounds(r, *s, out.rate, out);
@@ -379,8 +348,10 @@ bool parse_notes(std::string_view text, std::vector<NoteDef>& out, double& beats
             std::size_t q = ++p;
             while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++p;
             const std::string_view digits = t.substr(q, p - q);
-            static const std::pair<std::string_view, double> lengths[] = {{"1", 4}, {"2", 2}, {"4", 1}, {"8", 0.5}, {"16", 0.25}, {"32", 0.125}};
-            const auto* l = std::find_if(std::begin(lengths), std::end(lengths), [&](const auto& e) { return e.first == digits; });
+            static const std::pair<std::string_view, double> lengths[] = {{"1", 4},   {"2", 2},     {"4", 1},
+                                                                          {"8", 0.5}, {"16", 0.25}, {"32", 0.125}};
+            const auto* l =
+                std::find_if(std::begin(lengths), std::end(lengths), [&](const auto& e) { return e.first == digits; });
             if (l == std::end(lengths)) return bad("expected a length of /1, /2, /4, /8, /16 or /32");
             length = l->second;
         }

@@ -4,10 +4,9 @@
 // A write goes to a temporary file that is synced and renamed over the
 // target, so a crash leaves either the old file or the new one.
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/store/stored_settings.h"
 #include "platform/settings.h"

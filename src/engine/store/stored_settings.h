@@ -3,10 +3,9 @@
 // "changed since the last write" flag, refusal of non-finite numbers, and a failing
 // medium logged once while it keeps failing the same way, not once a frame.
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/log.h"
 #include "platform/settings.h"
