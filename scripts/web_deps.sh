@@ -53,7 +53,10 @@ for s in "${sources[@]}"; do
     need_update=0
   fi
   say "apt-get source $s"
-  (cd "$cache/src" && apt-get "${apt_opts[@]}" source -qq "$s" >&2 && touch ".$name-$ver")
+  # A point release may drop the exact version from the archive: then the current one.
+  (cd "$cache/src" && { apt-get "${apt_opts[@]}" source -qq "$s" >&2 ||
+    { say "$s is no longer in the archive; taking the current $name"; apt-get "${apt_opts[@]}" source -qq "$name" >&2; }; } &&
+    touch ".$name-$ver")
 done
 src_of() { find "$cache/src" -maxdepth 1 -type d -name "$1" | head -1; }
 
