@@ -1,6 +1,7 @@
 #pragma once
 // Small value types shared by the engine and the game.
 #include <cmath>
+#include <cstdint>
 
 namespace ek {
 
@@ -36,6 +37,12 @@ struct Color {
     float r = 1, g = 1, b = 1, a = 1;
     constexpr bool operator==(const Color&) const = default;
 };
+
+// A colour channel of 0..1 as a rounded byte; values outside (NaN too) are held to the ends.
+constexpr std::uint8_t to_byte(float v) {
+    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+}
 
 // A rotation given as a quaternion; the engine keeps only the turn about z, from the
 // normalised quaternion, so (0, 0, 180, 0) is a half turn.

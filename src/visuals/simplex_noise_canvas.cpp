@@ -37,13 +37,12 @@ Routine SimplexNoiseCanvas::Animate() {
             const int w = tex.width(texture), h = tex.height(texture);
             std::uint8_t* px = tex.pixels(texture);
             Random& rnd = world().random();
-            auto byte = [](float v) { return static_cast<std::uint8_t>(v * 255.0f + 0.5f); };
             for (int x = 0; x < w; ++x)
                 for (int y = 0; y < h; ++y) {
                     std::uint8_t* p = px + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
-                    p[0] = byte(rnd.value());
-                    p[1] = byte(rnd.value());
-                    p[2] = byte(rnd.value());
+                    p[0] = to_byte(rnd.value());
+                    p[1] = to_byte(rnd.value());
+                    p[2] = to_byte(rnd.value());
                     p[3] = 255;
                 }
             tex.apply(texture);

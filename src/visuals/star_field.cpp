@@ -26,7 +26,7 @@ void StarField::on_start() {
             std::uint8_t grey = 0;
             if (rnd.value() < starDensity) {
                 float g = rnd.range(0.0f, starBrightness);
-                grey = static_cast<std::uint8_t>(std::clamp(g, 0.0f, 1.0f) * 255.0f + 0.5f);
+                grey = to_byte(g);
             }
             p[0] = p[1] = p[2] = grey;
             p[3] = 255;

@@ -25,14 +25,14 @@
 namespace ek::test {
 namespace {
 
-constexpr float kDt = 0.02f;
+constexpr float kBossDt = 0.02f;
 
 class BossTest : public GameTest {
 protected:
     void start(std::function<void()> before_first_frame = {}) {
         ASSERT_TRUE(load("Boss"));
         if (before_first_frame) before_first_frame();
-        frames(1, kDt);
+        frames(1, kBossDt);
     }
     Object& boss() { return at("Boss"); }
     Boss& b() { return boss().get<Boss>(); }
@@ -42,8 +42,8 @@ protected:
     // Steps `seconds` and counts the fireballs that appeared, with the game time of each.
     std::vector<float> run(float seconds) {
         std::vector<float> times;
-        for (int i = 0; i < static_cast<int>(seconds / kDt + 0.5f); ++i) {
-            world.step_frame(kDt);
+        for (int i = 0; i < static_cast<int>(seconds / kBossDt + 0.5f); ++i) {
+            world.step_frame(kBossDt);
             for (Object* o : world.objects())
                 if (o->find_ptr<FireBall>() && seen.insert(o->id()).second) times.push_back(world.time());
         }
@@ -59,12 +59,12 @@ TEST_F(BossTest, TheRainDropsTwoOfItsVolleyThenWaitsForARestart) {
     start();
     std::vector<float> t = run(20);
     ASSERT_EQ(t.size(), 2u);
-    EXPECT_NEAR(t[0], 5.0f + kDt, kDt + 1e-4f);  // the first frame after 5 s
-    EXPECT_NEAR(t[1] - t[0], 1.0f, 2 * kDt + 1e-4f);  // the timer runs out within a frame or two
+    EXPECT_NEAR(t[0], 5.0f + kBossDt, kBossDt + 1e-4f);  // the first frame after 5 s
+    EXPECT_NEAR(t[1] - t[0], 1.0f, 2 * kBossDt + 1e-4f);  // the timer runs out within a frame or two
     rain().RestartSpawning();
     t = run(5);
     ASSERT_EQ(t.size(), 2u);  // a new volley at once, capped at two again
-    EXPECT_LT(t[0] - 20.0f - kDt, kDt * 2);
+    EXPECT_LT(t[0] - 20.0f - kBossDt, kBossDt * 2);
 }
 
 TEST_F(BossTest, AHigherCapLetsOneWholeVolleyFall) {
@@ -140,7 +140,7 @@ TEST_F(BossTest, TheSecondPhaseComesAtExactlyFiveHundred) {
     EXPECT_EQ(state<int>("fireballsSpawned", rain()), 0);  // the rain starts over
     // A repeat at 500 runs the steps again: one more step up, from the perch.
     b().TakeDamage(1);
-    EXPECT_NEAR(boss().position().y, at("BossPerch").position().y + 10 * kDt, 1e-4);
+    EXPECT_NEAR(boss().position().y, at("BossPerch").position().y + 10 * kBossDt, 1e-4);
     // Strikes of 30 go 505 -> 490: never exactly 500.
     start();
     b().boss_HP = 505;
@@ -195,11 +195,11 @@ TEST_F(BossTest, TheWinMenuHoldsTimeWhileTheBossLives) {
     // without it the boss's own rule shows.
     at("Hud").get<PauseMenu>().set_enabled(false);
     at("WinMenu").set_active(true);
-    frames(2, kDt);
+    frames(2, kBossDt);
     EXPECT_FLOAT_EQ(world.time_scale(), 0);
     b().BossDeath();
     EXPECT_FALSE(at("Hud/Touch").active_self());
-    frames(2, kDt);
+    frames(2, kBossDt);
     EXPECT_FLOAT_EQ(world.time_scale(), 1);  // gone: nothing holds it any more
 }
 

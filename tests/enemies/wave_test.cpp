@@ -14,7 +14,7 @@
 namespace ek::test {
 namespace {
 
-constexpr float kDt = 0.05f;
+constexpr float kWaveDt = 0.05f;
 
 struct Schedule {
     std::map<int, int> soldiers, arrows;  // by the wave in progress when each was made
@@ -40,8 +40,8 @@ protected:
         Schedule s;
         std::set<std::uint64_t> seen;
         int wave = -1;
-        for (int f = 0; f < static_cast<int>(seconds / kDt); ++f) {
-            world.step_frame(kDt);
+        for (int f = 0; f < static_cast<int>(seconds / kWaveDt); ++f) {
+            world.step_frame(kWaveDt);
             if (a.currentWave != wave) {
                 wave = a.currentWave;
                 s.remaining[wave] = remaining_of(a);
@@ -106,14 +106,14 @@ TEST_F(WaveTest, TheFirstSoldierComesInTheFirstFrameAndTheTenthNineSecondsLater)
     ActiveAgent& a = start();
     std::vector<float> made;
     std::set<std::uint64_t> seen;
-    for (int f = 0; f < static_cast<int>(12 / kDt) && made.size() < 10; ++f) {
-        world.step_frame(kDt);
+    for (int f = 0; f < static_cast<int>(12 / kWaveDt) && made.size() < 10; ++f) {
+        world.step_frame(kWaveDt);
         for (Object* o : world.objects())
             if (o->find_ptr<Enemy_Behavior>() && seen.insert(o->id()).second) made.push_back(world.time());
     }
     ASSERT_EQ(made.size(), 10u);
-    EXPECT_NEAR(made[0], kDt, 1e-6);
-    EXPECT_NEAR(made[9] - made[0], 9.0f, kDt + 1e-4f);
+    EXPECT_NEAR(made[0], kWaveDt, 1e-6);
+    EXPECT_NEAR(made[9] - made[0], 9.0f, kWaveDt + 1e-4f);
     (void)a;
 }
 

@@ -18,14 +18,14 @@
 namespace ek::test {
 namespace {
 
-constexpr float kDt = 0.02f;
+constexpr float kFlowDt = 0.02f;
 
 class SceneFlowTest : public GameTest {
 protected:
     void start(const char* scene) {
         ASSERT_TRUE(load(scene));
         if (Object* s = world.find_path("Spawner")) s->get<ActiveAgent>().set_enabled(false);
-        frames(1, kDt);
+        frames(1, kFlowDt);
     }
     float stored(const char* key) { return world.settings().get_float(key, -1); }
 };
@@ -59,7 +59,7 @@ TEST_F(SceneFlowTest, EachOperationSetsTheScoreTheKeysAndTheNextScene) {
         EXPECT_EQ(ScoreManager::score, c.score);
         EXPECT_FLOAT_EQ(stored("PlayerHealth"), c.health);  // written before the load is asked for
         EXPECT_FLOAT_EQ(stored("HealthSlider"), c.slider);
-        frames(1, kDt);
+        frames(1, kFlowDt);
         EXPECT_EQ(world.scene_name(), c.loads);
     }
 }
@@ -72,10 +72,10 @@ TEST_F(SceneFlowTest, TheDoorTakesTheKnightOnAndNobodyElse) {
     soldier.get<Enemy_Behavior>().player = nullptr;
     Object& arrow = world.instantiate(*at("Spawner").get<ActiveAgent>().arrowPrefab, door.position() + Vec3{0, 1});
     arrow.get<Body>().set_simulated(false);
-    frames(5, kDt);
+    frames(5, kFlowDt);
     EXPECT_EQ(world.scene_name(), "Wave");
     at("Knight").set_position(door.position());
-    frames(2, kDt);
+    frames(2, kFlowDt);
     EXPECT_EQ(world.scene_name(), "Boss");
 }
 
@@ -86,7 +86,7 @@ TEST_F(SceneFlowTest, ADoorWithNowhereToGoLogsOnceAndTheSceneStays) {
     door.add<BoxShape>().isTrigger = true;
     door.add<warpdoor>();
     door.set_active(true);
-    frames(5, kDt);
+    frames(5, kFlowDt);
     EXPECT_EQ(world.scene_name(), "Boss");
     EXPECT_EQ(world.log().count_containing("no scene at position 3 of the build order (3 scenes)"), 1u);
 }
@@ -94,14 +94,14 @@ TEST_F(SceneFlowTest, ADoorWithNowhereToGoLogsOnceAndTheSceneStays) {
 TEST_F(SceneFlowTest, ALoadWhilePausedKeepsTheClockStoppedAndTheFlagSet) {
     start("Wave");
     at("Hud").get<PauseMenu>().Pause();
-    frames(1, kDt);
+    frames(1, kFlowDt);
     at("Hud").get<ExitGame>().MainMenu();
-    frames(3, kDt);
+    frames(3, kFlowDt);
     EXPECT_EQ(world.scene_name(), "Mainmenu");
     EXPECT_FLOAT_EQ(world.time_scale(), 0);  // the menu has no pause menu to set it back
     EXPECT_TRUE(PauseMenu::PauseCheck);
     at("Menu").get<StartGame>().OnClickstart();
-    frames(2, kDt);
+    frames(2, kFlowDt);
     EXPECT_EQ(world.scene_name(), "Wave");
     EXPECT_FALSE(PauseMenu::PauseCheck);  // the level's pause menu has run
     EXPECT_FLOAT_EQ(world.time_scale(), 1);

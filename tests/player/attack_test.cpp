@@ -13,7 +13,7 @@
 namespace ek::test {
 namespace {
 
-constexpr float kDt = 0.02f;
+constexpr float kAttackDt = 0.02f;
 
 // A target made in code: a static body's box on a layer, with Enemy or not.
 class AttackTest : public GameTest {
@@ -21,7 +21,7 @@ protected:
     AttackTest() {
         EXPECT_TRUE(load("Wave"));
         at("Spawner").get<ActiveAgent>().set_enabled(false);
-        frames(1, kDt);
+        frames(1, kAttackDt);
     }
     Object& knight() { return at("Knight"); }
     Attack& sword() { return knight().get<Attack>(); }
@@ -64,19 +64,19 @@ TEST_F(AttackTest, AStrikeHitsWhatIsInTheCircleOnItsLayers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Object& t = target(strike_centre() + Vec2{c.dx, 0}, "Enemy", c.layer, c.boxes);
-        frames(1, kDt);
+        frames(1, kAttackDt);
         sword().PointerDownAttack();
         sword().PointerUpAttack();
         EXPECT_FLOAT_EQ(t.get<Enemy>().Health, c.health);
         world.destroy(t);
-        frames(1, kDt);
+        frames(1, kAttackDt);
     }
 }
 
 TEST_F(AttackTest, NoLayersNoHitsAndOnlyEnemiesAndBossesAreStruck) {
     Object& t = target(strike_centre(), "Enemy", kEnemy);
     Object& neutral = target(strike_centre(), "Untagged", kEnemy);
-    frames(1, kDt);
+    frames(1, kAttackDt);
     sword().enemyLayers = {};
     sword().Attacker();
     EXPECT_FLOAT_EQ(t.get<Enemy>().Health, 100);
@@ -89,18 +89,18 @@ TEST_F(AttackTest, NoLayersNoHitsAndOnlyEnemiesAndBossesAreStruck) {
 
 TEST_F(AttackTest, AnEnemyTagWithoutEnemyEndsTheStrikeThere) {
     target(strike_centre(), "Enemy", kEnemy, 1, false);
-    frames(1, kDt);
+    frames(1, kAttackDt);
     EXPECT_THROW(sword().Attacker(), BrokenRef);  // the loop logs it and goes on
 }
 
 TEST_F(AttackTest, FivePressesStrikeFiveTimes) {
     Object& t = target(strike_centre(), "Enemy", kEnemy);
     t.get<Enemy>().Health = 1000;
-    frames(1, kDt);
+    frames(1, kAttackDt);
     for (int i = 0; i < 5; ++i) {
         sword().PointerDownAttack();
         sword().PointerUpAttack();
-        frames(10, kDt);
+        frames(10, kAttackDt);
     }
     EXPECT_FLOAT_EQ(t.get<Enemy>().Health, 900);
 }
@@ -112,11 +112,11 @@ TEST_F(AttackTest, TheGuardRisesAtMostTwiceASecond) {
         float at;  // game clock
         bool raised;
     };
-    frames(static_cast<int>(10.0f / kDt) - 1, kDt);
+    frames(static_cast<int>(10.0f / kAttackDt) - 1, kAttackDt);
     ASSERT_NEAR(world.time(), 10.0f, 1e-3);
     for (Step s : {Step{10.0f, true}, Step{10.3f, false}, Step{10.5f, true}}) {
         SCOPED_TRACE(s.at);
-        while (world.time() < s.at - 1e-4f) frames(1, kDt);
+        while (world.time() < s.at - 1e-4f) frames(1, kAttackDt);
         g.PointerDownGuard();
         EXPECT_EQ(anim.get_bool("Block"), s.raised);
         g.PointerUpGuard();

@@ -18,14 +18,14 @@
 namespace ek::test {
 namespace {
 
-constexpr float kDt = 0.05f;
+constexpr float kVisualsDt = 0.05f;
 
 class VisualsTest : public GameTest {
 protected:
     // How many numbers the world's generator gives out in the next frame.
     int draws_in_a_frame() {
         Random before = world.random();
-        frames(1, kDt);
+        frames(1, kVisualsDt);
         Random after = world.random();
         const std::uint64_t next = after.next_u64();
         int n = 0;
@@ -59,13 +59,13 @@ TEST_F(VisualsTest, DeathEffectDriftsAndShrinksOverItsTime) {
         SCOPED_TRACE(c.what);
         auto& e = made<DeathEffect>("Piece", {1, 2}, [&](DeathEffect& d) { d.time = c.time; });
         e.object().set_local_scale({-3, 2});
-        frames(1, kDt);  // set-up and the first step in one frame
-        frames(static_cast<int>(std::lround(c.after / kDt)), kDt);
+        frames(1, kVisualsDt);  // set-up and the first step in one frame
+        frames(static_cast<int>(std::lround(c.after / kVisualsDt)), kVisualsDt);
         EXPECT_NEAR(e.object().local_scale().x, c.scale, 1e-4);
         EXPECT_NEAR(e.object().local_scale().y, c.scale, 1e-4);
         Vec3 before = e.object().position();
-        frames(1, kDt);
-        EXPECT_GT((e.object().position() - before).xy().length(), 0.9f * kDt);  // speed 1
+        frames(1, kVisualsDt);
+        EXPECT_GT((e.object().position() - before).xy().length(), 0.9f * kVisualsDt);  // speed 1
         world.destroy(e.object());
     }
 }
@@ -73,12 +73,12 @@ TEST_F(VisualsTest, DeathEffectDriftsAndShrinksOverItsTime) {
 TEST_F(VisualsTest, TwoDeathEffectsAtOnePlaceTakeOneDirectionAndStopWithTheClock) {
     auto& a = made<DeathEffect>("A", {3, 1});
     auto& b = made<DeathEffect>("B", {3, 1});
-    frames(2, kDt);
+    frames(2, kVisualsDt);
     EXPECT_EQ(a.object().position(), b.object().position());
     world.set_time_scale(0);
     Vec3 at = a.object().position();
     Vec2 s = a.object().local_scale();
-    frames(5, kDt);
+    frames(5, kVisualsDt);
     EXPECT_EQ(a.object().position(), at);
     EXPECT_EQ(a.object().local_scale(), s);
 }
@@ -95,18 +95,18 @@ TEST_F(VisualsTest, SimplexDeathEffectJoltsAndGoesAfterItsDuration) {
     auto& jolt = made<SimplexDeathEffect>("Jolt", {5, 1}, [](SimplexDeathEffect& s) { s.duration = 100; });
     world.step_frame(0);  // set-up with the clock standing: first step at the start time
     EXPECT_TRUE(z);
-    frames(1, kDt);
+    frames(1, kVisualsDt);
     EXPECT_FALSE(z);  // gone in the first step after the clock moved
-    frames(3, kDt);
+    frames(3, kVisualsDt);
     EXPECT_EQ(still.object().position(), Vec3(2, 2));
     EXPECT_NE(jolt.object().position().y, 1.0f);
     EXPECT_EQ(jolt.object().position().x, 5.0f);
-    frames(2, kDt);
+    frames(2, kVisualsDt);
     EXPECT_FALSE(st);  // 0.25 s > 0.2 s
     // With the clock stopped it is never destroyed, but goes on jolting.
     world.set_time_scale(0);
     float y = jolt.object().position().y;
-    frames(3, kDt);
+    frames(3, kVisualsDt);
     EXPECT_NE(jolt.object().position().y, y);
 }
 
@@ -117,7 +117,7 @@ TEST_F(VisualsTest, TheCanvasIsOnePixelPerUnitOpaqueAndRedrawnByTwoRoutinesThenO
     UiImage& image = o.add<UiImage>();
     SimplexNoiseCanvas& canvas = o.add<SimplexNoiseCanvas>();
     o.set_active(true);
-    frames(1, kDt);
+    frames(1, kVisualsDt);
     const SpriteDef* s = image.current();
     ASSERT_NE(s, nullptr);
     Textures& tex = textures(world);
@@ -140,7 +140,7 @@ TEST_F(VisualsTest, ACanvasTooSmallOrAStarFieldWithoutPixelsMakesNoTextureAndSay
     o.add<SimplexNoiseCanvas>();
     o.set_active(true);
     made<StarField>("Sky", {}, [](StarField& s) { s.width = 0; });
-    frames(2, kDt);
+    frames(2, kVisualsDt);
     EXPECT_EQ(image.current(), nullptr);
     EXPECT_TRUE(world.log().contains("SimplexNoiseCanvas on 'Thin': an image of 0.9"));
     EXPECT_TRUE(world.log().contains("StarField on 'Sky': a sky of 0 x 512 pixels cannot be made"));
@@ -165,7 +165,7 @@ TEST_F(VisualsTest, TheStarFieldPaintsOnceAtTheOrigin) {
         made<StarField>("Maker", {4, 4}, [&](StarField& s) {
             s.width = c.w, s.height = c.h, s.starDensity = c.density, s.starBrightness = c.brightness;
         });
-        frames(1, kDt);
+        frames(1, kVisualsDt);
         Object* sky = world.find_path("StarField");
         ASSERT_NE(sky, nullptr);
         EXPECT_EQ(sky->position(), Vec3(0, 0));
@@ -186,7 +186,7 @@ TEST_F(VisualsTest, TheStarFieldPaintsOnceAtTheOrigin) {
     // Two fields, two skies.
     made<StarField>("One", {});
     made<StarField>("Two", {});
-    frames(1, kDt);
+    frames(1, kVisualsDt);
     int skies = 0;
     for (Object* o : world.objects()) skies += o->name() == "StarField";
     EXPECT_EQ(skies, 3);
@@ -209,7 +209,7 @@ TEST_F(VisualsTest, ParallaxLayersFollowTheKnightsX) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.knight);
         knight.set_position({c.knight, 0});
-        frames(1, kDt);
+        frames(1, kVisualsDt);
         EXPECT_NEAR(two.position().x, c.two, 1e-3);
         EXPECT_NEAR(three.position().x, c.three, 1e-3);
         EXPECT_EQ(two.position().y, 1.22f);  // whatever height and depth it had

@@ -16,7 +16,6 @@ namespace ek {
 
 namespace {
 
-Uint8 to_byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 void set_color(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)); }
 

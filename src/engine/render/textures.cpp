@@ -62,12 +62,6 @@ const std::string& Textures::name(TextureId id) const {
 std::uint8_t* Textures::pixels(TextureId id) { return valid(id) ? textures_[id - 1].rgba.data() : nullptr; }
 const std::uint8_t* Textures::pixels(TextureId id) const { return valid(id) ? textures_[id - 1].rgba.data() : nullptr; }
 
-namespace {
-std::uint8_t to_byte(float v) {
-    v = std::clamp(v, 0.0f, 1.0f);
-    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
-}
-}  // namespace
 
 void Textures::set_pixel(TextureId id, int x, int y, Color c) {
     if (!valid(id)) return;

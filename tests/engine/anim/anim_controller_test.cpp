@@ -19,7 +19,7 @@
 namespace ek::test {
 namespace {
 
-constexpr float kDt = 0.125f;
+constexpr float kAnimDt = 0.125f;
 
 std::string nested_list(int depth) {
     return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
@@ -60,7 +60,7 @@ protected:
         o.set_active(true);
         return a;
     }
-    void step(int n) { frames(n, kDt); }
+    void step(int n) { frames(n, kAnimDt); }
     AnimWatcher* watcher = nullptr;
 };
 
@@ -141,7 +141,7 @@ TEST_F(AnimTest, AnyStateTransitions) {
     EXPECT_EQ(a.current_state_name(), "Dead");
     step(4);  // the any-state transition does not keep restarting the state it leads to
     EXPECT_EQ(a.current_state_name(), "Dead");
-    EXPECT_FLOAT_EQ(a.current_state_time(), 4 * kDt);
+    EXPECT_FLOAT_EQ(a.current_state_time(), 4 * kAnimDt);
 }
 
 TEST_F(AnimTest, StateLengthIsGivenOrFramesOverFrameRate) {

@@ -11,7 +11,7 @@
 namespace ek::test {
 namespace {
 
-constexpr int kRate = 8000;
+constexpr int kMixRate = 8000;
 
 class MixerTest : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
         return out;
     }
     std::vector<float> ramp, flat, tune, other;
-    Mixer mixer{kRate};
+    Mixer mixer{kMixRate};
 };
 
 TEST_F(MixerTest, AVoicePlaysItsClipSampleForSampleAcrossPullsThenFreesItself) {
@@ -47,16 +47,16 @@ TEST_F(MixerTest, StartsOfOneEffectAreLimited) {
     for (int i = 0; i < 5; ++i) mixer.play(1);
     EXPECT_FLOAT_EQ(pull(1)[0], 0.1f);
     EXPECT_EQ(mixer.voices_playing(), 1);
-    pull(kRate / 30);  // past the moment: new starts are voices of their own
+    pull(kMixRate / 30);  // past the moment: new starts are voices of their own
     for (int k = 0; k < 2; ++k) {
         mixer.play(0);
-        pull(kRate / 30);
+        pull(kMixRate / 30);
     }
     EXPECT_EQ(mixer.voices_playing(), 2);  // the short one has ended
     mixer.play(0);
     pull(1);
     EXPECT_EQ(mixer.voices_playing(), 3);
-    pull(kRate / 30);  // the three are 799, 533 and 267 samples in
+    pull(kMixRate / 30);  // the three are 799, 533 and 267 samples in
     mixer.play(0);     // a fourth: the oldest of the three starts over
     EXPECT_FLOAT_EQ(pull(1)[0], ramp[0] + ramp[533] + ramp[267]);
     EXPECT_EQ(mixer.voices_playing(), Mixer::kPerEffect);
@@ -65,7 +65,7 @@ TEST_F(MixerTest, StartsOfOneEffectAreLimited) {
 TEST_F(MixerTest, TheMasterLevelRampsWithoutAJumpAndZeroIsSilence) {
     mixer.music(0);
     mixer.set_gain(0);
-    std::vector<float> out = pull(kRate / 10);
+    std::vector<float> out = pull(kMixRate / 10);
     float biggest = 0;
     for (std::size_t i = 1; i < out.size(); ++i) biggest = std::max(biggest, std::abs(out[i] - out[i - 1]));
     EXPECT_LT(biggest, 0.11f);  // no more than the tune's own steps
@@ -86,16 +86,16 @@ TEST_F(MixerTest, TheTuneLoopsAcrossAnyPullAndTheSameTuneGoesOn) {
 
 TEST_F(MixerTest, AChangeOfTuneFadesTheOldOneOutThenStartsTheNewFromItsStart) {
     mixer.music(0);
-    pull(kRate);
+    pull(kMixRate);
     mixer.music(1);
-    const std::vector<float> out = pull(kRate / 2);
+    const std::vector<float> out = pull(kMixRate / 2);
     // Over a quarter second the old tune gets quieter, then the new one plays whole.
-    const auto fade = static_cast<std::size_t>(kRate / 4);
+    const auto fade = static_cast<std::size_t>(kMixRate / 4);
     EXPECT_GT(std::abs(out[2]), 0.0f);
     for (std::size_t i = fade + 7; i < fade + 70; ++i) ASSERT_FLOAT_EQ(out[i], -0.2f) << i;
     EXPECT_EQ(mixer.tune_playing(), 1);
     mixer.music(-1);
-    const std::vector<float> after = pull(kRate / 2);
+    const std::vector<float> after = pull(kMixRate / 2);
     EXPECT_EQ(after.back(), 0.0f);
     EXPECT_EQ(mixer.tune_playing(), -1);
 }
@@ -109,7 +109,7 @@ TEST_F(MixerTest, AFullQueueDropsCommandsAndALoudSumStaysInRange) {
     EXPECT_TRUE(mixer.play(0));  // room again once the device has read the queue
 
     std::vector<float> loud(300, 0.9f);
-    Mixer m(kRate);
+    Mixer m(kMixRate);
     m.set_library({{loud.data(), 300}}, {{loud.data(), 300}});
     m.music(0);
     m.play(0);

@@ -12,7 +12,7 @@
 namespace ek::test {
 namespace {
 
-constexpr int kRate = 8000;
+constexpr int kSynthRate = 8000;
 
 SoundDef one(SynthLayer l) {
     SoundDef s;
@@ -40,8 +40,8 @@ TEST(Synth, GlidesRiseOrFallAsWritten) {
         l.to = c.to;
         l.seconds = 0.5f;
         l.volume = 0.5f;
-        const std::vector<float> v = synthesise(one(l), kRate);
-        ASSERT_EQ(v.size(), static_cast<std::size_t>(kRate / 2));
+        const std::vector<float> v = synthesise(one(l), kSynthRate);
+        ASSERT_EQ(v.size(), static_cast<std::size_t>(kSynthRate / 2));
         const int first = crossings(v, 0, v.size() / 4), last = crossings(v, v.size() * 3 / 4, v.size());
         SCOPED_TRACE(std::to_string(static_cast<int>(c.wave)) + ": " + std::to_string(first) + " then " + std::to_string(last));
         if (c.to > c.from) EXPECT_GT(last, first * 2);
@@ -58,8 +58,8 @@ TEST(Synth, LayersStartAtTheirDelayAndTheEffectEndsWithTheLast) {
     b.delay = 0.25f;
     SoundDef s;
     s.layers = {a, b};
-    const std::vector<float> v = synthesise(s, kRate);
-    ASSERT_NEAR(static_cast<double>(v.size()), 0.35 * kRate, 1);
+    const std::vector<float> v = synthesise(s, kSynthRate);
+    ASSERT_NEAR(static_cast<double>(v.size()), 0.35 * kSynthRate, 1);
     auto loudest = [&](std::size_t from, std::size_t to) {
         float m = 0;
         for (std::size_t i = from; i < to; ++i) m = std::max(m, std::abs(v[i]));
@@ -83,7 +83,7 @@ TEST(Synth, SquaresOfAnyDutyHaveNoOffsetAndStayInTheirVolume) {
             l.seconds = 1;
             l.attack = 0.002f;
             l.volume = 0.4f;
-            const std::vector<float> v = synthesise(one(l), kRate);
+            const std::vector<float> v = synthesise(one(l), kSynthRate);
             const double mean = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
             EXPECT_NEAR(mean, 0.0, 0.005);
             for (float s : v) ASSERT_LE(std::abs(s), 0.4f + 1e-4f);
@@ -100,10 +100,10 @@ TEST(Synth, NoiseIsTheSameEveryTimeAndEachLayerHasItsOwn) {
     SoundDef twice;
     twice.layers = {l, l};
     l.volume = 1;
-    const std::vector<float> a = synthesise(one(l), kRate);
-    EXPECT_EQ(a, synthesise(one(l), kRate));
+    const std::vector<float> a = synthesise(one(l), kSynthRate);
+    EXPECT_EQ(a, synthesise(one(l), kSynthRate));
     // Two equal layers of half the volume would be the one layer if they shared their noise.
-    const std::vector<float> b = synthesise(twice, kRate);
+    const std::vector<float> b = synthesise(twice, kSynthRate);
     double diff = 0;
     for (std::size_t i = 0; i < a.size(); ++i) diff += std::abs(static_cast<double>(a[i] - b[i]));
     EXPECT_GT(diff / static_cast<double>(a.size()), 0.05);
@@ -120,11 +120,11 @@ TEST(Synth, ATuneIsExactlyItsLoopAndALastNoteRingsOnAtTheStart) {
     v.beats = 4;
     t.voices = {v};
     t.beats = 4;
-    const std::vector<float> pcm = synthesise(t, kRate);
-    ASSERT_EQ(pcm.size(), static_cast<std::size_t>(2 * kRate));
+    const std::vector<float> pcm = synthesise(t, kSynthRate);
+    ASSERT_EQ(pcm.size(), static_cast<std::size_t>(2 * kSynthRate));
     auto loudest = [&](double from_s, double to_s) {
         float m = 0;
-        for (auto i = static_cast<std::size_t>(from_s * kRate); i < static_cast<std::size_t>(to_s * kRate); ++i)
+        for (auto i = static_cast<std::size_t>(from_s * kSynthRate); i < static_cast<std::size_t>(to_s * kSynthRate); ++i)
             m = std::max(m, std::abs(pcm[i]));
         return m;
     };

@@ -9,7 +9,7 @@
 namespace ek::test {
 namespace {
 
-constexpr float kDt = 0.125f;
+constexpr float kParticlesDt = 0.125f;
 
 class ParticlesTest : public WorldTest {
 protected:
@@ -26,7 +26,7 @@ protected:
         o.set_active(true);
         return p;
     }
-    void step(int n) { frames(n, kDt); }
+    void step(int n) { frames(n, kParticlesDt); }
     DrawList& draws() { return impl_of(world).system<DrawList>(); }
 };
 
@@ -112,7 +112,7 @@ TEST_F(ParticlesTest, MotionGravitySizeAndColourOverLife) {
     EXPECT_FLOAT_EQ(a.position.x, 1 + 2 * 0.5f);
     EXPECT_FLOAT_EQ(a.velocity.y, -9.81f * 0.5f);
     // Gravity first, then the move: y drops by g dt^2 (1 + 2 + 3 + 4).
-    EXPECT_NEAR(a.position.y, 1 - 9.81f * kDt * kDt * 10, 1e-5f);
+    EXPECT_NEAR(a.position.y, 1 - 9.81f * kParticlesDt * kParticlesDt * 10, 1e-5f);
     const WorldQuad& q = draws().world.back();
     EXPECT_EQ(q.position, a.position);
     EXPECT_FLOAT_EQ(q.size.x, 0.5f);
@@ -201,7 +201,7 @@ std::vector<Vec2> run_positions(std::uint64_t seed) {
     Ref<Object> sparks = w.load_template("Sparks");
     Object& copy = w.instantiate(*sparks, {});
     copy.get<Particles>().play();
-    for (int i = 0; i < 3; ++i) w.step_frame(kDt);
+    for (int i = 0; i < 3; ++i) w.step_frame(kParticlesDt);
     std::vector<Vec2> out;
     for (const auto& a : copy.get<Particles>().alive()) out.push_back(a.position);
     return out;
