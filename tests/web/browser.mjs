@@ -60,9 +60,10 @@ export function findChromium() {
   throw new Error('no chromium on PATH (apt-get install chromium, or set CHROMIUM)');
 }
 
-// A headless Chromium with a fresh profile of its own, a 1280 x 720 touch screen.
+// A headless Chromium with a fresh profile of its own, a touch screen of 1280 x 720 page
+// pixels unless `screen` says otherwise ({ viewport, deviceScaleFactor }).
 // Resolves to { context, close }.
-export async function launch() {
+export async function launch(screen = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'emberkeep-chromium-'));
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'];
@@ -72,6 +73,7 @@ export async function launch() {
     args,
     viewport: { width: 1280, height: 720 },
     hasTouch: true,
+    ...screen,
   });
   return {
     context,

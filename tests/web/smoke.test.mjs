@@ -1,6 +1,7 @@
 // The browser build in headless Chromium: the menu draws, a tap on Start reaches the
-// wave level, two fingers on Left and Attack both act, and the settings outlive a reload
-// (a corrupt stored text is set aside). Needs build/web/ (./play-web.sh --build-only).
+// wave level, two fingers on Left and Attack both act, the settings outlive a reload (a
+// corrupt stored text is set aside), and screens of other shapes and densities show the
+// game whole and sharp. Needs build/web/ (./play-web.sh --build-only).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -134,23 +135,6 @@ test('the game in headless Chromium', async (t) => {
     assert.deepEqual(errorLines(page), []);
   });
 
-  await t.test('on a screen of another shape the picture stays 16:9 and the buttons still answer', async () => {
-    await page.setViewportSize({ width: 1000, height: 700 });
-    await frames(page, 5);
-    const box = await page.locator('#canvas').boundingBox();
-    assert.ok(Math.abs(box.width - 1000) < 1 && Math.abs(box.height - 562.5) < 1, JSON.stringify(box));
-    assert.ok(Math.abs(box.y - (700 - box.height) / 2) < 1, 'bars above and below');
-    const right = await onPage(page, uiRect('templates/Hud.json', ['Hud', 'Touch', 'Right']));
-    const x0 = knight(await state(page)).position[0];
-    await touch('touchStart', [{ x: right.x, y: right.y, id: 3 }]);
-    await frames(page, 20);
-    const x1 = knight(await state(page)).position[0];
-    await touch('touchEnd', []);
-    await shoot(page, 'letterbox.png');
-    assert.ok(x1 > x0 + 0.3, `the knight walked right: ${x0} -> ${x1}`);
-    await page.setViewportSize({ width: 1280, height: 720 });
-  });
-
   await t.test('a reload keeps the stored settings', async () => {
     const before = (await state(page)).settings;
     assert.equal(typeof before.PlayerHealth, 'number');  // the knight keeps his health there
@@ -177,3 +161,59 @@ test('the game in headless Chromium', async (t) => {
     assert.match(errors[0], /settings: stored emberkeep\/settings\.json .*kept it as emberkeep\/settings\.json\.corrupt/);
   });
 });
+
+// A desktop window of another shape, and a phone on its side with three pixels to a page
+// pixel: the picture stays 16:9 between bars, is drawn at the screen's own pixels, and a
+// finger and the mouse each press the button they are over.
+const screens = [
+  { name: 'letterbox', width: 1000, height: 700, dpr: 1 },
+  { name: 'phone', width: 844, height: 390, dpr: 3 },
+];
+for (const s of screens) {
+  test(`at ${s.width} x ${s.height} with ${s.dpr} pixels a point: 16:9, drawn sharp, and the buttons answer`, async (t) => {
+    const server = await serve();
+    const browser = await launch({ viewport: { width: s.width, height: s.height }, deviceScaleFactor: s.dpr });
+    t.after(async () => {
+      await browser.close();
+      await server.close();
+    });
+    const args = ['--scene', 'Wave', '--seed', '1', '--dump-events', '/dev/stdout'];
+    const page = await openGame(browser.context, server.url, { args });
+    const cdp = await browser.context.newCDPSession(page);
+    await frames(page, 5);
+
+    const box = await page.locator('#canvas').boundingBox();
+    const w = Math.min(s.width, (s.height * 16) / 9);
+    assert.ok(Math.abs(box.width - w) < 1 && Math.abs(box.height - (w * 9) / 16) < 1, JSON.stringify(box));
+    assert.ok(Math.abs(box.x - (s.width - box.width) / 2) < 1 && Math.abs(box.y - (s.height - box.height) / 2) < 1,
+      'centred between bars');
+    const pixels = await page.evaluate(() => document.getElementById('canvas').width);
+    assert.ok(Math.abs(pixels - box.width * s.dpr) <= s.dpr, `drawn ${pixels} pixels across`);
+
+    const x = async () => knight(await state(page)).position[0];
+    const pressedSince = (n) =>
+      events(page).slice(n).filter((e) => e.event === 'button' && e.kind === 'press').map((e) => e.name);
+    const right = await onPage(page, uiRect('templates/Hud.json', ['Hud', 'Touch', 'Right']));
+    let seen = events(page).length;
+    const x0 = await x();
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: right.x, y: right.y, id: 1 }] });
+    await frames(page, 20);
+    const x1 = await x();
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await shoot(page, `${s.name}.png`);
+    assert.deepEqual(pressedSince(seen), ['Right'], 'the finger pressed Right and nothing else');
+    assert.ok(x1 > x0 + 0.3, `the knight walked right: ${x0} -> ${x1}`);
+
+    const left = await onPage(page, uiRect('templates/Hud.json', ['Hud', 'Touch', 'Left']));
+    seen = events(page).length;
+    await page.mouse.move(left.x, left.y);
+    await page.mouse.down();
+    await frames(page, 20);
+    const x2 = await x();
+    await page.mouse.up();
+    await frames(page, 2);
+    assert.deepEqual(pressedSince(seen), ['Left'], 'the mouse pressed Left and nothing else');
+    assert.ok(x2 < x1 - 0.3, `the knight walked left: ${x1} -> ${x2}`);
+    assert.deepEqual(errorLines(page), []);
+  });
+}

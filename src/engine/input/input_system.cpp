@@ -269,7 +269,7 @@ void InputSystem::poll_sdl() {
         case SDL_MOUSEBUTTONUP: {
             // Touch makes mouse events of its own too; the finger events already count.
             if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-            Vec2 c = vp->to_canvas(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+            Vec2 c = vp->mouse_to_canvas(ev.button.x, ev.button.y);
             bool down = ev.type == SDL_MOUSEBUTTONDOWN;
             if (down == mouse_down_) break;
             mouse_down_ = down;
@@ -278,7 +278,7 @@ void InputSystem::poll_sdl() {
         }
         case SDL_MOUSEMOTION: {
             if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouse_down_) break;
-            Vec2 c = vp->to_canvas(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+            Vec2 c = vp->mouse_to_canvas(ev.motion.x, ev.motion.y);
             pending.push_back(InputEvent::move(0, c.x, c.y));
             break;
         }

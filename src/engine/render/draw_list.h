@@ -41,7 +41,13 @@ struct Viewport {
     int window_w = 1280, window_h = 720;
     float scale = 1280.0f / 1920.0f;
     float offset_x = 0, offset_y = 0;
+    // The mouse is placed in the window's own units, which a high-density screen (a phone,
+    // a scaled desktop) draws with more pixels each: mouse point * these = window pixel.
+    float mouse_x = 1, mouse_y = 1;
     Vec2 to_canvas(float wx, float wy) const { return {(wx - offset_x) / scale, (wy - offset_y) / scale}; }
+    Vec2 mouse_to_canvas(int mx, int my) const {
+        return to_canvas(static_cast<float>(mx) * mouse_x, static_cast<float>(my) * mouse_y);
+    }
 };
 
 class DrawList : public Subsystem {

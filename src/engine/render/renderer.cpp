@@ -74,8 +74,10 @@ bool Renderer::open(const RendererOptions& o, std::string& error) {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, o.width, o.height, 32, SDL_PIXELFORMAT_RGBA32);
         if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
     } else {
+        // A high-density screen draws at its own pixels (sharper text and art on a phone);
+        // the mouse, placed in window units, is scaled to them (Viewport).
         window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
-                                   SDL_WINDOW_RESIZABLE);
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_) {
             Uint32 flags = SDL_RENDERER_ACCELERATED;
             if (o.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
@@ -134,6 +136,10 @@ void Renderer::update_viewport() {
     Viewport& vp = list_.viewport;
     vp.window_w = ow;
     vp.window_h = oh;
+    int lw = 0, lh = 0;
+    if (window_) SDL_GetWindowSize(window_, &lw, &lh);
+    vp.mouse_x = lw > 0 ? static_cast<float>(ow) / static_cast<float>(lw) : 1.0f;
+    vp.mouse_y = lh > 0 ? static_cast<float>(oh) / static_cast<float>(lh) : 1.0f;
     vp.scale = std::min(static_cast<float>(ow) / DrawList::canvas_width, static_cast<float>(oh) / DrawList::canvas_height);
     vp.offset_x = (static_cast<float>(ow) - DrawList::canvas_width * vp.scale) * 0.5f;
     vp.offset_y = (static_cast<float>(oh) - DrawList::canvas_height * vp.scale) * 0.5f;
