@@ -1,6 +1,5 @@
 #include "visuals/star_field.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "platform/log.h"

@@ -16,7 +16,6 @@ namespace ek {
 
 namespace {
 
-
 void set_color(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)); }
 
 void tint(SDL_Texture* t, Color c) {

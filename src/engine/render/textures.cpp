@@ -62,7 +62,6 @@ const std::string& Textures::name(TextureId id) const {
 std::uint8_t* Textures::pixels(TextureId id) { return valid(id) ? textures_[id - 1].rgba.data() : nullptr; }
 const std::uint8_t* Textures::pixels(TextureId id) const { return valid(id) ? textures_[id - 1].rgba.data() : nullptr; }
 
-
 void Textures::set_pixel(TextureId id, int x, int y, Color c) {
     if (!valid(id)) return;
     Texture& t = textures_[id - 1];
