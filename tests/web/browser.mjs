@@ -84,6 +84,18 @@ export async function launch(screen = {}) {
   };
 }
 
+// A server for build/web/ and a browser (launch's `screen`) for one test, both closed when
+// the test ends. Resolves to { url, context }.
+export async function forTest(t, screen) {
+  const server = await serve();
+  const browser = await launch(screen);
+  t.after(async () => {
+    await browser.close();
+    await server.close();
+  });
+  return { url: server.url, context: browser.context };
+}
+
 // Opens the game with these command-line arguments and page parameters and waits for
 // its first drawn frame. Collects the page's console lines in page.lines.
 export async function openGame(context, base, { args = [], loop = 'timeout', page } = {}) {

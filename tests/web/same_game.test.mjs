@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { launch, serve, sourceDir } from './browser.mjs';
+import { forTest, sourceDir } from './browser.mjs';
 
 const desktop = process.env.EK_DESKTOP_BINARY || path.join(sourceDir, 'build/dev/emberkeep');
 const game = ['--headless', '--autoplay', '--seed', '5', '--dt', '0.0166667'];
@@ -24,17 +24,12 @@ test('the browser plays the same whole game as the desktop', { skip: !fs.existsS
   const want = JSON.parse(fs.readFileSync(dump, 'utf8'));
   assert.equal(want.scene, 'Boss');
 
-  const server = await serve();
-  const browser = await launch();
-  t.after(async () => {
-    await browser.close();
-    await server.close();
-  });
+  const browser = await forTest(t);
   const page = browser.context.pages()[0] || (await browser.context.newPage());
   // As fast as the page goes, with a stored entry of its own.
   const q = new URLSearchParams({ loop: 'immediate' });
   for (const a of [...game, '--settings', 'emberkeep/same-game.json']) q.append('arg', a);
-  await page.goto(`${server.url}?${q}`);
+  await page.goto(`${browser.url}?${q}`);
   await page.waitForFunction(() => window.ek && (window.ek.exitCode !== null || window.ek.errors.length), null,
     { timeout: 120000 });
   assert.deepEqual(await page.evaluate(() => window.ek.errors), []);

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { events, launch, openGame, serve, sourceDir } from './browser.mjs';
+import { events, forTest, openGame, sourceDir } from './browser.mjs';
 
 const shots = process.env.EK_WEB_SHOTS || path.join(sourceDir, 'build/web-smoke');
 const KEY = 'emberkeep/settings.json';
@@ -79,15 +79,10 @@ const errorLines = (page) =>
   page.lines.filter((l) => l.type === 'error' || l.type === 'pageerror' || l.text.startsWith('error: ')).map((l) => l.text);
 
 test('the game in headless Chromium', async (t) => {
-  const server = await serve();
-  const browser = await launch();
-  t.after(async () => {
-    await browser.close();
-    await server.close();
-  });
+  const browser = await forTest(t);
   // WebSmoke: a value that only --set writes (starting a game resets the knight's health).
   const args = ['--seed', '1', '--set', 'WebSmoke=7', '--dump-events', '/dev/stdout'];
-  const page = await openGame(browser.context, server.url, { args });
+  const page = await openGame(browser.context, browser.url, { args });
   const cdp = await browser.context.newCDPSession(page);
   const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
 
@@ -140,7 +135,7 @@ test('the game in headless Chromium', async (t) => {
     assert.equal(typeof before.PlayerHealth, 'number');  // the knight keeps his health there
     assert.equal(before.WebSmoke, 7);
     page.lines.length = 0;
-    await openGame(browser.context, server.url, { page });  // no --set this time
+    await openGame(browser.context, browser.url, { page });  // no --set this time
     assert.equal(await page.evaluate(() => window.ek.scene()), 'Mainmenu');
     const after = (await state(page)).settings;
     assert.equal(after.PlayerHealth, before.PlayerHealth);
@@ -152,7 +147,7 @@ test('the game in headless Chromium', async (t) => {
     const bad = '{"version": 1, "values": {';
     await page.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, bad]);
     page.lines.length = 0;
-    await openGame(browser.context, server.url, { page });
+    await openGame(browser.context, browser.url, { page });
     assert.deepEqual((await state(page)).settings, {});
     assert.equal(await page.evaluate((k) => localStorage.getItem(k + '.corrupt'), KEY), bad);
     assert.equal(await page.evaluate((k) => localStorage.getItem(k), KEY), null);
@@ -171,14 +166,9 @@ const screens = [
 ];
 for (const s of screens) {
   test(`at ${s.width} x ${s.height} with ${s.dpr} pixels a point: 16:9, drawn sharp, and the buttons answer`, async (t) => {
-    const server = await serve();
-    const browser = await launch({ viewport: { width: s.width, height: s.height }, deviceScaleFactor: s.dpr });
-    t.after(async () => {
-      await browser.close();
-      await server.close();
-    });
+    const browser = await forTest(t, { viewport: { width: s.width, height: s.height }, deviceScaleFactor: s.dpr });
     const args = ['--scene', 'Wave', '--seed', '1', '--dump-events', '/dev/stdout'];
-    const page = await openGame(browser.context, server.url, { args });
+    const page = await openGame(browser.context, browser.url, { args });
     const cdp = await browser.context.newCDPSession(page);
     await frames(page, 5);
 
