@@ -53,7 +53,7 @@ private:
                         const std::string& parent_path);
     void set_object_keys(Object& o, const json& j, const std::string& at);
     void build_components(Object& o, const json& list, const std::string& path, Object* tree_root);
-    void set_fields(Component& c, const json& spec, const std::string& path, Object* tree_root);
+    void set_fields(Component& c, const json& entry, const std::string& path, Object* tree_root);
     Object* ref_target(const RefRequest& r);
     void resolve_refs();
     void bind_components();
@@ -214,12 +214,12 @@ void DocumentBuilder::build_components(Object& o, const json& list, const std::s
     // first (the first not yet set, so two listed BoxShapes set the copy's two): one
     // cursor per type keeps the matching linear.
     std::unordered_map<const TypeInfo*, std::size_t> next_of_type;
-    for (const json& spec : list) {
-        if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string()) {
+    for (const json& entry : list) {
+        if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
             error(at, "a component has no \"type\"");
             continue;
         }
-        const std::string type_name = spec["type"].get<std::string>();
+        const std::string type_name = entry["type"].get<std::string>();
         const TypeInfo* type = Registry::types().find(type_name);
         if (!type) {
             error(at, "unknown component type '" + type_name + "'");
@@ -234,13 +234,13 @@ void DocumentBuilder::build_components(Object& o, const json& list, const std::s
             target = &w_.new_component(o, *type);
             i = comps.size();  // past the new one: later entries of the type make their own
         }
-        set_fields(*target, spec, path, tree_root);
+        set_fields(*target, entry, path, tree_root);
     }
 }
 
-void DocumentBuilder::set_fields(Component& c, const json& spec, const std::string& path, Object* tree_root) {
+void DocumentBuilder::set_fields(Component& c, const json& entry, const std::string& path, Object* tree_root) {
     const TypeInfo& type = c.type();
-    for (auto& [key, v] : spec.items()) {
+    for (auto& [key, v] : entry.items()) {
         if (key == "type") continue;
         std::string at = where(path) + ": " + type.name + "." + key;
         if (key == "enabled") {
