@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The game in a browser: installs what is missing, builds into build/web/ and serves it.
+# The game in a browser: installs what is missing, builds into build/web/ and serves
+# build/web/site/, which holds only what a browser downloads.
 #   ./play-web.sh [--build-only] [PORT]     (PORT defaults to 8080, or $PORT)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -22,4 +23,4 @@ if [ -n "$lan" ]; then
   echo "every address of this machine, 0.0.0.0); hold the phone sideways, tap to play."
 fi
 echo "Ctrl-C stops the server."
-exec python3 -m http.server "$port" --bind 0.0.0.0 --directory build/web
+exec python3 -m http.server "$port" --bind 0.0.0.0 --directory build/web/site

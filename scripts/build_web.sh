@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build: installs what is missing (scripts/setup_web.sh), builds the
-# libraries once per machine (scripts/web_deps.sh) and the game into build/web/:
-# index.html, game.js, game.wasm, game.data.
+# libraries once per machine (scripts/web_deps.sh) and the game into build/web/, then
+# stages what a browser downloads (index.html, game.js, game.wasm, game.data) into
+# build/web/site/, the folder that is served.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup_web.sh
@@ -15,4 +16,4 @@ if [ ! -f build/web/build.ninja ]; then
     { tail -30 build/web-configure.log >&2; exit 1; }
 fi
 cmake --build build/web
-echo "web: built build/web/ (index.html, game.js, game.wasm, game.data)" >&2
+echo "web: built build/web/; served from build/web/site/ ($(ls build/web/site | tr '\n' ' '))" >&2

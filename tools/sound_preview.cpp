@@ -20,38 +20,18 @@
 #include "engine/audio/mixer.h"
 #include "game/register.h"
 #include "engine/audio/sound_bank.h"
+#include "engine/audio/sound_file.h"
 #include "engine/audio/synth.h"
 #include "platform/log.h"
 
 namespace {
 
-void put16(std::FILE* f, std::uint16_t v) {
-    std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-    std::fwrite(b, 1, 2, f);
-}
-void put32(std::FILE* f, std::uint32_t v) {
-    put16(f, static_cast<std::uint16_t>(v));
-    put16(f, static_cast<std::uint16_t>(v >> 16));
-}
-
 bool write_wav(const std::string& path, const std::vector<float>& s, int rate) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const auto bytes = static_cast<std::uint32_t>(s.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    put32(f, 36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    put32(f, 16);
-    put16(f, 1);  // PCM
-    put16(f, 1);  // mono
-    put32(f, static_cast<std::uint32_t>(rate));
-    put32(f, static_cast<std::uint32_t>(rate * 2));
-    put16(f, 2);
-    put16(f, 16);
-    std::fwrite("data", 1, 4, f);
-    put32(f, bytes);
-    for (float v : s) put16(f, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f))));
-    return std::fclose(f) == 0;
+    ek::SoundFile f;
+    std::string err;
+    if (!f.open(path, rate, err)) return false;
+    f.add(s.data(), s.size());
+    return f.close();
 }
 
 struct Stats {
@@ -82,24 +62,18 @@ bool play(const std::string& data, const std::string& scene, double seconds, con
     if (!w.load_scene_now(scene)) return false;
     Autoplay player;
     const float dt = 1.0f / 60.0f;
-    const int rate = audio.bank().rate;
-    std::vector<float> mix, frame;
-    double owed = 0;
+    ek::SoundFile mix;
+    std::string err;
+    const std::string path = prefix + "-play-" + scene + ".wav";
+    if (!mix.open(path, audio.bank().rate, err)) return false;
     for (int f = 0; f < static_cast<int>(seconds / dt) && player.step(w); ++f) {
         w.step_frame(dt);
-        owed += static_cast<double>(dt) * rate;
-        frame.resize(static_cast<std::size_t>(owed));
-        owed -= static_cast<double>(frame.size());
-        out.pull(frame.data(), frame.size());
-        mix.insert(mix.end(), frame.begin(), frame.end());
+        mix.add(out, dt);
     }
-    std::size_t bent = 0;
-    for (float v : mix) bent += std::abs(v) > 0.8f;
-    std::printf("%s, %.1f s played: peak %.1f dB, rms %.1f dB, %.3f%% of samples past the limiter's knee\n", scene.c_str(),
-                static_cast<double>(mix.size()) / rate, db(measure(mix).peak), db(measure(mix).rms),
-                mix.empty() ? 0.0 : 100.0 * static_cast<double>(bent) / static_cast<double>(mix.size()));
+    std::printf("%s, %.1f s played: peak %.1f dB\n", scene.c_str(), static_cast<double>(mix.samples()) / audio.bank().rate,
+                db(mix.peak()));
     audio.attach(nullptr);
-    return write_wav(prefix + "-play-" + scene + ".wav", mix, rate);
+    return mix.close();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// What the smoke test and the browser benchmark share: a static server for build/web/
+// What the smoke test and the browser benchmark share: a static server for build/web/site/
 // on 127.0.0.1, Debian's Chromium started headless through playwright-core, and the
 // page's hooks (window.ek).
 import fs from 'node:fs';
@@ -10,7 +10,7 @@ import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../..');
-export const webDir = process.env.EK_WEB_DIR || path.join(sourceDir, 'build/web');
+export const webDir = process.env.EK_WEB_DIR || path.join(sourceDir, 'build/web/site');
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -84,7 +84,7 @@ export async function launch(screen = {}) {
   };
 }
 
-// A server for build/web/ and a browser (launch's `screen`) for one test, both closed when
+// A server for build/web/site/ and a browser (launch's `screen`) for one test, both closed when
 // the test ends. Resolves to { url, context }.
 export async function forTest(t, screen) {
   const server = await serve();

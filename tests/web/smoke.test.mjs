@@ -1,13 +1,13 @@
 // The browser build in headless Chromium: the menu draws, a tap on Start reaches the
 // wave level, two fingers on Left and Attack both act, the settings outlive a reload (a
 // corrupt stored text is set aside), and screens of other shapes and densities show the
-// game whole and sharp. Needs build/web/ (./play-web.sh --build-only).
+// game whole and sharp. Needs build/web/site/ (./play-web.sh --build-only).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { events, forTest, openGame, sourceDir } from './browser.mjs';
+import { events, forTest, openGame, sourceDir, webDir } from './browser.mjs';
 
 const shots = process.env.EK_WEB_SHOTS || path.join(sourceDir, 'build/web-smoke');
 const KEY = 'emberkeep/settings.json';
@@ -77,6 +77,11 @@ async function frames(page, n) {
 // Errors of the page, and the engine's error lines (its stderr, which reaches the console as warnings).
 const errorLines = (page) =>
   page.lines.filter((l) => l.type === 'error' || l.type === 'pageerror' || l.text.startsWith('error: ')).map((l) => l.text);
+
+// The served folder is the page and what it loads, nothing of the build tree.
+test('the served folder holds only what a browser downloads', () => {
+  assert.deepEqual(fs.readdirSync(webDir).sort(), ['game.data', 'game.js', 'game.wasm', 'index.html']);
+});
 
 test('the game in headless Chromium', async (t) => {
   const browser = await forTest(t);

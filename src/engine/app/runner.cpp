@@ -19,6 +19,7 @@
 #include "engine/app/state_dump.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/sound_file.h"
 #include "engine/core/events.h"
 #include "engine/data/json_read.h"
 #include "engine/core/world_impl.h"
@@ -79,7 +80,7 @@ void set_autoplay(std::function<FrameDriver()> make) { autoplay_maker() = std::m
 
 std::string usage() {
     return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
-           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--autoplay] [--mute]\n"
+           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--autoplay] [--mute] [--sound-out FILE]\n"
            "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n"
            "                 [--ads ok|no-init|init-fail|load-fail|show-fail|skip] [--ads-latency SECONDS]\n";
 }
@@ -170,6 +171,8 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             }
             if (at != std::string::npos) cfg.screenshot_frame = n;
             else cfg.screenshot_frame.reset();
+        } else if (a == "--sound-out") {
+            if (!named(cfg.sound_out, "path")) return false;
         } else if (a == "--dump-state") {
             if (!named(cfg.dump_state, "path")) return false;
         } else if (a == "--ads") {
@@ -195,6 +198,10 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             error = "unknown option '" + a + "'";
             return false;
         }
+    }
+    if (cfg.mute && !cfg.sound_out.empty()) {
+        error = "--sound-out: nothing is heard with --mute";
+        return false;
     }
     return true;
 }
@@ -223,6 +230,7 @@ bool FrameLoop::step() {
         if (auto recorded = input_->replay_frame_time(frames_ + 1)) dt = *recorded;
     if (driver_ && !driver_(world_) && !windowed) return false;
     world_.step_frame(dt);  // the renderer shows the frame in its drawing phase
+    last_dt_ = dt;
     ++frames_;
     if (cfg_.screenshot_frame && *cfg_.screenshot_frame == frames_ && !shot_) shoot();
     // Without vsync a window would spin: hold it near 60 frames a second.
@@ -259,7 +267,9 @@ struct Session {
     RunConfig cfg;
     bool demo = false;
     // Made before the world and closed after it: the world's sounds go here to the end.
-    AudioOutput audio_out{AudioOutput::Kind::device};
+    // --sound-out pulls the mix into a file frame by frame instead of opening a device.
+    AudioOutput audio_out{cfg.sound_out.empty() ? AudioOutput::Kind::device : AudioOutput::Kind::pulled};
+    SoundFile sound_file;
     World world;
     std::FILE* events_file = nullptr;
     std::unique_ptr<EventLog> events;
@@ -283,6 +293,12 @@ struct Session {
 
     // Everything before the first frame: -1 when the frames may run, else the exit code.
     int start();
+    // One frame; false once the run is over.
+    bool frame() {
+        if (!loop->step()) return false;
+        if (!cfg.sound_out.empty()) sound_file.add(audio_out, loop->last_dt());
+        return true;
+    }
     // After the last frame (or none): the screenshot, the dumps, the settings; the exit code.
     int finish(int code);
 };
@@ -380,7 +396,16 @@ int Session::start() {
     // Headless runs (tests, soak runs, the demo) are heard only where SDL_AUDIODRIVER asks
     // for a device: no search for sound hardware, and its complaints, on a machine with none.
     AudioSystem& audio = w.system<AudioSystem>();
-    if (!cfg.mute && (windowed || env_set("SDL_AUDIODRIVER"))) audio.attach(&audio_out);
+    if (!cfg.sound_out.empty()) {
+        std::string err;
+        if (!sound_file.open(cfg.sound_out, audio.bank().rate, err)) {
+            std::fprintf(stderr, "emberkeep: --sound-out: cannot write %s: %s\n", shown(cfg.sound_out).c_str(), err.c_str());
+            return 1;
+        }
+        audio.attach(&audio_out);
+    } else if (!cfg.mute && (windowed || env_set("SDL_AUDIODRIVER"))) {
+        audio.attach(&audio_out);
+    }
 
     const std::vector<std::string>& order = world.build_order();
     std::string first = !cfg.scene.empty() ? cfg.scene : (order.empty() ? std::string() : order.front());
@@ -418,6 +443,10 @@ int Session::finish(int code) {
     }
     world.settings().flush();
     if (!close_events()) code = code ? code : 1;
+    if (!cfg.sound_out.empty() && !sound_file.close()) {
+        std::fprintf(stderr, "emberkeep: --sound-out: cannot write %s\n", shown(cfg.sound_out).c_str());
+        code = code ? code : 1;
+    }
     return code;
 }
 
@@ -428,7 +457,7 @@ int run(const RunConfig& cfg) {
     int code = session->start();
     if (code >= 0) return code;
     return host::run_frames(
-        session->world, [session] { return session->loop->step(); }, [session] { return session->finish(0); });
+        session->world, [session] { return session->frame(); }, [session] { return session->finish(0); });
 }
 
 int run_main(int argc, const char* const* argv) {

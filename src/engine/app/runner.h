@@ -26,6 +26,7 @@ struct RunConfig {
     std::optional<std::uint64_t> screenshot_frame;  // none: the last frame
     bool autoplay = false;                          // the code player plays
     bool mute = false;                              // no audio device: nothing is heard
+    std::string sound_out;                          // a WAV file of the run's sound, instead of a device
     std::string ads = "ok";                         // what the simulated ad service does
     double ads_latency = 0.3;                       // seconds before each of its answers
 };
@@ -50,6 +51,8 @@ public:
     // After the last frame: writes the screenshot if it is still due. False on failure.
     bool finish();
     std::uint64_t frames_run() const { return frames_; }
+    // The unscaled time of the last frame run, in seconds.
+    float last_dt() const { return last_dt_; }
 
 private:
     bool shoot();
@@ -60,6 +63,7 @@ private:
     InputSystem* input_ = nullptr;
     std::uint64_t frames_ = 0;
     double last_ = -1;  // seconds, steady clock
+    float last_dt_ = 0;
     bool shot_ = false;
     bool shot_failed_ = false;
 };

@@ -36,6 +36,7 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
         {{"--ads", "maybe"}, "--ads: expected one of ok, no-init, init-fail, load-fail, show-fail, skip, got 'maybe'"},
         {{"--ads-latency", "-1"}, "--ads-latency: expected seconds from 0 to 3600, got '-1'"},
         {{"--ads-latency", "nan"}, "--ads-latency: expected seconds from 0 to 3600, got 'nan'"},
+        {{"--mute", "--sound-out", "x.wav"}, "--sound-out: nothing is heard with --mute"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"emberkeep"};
@@ -83,8 +84,10 @@ TEST(RunnerTest, SameSeedSameDumpsByteForByte) {
     EXPECT_EQ(state["frame"], 40);
 }
 
-// Sound is output only. The same play, heard through SDL's disk device (which writes what
-// it would play to a file) and muted, leaves the same dumps byte for byte.
+// Sound is output only. The same play heard through a device (SDL's disk device, which
+// writes what it would play to a file), written to a sound file, and muted leaves the same
+// dumps byte for byte. The sound file is pulled frame by frame, so what it holds does not
+// depend on how fast the machine ran the frames.
 TEST(RunnerTest, SoundChangesNothingInTheDumps) {
     std::string dir = temp_dir();
     ASSERT_FALSE(dir.empty());
@@ -93,6 +96,7 @@ TEST(RunnerTest, SoundChangesNothingInTheDumps) {
         int frames;
         const char* cued;  // an event of the run that plays an effect
     };
+    const float dt = 0.033333335f;
     for (const Case& c : {Case{"Wave", 1500, R"("event":"destroy","id":)"}, Case{"Boss", 450, R"("name":"WinMenu")"}}) {
         SCOPED_TRACE(c.scene);
         const std::string args = std::string("--headless --autoplay --dt 0.033333335 --seed 3 --scene ") + c.scene +
@@ -102,25 +106,37 @@ TEST(RunnerTest, SoundChangesNothingInTheDumps) {
                                    ".jsonl --dump-state " + dir + "/" + name + ".state",
                                "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/" + name + ".raw");
         };
-        ASSERT_EQ(played("heard", ""), 0);
+        ASSERT_EQ(played("device", ""), 0);
+        ASSERT_EQ(played("file", "--sound-out " + dir + "/file.wav"), 0);
         ASSERT_EQ(played("muted", "--mute"), 0);
-        const std::string events = slurp(dir + "/heard.jsonl");
+        const std::string events = slurp(dir + "/muted.jsonl");
         EXPECT_NE(events.find(c.cued), std::string::npos);
-        EXPECT_EQ(events, slurp(dir + "/muted.jsonl"));
-        EXPECT_EQ(slurp(dir + "/heard.state"), slurp(dir + "/muted.state"));
-
-        // The loud run reached the device (its first buffer already holds the tune); the
-        // muted one opened none.
-        const std::string raw = slurp(dir + "/heard.raw");
-        bool sound = false;
-        for (std::size_t i = 0; i + sizeof(float) <= raw.size() && !sound; i += sizeof(float)) {
-            float v;
-            std::memcpy(&v, raw.data() + i, sizeof v);
-            sound = std::abs(v) > 0.01f;
+        for (const char* heard : {"device", "file"}) {
+            EXPECT_EQ(slurp(dir + "/" + heard + ".jsonl"), events) << heard;
+            EXPECT_EQ(slurp(dir + "/" + heard + ".state"), slurp(dir + "/muted.state")) << heard;
         }
-        EXPECT_TRUE(sound) << raw.size() << " bytes";
+        // The device was opened; the muted run opened none, nor did the one that wrote a file.
+        EXPECT_TRUE(std::filesystem::exists(dir + "/device.raw"));
         EXPECT_FALSE(std::filesystem::exists(dir + "/muted.raw"));
-        std::filesystem::remove(dir + "/heard.raw");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/file.raw"));
+
+        // The file holds the run's length of 16-bit samples at 22050 a second, and the tune
+        // and the effects are in it.
+        const std::string wav = slurp(dir + "/file.wav");
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_EQ(wav.substr(0, 4), "RIFF");
+        // (the code player ends a run a second after the win menu, before the frame limit)
+        const int frames = nlohmann::json::parse(slurp(dir + "/file.state"))["frame"].get<int>();
+        const double expected = frames * static_cast<double>(dt) * 22050;
+        EXPECT_NEAR(static_cast<double>(wav.size() - 44) / 2, expected, 1.0);
+        int loud = 0;
+        for (std::size_t i = 44; i + 2 <= wav.size(); i += 2) {
+            std::int16_t v;
+            std::memcpy(&v, wav.data() + i, sizeof v);
+            loud += std::abs(v) > 328;  // above 0.01
+        }
+        EXPECT_GT(loud, 22050) << "less than a second of sound";
+        for (const char* f : {"device.raw", "file.wav"}) std::filesystem::remove(dir + "/" + f);
     }
     std::filesystem::remove_all(dir);
 }

@@ -117,7 +117,9 @@ TEST(InputRecording, LinesRoundTripAndBadLinesAreNamed) {
 }
 
 TEST_F(InputTest, PointerPositionsThatAreNotFiniteGoOffTheCanvasAndAreRecordedSo) {
-    std::string path = ::testing::TempDir() + "ek_record_nonfinite.jsonl";
+    const std::string dir = test::temp_dir("ek_record");
+    ASSERT_FALSE(dir.empty());
+    std::string path = dir + "/nonfinite.jsonl";
     auto& sys = impl_of(world).system<InputSystem>();
     ASSERT_TRUE(sys.start_recording(path, 1, 1.0f / 60, false));
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -137,7 +139,7 @@ TEST_F(InputTest, PointerPositionsThatAreNotFiniteGoOffTheCanvasAndAreRecordedSo
     std::string err;
     ASSERT_TRUE(decode_input_line(line, frame, back, err)) << line << ": " << err;
     EXPECT_EQ(back, in().frame_events());
-    std::remove(path.c_str());
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(InputTest, AFloodOfKeysInOneFrameIsAllSeen) {

@@ -1,12 +1,13 @@
 // Sprites, the camera and the renderer, drawn headless onto a software surface and read back.
 #include <gtest/gtest.h>
 
-#include <limits>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
+#include <filesystem>
+#include <limits>
 
 #include "engine/render/draw_list.h"
 #include "engine/render/renderer.h"
@@ -442,7 +443,9 @@ TEST_F(RenderTest, PngRoundTrip) {
     attach(64, 36);
     camera().background = {0, 0, 1, 1};
     Picture p = frame();
-    std::string path = ::testing::TempDir() + "ek_render_roundtrip.png";
+    const std::string dir = test::temp_dir("ek_render");
+    ASSERT_FALSE(dir.empty());
+    std::string path = dir + "/roundtrip.png";
     std::string error;
     ASSERT_TRUE(impl_of(world).system<Renderer>().save_png(path, error)) << error;
     Picture back;
@@ -453,20 +456,23 @@ TEST_F(RenderTest, PngRoundTrip) {
     std::remove(path.c_str());
     EXPECT_FALSE(load_png(path, back.rgba, back.w, back.h, error));
     EXPECT_NE(error.find(path), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 // --- the program's --screenshot ---
 
-int run_binary(const std::string& args) {
+// Each run in a folder of its own, so that suites running at once never share a file.
+int run_binary(const std::string& dir, const std::string& args) {
     // A settings file of the test's own: a run must never touch the player's.
-    return run_program("--settings " + ::testing::TempDir() + "ek_render_settings.json " + args);
+    return run_program("--settings " + dir + "/settings.json " + args);
 }
 
 TEST(ScreenshotFlag, WritesThePictureOfTheChosenFrame) {
-    std::string path = ::testing::TempDir() + "ek_shot.png";
-    std::remove(path.c_str());
+    const std::string dir = test::temp_dir("ek_shot");
+    ASSERT_FALSE(dir.empty());
+    std::string path = dir + "/shot.png";
     std::string data = test_data_dir();
-    ASSERT_EQ(run_binary("--headless --data " + data + " --scene RenderScene --frames 3 --screenshot " + path + "@2"), 0);
+    ASSERT_EQ(run_binary(dir, "--headless --data " + data + " --scene RenderScene --frames 3 --screenshot " + path + "@2"), 0);
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
     std::string error;
@@ -477,10 +483,11 @@ TEST(ScreenshotFlag, WritesThePictureOfTheChosenFrame) {
     EXPECT_EQ(rgba[2], 255);
     std::remove(path.c_str());
     // Past the end of the run: taken at the end all the same.
-    EXPECT_EQ(run_binary("--headless --data " + data + " --scene RenderScene --frames 1 --screenshot " + path + "@5"), 0);
+    EXPECT_EQ(run_binary(dir, "--headless --data " + data + " --scene RenderScene --frames 1 --screenshot " + path + "@5"), 0);
     EXPECT_TRUE(load_png(path, rgba, w, h, error)) << error;
     std::remove(path.c_str());
-    EXPECT_EQ(run_binary("--headless --data " + data + " --scene RenderScene --frames 1 --screenshot /no/such/dir/x.png"), 1);
+    EXPECT_EQ(run_binary(dir, "--headless --data " + data + " --scene RenderScene --frames 1 --screenshot /no/such/dir/x.png"), 1);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ScreenshotFlag, BadValuesAreOneLineErrors) {
