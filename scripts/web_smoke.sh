@@ -3,6 +3,7 @@
 # installs the pinned playwright-core and runs tests/web against Debian's Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup_web.sh  # Debian's nodejs and npm among the rest, where they are missing
 # The pinned playwright-core runs on the Node.js that tests/web/package.json names (Debian
 # 12's own is 18); an older one is one line here rather than a stack from npm.
 need="$(sed -n 's/.*"node": *">=\([0-9][0-9]*\)".*/\1/p' tests/web/package.json)"
