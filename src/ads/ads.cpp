@@ -30,10 +30,12 @@ void ADs::LoadAd() {
     ek::ads(world()).load(_adUnitId, *this);
 }
 
-// Each loaded callback adds one more listener: two loads, two shows a press.
+// One listener whatever the number of loads: a second one would show two ads a press
+// and switch the time scale twice.
 void ADs::on_ad_loaded(const std::string& unit) {
     world().log().info("Ad Loaded: " + unit);
     if (unit != _adUnitId) return;
+    _showAdButton->remove_listeners_of(*this);
     _showAdButton->add_listener(ek::UiButton::Event::click, *this, &ADs::ShowAd);
     _showAdButton->interactable = true;
 }
@@ -46,11 +48,16 @@ void ADs::ShowAd() {
     ek::ads(world()).show(_adUnitId, *this);
 }
 
-// Only a completed ad switches the time scale back; it grants nothing else.
+// Only a completed ad switches the time scale back and gives its reward. Whatever the
+// end, the next ad is loaded.
 void ADs::on_show_complete(const std::string& unit, ek::AdCompletion state) {
-    if (unit != _adUnitId || state != ek::AdCompletion::completed) return;
-    world().log().info("Rewarded ad completed");
-    SwitchTimeScale();
+    if (unit != _adUnitId) return;
+    if (state == ek::AdCompletion::completed) {
+        world().log().info("Rewarded ad completed");
+        SwitchTimeScale();
+        for (const ek::Call& reward : onRewarded) reward();
+    }
+    LoadAd();
 }
 
 void ADs::on_ad_failed_to_load(const std::string& unit, ek::AdError error, const std::string& message) {
@@ -59,6 +66,7 @@ void ADs::on_ad_failed_to_load(const std::string& unit, ek::AdError error, const
 
 void ADs::on_show_failure(const std::string& unit, ek::AdError error, const std::string& message) {
     world().log().info("Error showing Ad Unit " + unit + ": " + ek::ad_error_name(error) + " - " + message);
+    if (unit == _adUnitId) LoadAd();
 }
 
 void ADs::on_show_start(const std::string&) {}
@@ -73,6 +81,7 @@ void ADs::describe(ek::Describe<ADs>& d) {
     d.field(EK_MEMBER(_showAdButton))
         .field(EK_MEMBER(_androidAdUnitId))
         .field(EK_MEMBER(_iOSAdUnitId))
+        .field(EK_MEMBER(onRewarded))
         .state(EK_MEMBER(_adUnitId))
         .state(EK_MEMBER(stopCoroutine))
         .method(EK_MEMBER(LoadAd))

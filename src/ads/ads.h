@@ -2,7 +2,10 @@
 // The rewarded ad behind a button: a second after the scene starts it asks whether the
 // ad service is ready, loads its ad unit if so, enables the button once the ad has
 // loaded, and shows it when the button is pressed, switching the time scale meanwhile.
+// Once a show is over it loads the next ad, so the button lights again; a completed ad
+// calls `onRewarded` (the scene binds what it gives).
 #include <string>
+#include <vector>
 
 #include "platform/ads.h"
 #include "platform/behaviour.h"
@@ -13,6 +16,7 @@ class ADs : public ek::Behaviour, public ek::AdLoadListener, public ek::AdShowLi
     ek::Ref<ek::UiButton> _showAdButton;
     std::string _androidAdUnitId = "Rewarded_Android";
     std::string _iOSAdUnitId = "Rewarded_iOS";  // read by nothing
+    std::vector<ek::Call> onRewarded;           // called when an ad has been watched to its end
 
     void LoadAd();
     void ShowAd();

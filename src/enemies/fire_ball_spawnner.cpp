@@ -48,8 +48,7 @@ void FireBallSpawnner::on_frame() {
     Ref<FireBall> on_template = fireball->find<FireBall>();
     if (on_template && knight) {
         on_template->player = knight;
-    } else if (!missReported) {
-        missReported = true;
+    } else {
         world().log().info("FireBallSpawnner on '" + object().path() + "': " +
                            (on_template ? "no active knight" : "no FireBall on the template") +
                            " to give the fireballs; they fall all the same");
@@ -64,7 +63,10 @@ void FireBallSpawnner::on_late_step() {
     waveTimer = timeBetweenWaves;
 }
 
+// What the old rain still had pending goes: its routines would switch `player` back on
+// `delaydrop` after the old volley's cap, however long ago that was.
 void FireBallSpawnner::RestartSpawning() {
+    stop_all_routines();
     fireballsSpawned = 0;
     waveTimer = 0;
     isSpawningEnabled = true;

@@ -17,7 +17,8 @@ class FireBallSpawnner : public ek::Behaviour {
     ek::Ref<ek::Object> player;  // whose box collider and body simulation are switched
     int maxNumberOfFireballsToSpawn = 2;
 
-    // Starts the rain afresh: the count back to 0, a new volley at once.
+    // Starts the rain afresh: the count back to 0, a new volley at once, and nothing of
+    // the old rain left pending.
     void RestartSpawning();
 
     void on_start() override;
@@ -34,5 +35,4 @@ private:
     float delaydrop = 2;
     bool isSpawningEnabled = true;  // nothing clears it
     bool shouldRestartSpawning = false;
-    bool missReported = false;  // a fireball that found no knight is logged once
 };

@@ -1,12 +1,12 @@
 // The scene-to-scene behaviours: start, restart, back to the menu, try again, the door.
 #include "flow/exit_game.h"
+#include "flow/full_health.h"
 #include "flow/reset.h"
 #include "flow/restart.h"
 #include "flow/score_manager.h"
 #include "flow/start_game.h"
 #include "flow/warpdoor.h"
 #include "platform/physics.h"
-#include "platform/settings.h"
 #include "platform/world.h"
 #include "player/player.h"
 
@@ -17,11 +17,7 @@ namespace {
 // load is asked for, so the next level's knight reads 100.
 void fresh_game(World& w) {
     ScoreManager::score = 0;
-    Settings& s = w.settings();
-    s.remove("PlayerHealth");
-    s.remove("HealthSlider");
-    s.set_float("PlayerHealth", 100);
-    s.set_float("HealthSlider", 100);
+    store_full_health(w);
 }
 }  // namespace
 

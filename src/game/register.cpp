@@ -1,5 +1,6 @@
 #include "game/register.h"
 
+#include "ads/ad_reward.h"
 #include "ads/ads.h"
 #include "ads/banner_ad.h"
 #include "ads/interstitial_ad_script.h"
@@ -13,10 +14,13 @@
 #include "enemies/fire_ball.h"
 #include "enemies/fire_ball_spawnner.h"
 #include "flow/exit_game.h"
+#include "flow/high_score_keeper.h"
 #include "flow/high_score_manager.h"
+#include "flow/menu_clock.h"
 #include "flow/pause_menu.h"
 #include "flow/reset.h"
 #include "flow/restart.h"
+#include "flow/retry.h"
 #include "flow/score_manager.h"
 #include "flow/start_game.h"
 #include "flow/warpdoor.h"
@@ -66,6 +70,9 @@ void register_game_types() {
     types.add<Restart>();
     types.add<ExitGame>();
     types.add<Reset>();
+    types.add<Retry>();
+    types.add<HighScoreKeeper>();
+    types.add<MenuClock>();
     types.add<warpdoor>();
     types.add<TrainingDummy>();
     types.add<DeathEffect>();
@@ -83,5 +90,6 @@ void register_game_types() {
     types.add<InterstitialAdScript>();
     types.add<ADs>();
     types.add<BannerAd>();
+    types.add<AdReward>();
     register_scenery_art();
 }

@@ -75,6 +75,8 @@ public:
     }
     // An initialisation has completed.
     virtual bool is_initialised() const = 0;
+    // A full-screen ad is on the screen.
+    virtual bool showing() const = 0;
 
     template <AdListenerOf<AdLoadListener> L>
     void load(std::string unit, L& listener) {

@@ -23,6 +23,12 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 position{0, 0};
     Vec2 size{100, 100};
+    // For a rect at the root of its tree: trees draw (and take pointers) by order, the
+    // highest on top, then by creation.
+    int order = 0;
+    // While shown, pointers and keys press only the buttons inside it (a menu over a
+    // level that must not reach the game beneath). The topmost shown one wins.
+    bool modal = false;
 
     // Canvas rectangle as of the last layout (the UI input or drawing phase).
     struct Box {

@@ -81,6 +81,8 @@ public:
     // its position is then -1.
     void load_extra_scene(std::string_view name);
     int active_scene_index() const;
+    // A load asked for this frame: the scene is about to be replaced.
+    bool scene_load_pending() const;
     const std::string& scene_name() const;
     const std::vector<std::string>& build_order() const;
     // Loads a scene now, outside the frame (start-up, tests). False when it failed.

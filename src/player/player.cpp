@@ -60,7 +60,9 @@ void Player::on_start() { LoadPlayerHealth(); }
 
 void Player::on_frame() {
     world().set_time_scale(deathUI->active_self() ? 0.0f : 1.0f);
-    SavePlayerHealth();
+    // Once a load is asked for, this knight's scene is on its way out: what the button
+    // that asked stored for the next knight (a fresh game's 100) must stand.
+    if (!world().scene_load_pending()) SavePlayerHealth();
 }
 
 void Player::SavePlayerHealth() {

@@ -7,9 +7,14 @@
 #include <optional>
 #include <ostream>
 
+#include "ads/ad_reward.h"
 #include "ads/ads.h"
 #include "ads/banner_ad.h"
 #include "engine/ads/simulated_ads.h"
+#include "flow/exit_game.h"
+#include "flow/menu_clock.h"
+#include "flow/pause_menu.h"
+#include "flow/score_manager.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "support/game_fixture.h"
@@ -23,11 +28,14 @@ class AdsTest : public GameTest {
 public:
     using GameTest::frames;
     SimulatedAds& service() { return simulated_ads(world); }
-    // The service answers after `latency`; the menu starts it as it loads.
-    void menu(double latency = 0.3, AdsMode mode = AdsMode::ok) {
+    // The service answers after `latency`; the menu starts it as it loads. Without
+    // `clock` the menu's own clock keeper is off, so that the ad's switching of the time
+    // scale is all there is.
+    void menu(double latency = 0.3, AdsMode mode = AdsMode::ok, bool clock = true) {
         service().set_latency(latency);
         service().set_mode(mode);
         ASSERT_TRUE(load("Mainmenu"));
+        if (!clock) at("Menu").get<MenuClock>().set_enabled(false);
     }
     void seconds(float s) { frames(static_cast<int>(std::lround(s * 60))); }
     ADs& rewarded() { return at("Ads").get<ADs>(); }
@@ -139,20 +147,20 @@ TEST_F(AdsTest, AnAdLoadedForAnotherUnitOnlyLogs) {
     EXPECT_EQ(button().listener_count(UiButton::Event::click), 0u);
 }
 
-// A control that loads again adds a second listener: one press then shows twice, and the
-// time scale is switched twice, back where it was.
-TEST_F(AdsTest, TwoLoadsLeaveTwoListenersAndAPressShowsTwice) {
-    menu();
+// A control that loads again leaves one listener: one press shows one ad and switches
+// the time scale once.
+TEST_F(AdsTest, TwoLoadsLeaveOneListenerAndAPressShowsOnce) {
+    menu(0.3, AdsMode::ok, false);
     seconds(2);
     rewarded().LoadAd();
     seconds(1);
     EXPECT_EQ(world.log().count_containing("Ad Loaded: Rewarded_Android"), 2u);
-    EXPECT_EQ(button().listener_count(UiButton::Event::click), 2u);
+    EXPECT_EQ(button().listener_count(UiButton::Event::click), 1u);
     tap_button();
     EXPECT_TRUE(service().overlay_up());
-    EXPECT_FLOAT_EQ(world.time_scale(), 1);
+    EXPECT_FLOAT_EQ(world.time_scale(), 0);
     seconds(1);
-    EXPECT_TRUE(logged("Error showing Ad Unit Rewarded_Android: already_showing - a full-screen ad is up already"));
+    EXPECT_FALSE(logged("already_showing"));
 }
 
 struct ShowCase {
@@ -166,10 +174,11 @@ struct ShowCase {
 using ShowEnds = AdsCases<ShowCase>;
 void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
 
-// Only a completed ad switches the time scale back; the button stays off after a show.
+// Only a completed ad switches the time scale back and gives its reward; whatever the
+// end, the next ad loads and the button lights again.
 TEST_P(ShowEnds, AndTheTimeScale) {
     const ShowCase& c = GetParam();
-    menu(0.3, c.mode);
+    menu(0.3, c.mode, false);
     seconds(2);
     ASSERT_TRUE(button().interactable);
     if (c.paused) world.set_time_scale(0);
@@ -183,7 +192,9 @@ TEST_P(ShowEnds, AndTheTimeScale) {
     EXPECT_EQ(logged("Rewarded ad completed"), c.completed);
     EXPECT_EQ(logged("Error showing Ad Unit Rewarded_Android: show_failed - the ad could not be shown"),
               c.mode == AdsMode::show_fail);
-    EXPECT_FALSE(button().interactable);
+    EXPECT_EQ(world.settings().get_int("AdReward", 0), c.completed ? 25 : 0);
+    EXPECT_TRUE(button().interactable);
+    EXPECT_EQ(button().listener_count(UiButton::Event::click), 1u);
 }
 void close_it(AdsTest& t) {
     while (!t.service().finished()) t.frames(1);
@@ -207,12 +218,63 @@ INSTANTIATE_TEST_SUITE_P(Ads, ShowEnds,
 // The routine waits on game time: it never looks; the service itself runs on.
 TEST_F(AdsTest, AGamePausedFromTheStartNeverLooks) {
     world.set_time_scale(0);
-    menu();
+    menu(0.3, AdsMode::ok, false);
     seconds(3);
     EXPECT_FALSE(logged("AdService.is_initialised"));
     EXPECT_TRUE(logged("Ad service initialisation complete."));
     EXPECT_TRUE(service().banner_shown());
     EXPECT_FALSE(button().interactable);
+}
+
+// Every way back from a level leaves the clock stopped (paused, fallen, won); the menu
+// starts it again, so its ad still gets looked for and lit.
+TEST_F(AdsTest, TheMenuReachedFromAStoppedGameStartsItsClockAndLightsTheButton) {
+    menu();
+    seconds(2);
+    ASSERT_TRUE(button().interactable);
+    world.load_scene("Wave");
+    frames(2);
+    at("Hud").get<PauseMenu>().Pause();
+    frames(2);
+    ASSERT_FLOAT_EQ(world.time_scale(), 0);
+    at("Hud").get<ExitGame>().MainMenu();
+    frames(1);
+    ASSERT_EQ(world.scene_name(), "Mainmenu");
+    seconds(2);
+    EXPECT_FLOAT_EQ(world.time_scale(), 1);
+    EXPECT_TRUE(button().interactable);
+    // A skipped ad leaves the ad's own switch at 0; the menu's clock runs on after it.
+    tap_button();
+    EXPECT_FLOAT_EQ(world.time_scale(), 0);
+    skip_it(*this);
+    seconds(1);
+    EXPECT_FLOAT_EQ(world.time_scale(), 1);
+}
+
+// Three ads in a row, each watched to its end: the button lights after each, the menu's
+// line says what is banked, and the next start claims it.
+TEST_F(AdsTest, WatchAnAdWorksAgainAndAgainAndTheNextGameGetsItsReward) {
+    menu();
+    seconds(2);
+    const UiText& line = at("Ads/Reward").get<UiText>();
+    EXPECT_EQ(line.text, "Watch an ad: +25 points for your next game");
+    for (int watched = 1; watched <= 3; ++watched) {
+        SCOPED_TRACE(watched);
+        ASSERT_TRUE(button().interactable);
+        tap_button();
+        ASSERT_TRUE(service().overlay_up());
+        close_it(*this);
+        seconds(1);
+        EXPECT_EQ(line.text, "+" + std::to_string(25 * watched) + " points wait for your next game");
+    }
+    EXPECT_EQ(world.log().count_containing("Rewarded ad completed"), 3u);
+    const UiRect::Box& b = at("Menu/Start").get<UiRect>().box();
+    tap({b.x, b.y, b.w, b.h});
+    frames(2);
+    ASSERT_EQ(world.scene_name(), "Wave");
+    EXPECT_EQ(ScoreManager::score, 75);
+    EXPECT_FALSE(world.settings().has("AdReward"));
+    no_errors();
 }
 
 TEST_F(AdsTest, TheBannerStandsWhereTheSceneSaysFromTheFirstBanner) {
@@ -242,16 +304,33 @@ TEST_F(AdsTest, TheBannerStandsWhereTheSceneSaysFromTheFirstBanner) {
     }
 }
 
-TEST_F(AdsTest, ATapHidesTheBannerForTheRestOfTheScene) {
-    menu();
-    seconds(1);
-    ASSERT_TRUE(service().banner_shown());
-    tap(service().banner_box());
-    seconds(0.5f);
-    EXPECT_FALSE(service().banner_shown());
-    seconds(5);
-    EXPECT_FALSE(service().banner_shown());
-    no_errors();
+// The banner outlives the menu that showed it: tapped in the menu or in either level,
+// it hides and stays hidden; a tap beside it goes to the game.
+TEST_F(AdsTest, ATapHidesTheBannerInEveryScene) {
+    for (const char* scene : {"Mainmenu", "Wave", "Boss"}) {
+        SCOPED_TRACE(scene);
+        menu();
+        seconds(1);
+        ASSERT_TRUE(service().banner_shown());
+        if (std::string(scene) != "Mainmenu") {
+            world.load_scene(scene);
+            frames(2);
+            ASSERT_EQ(world.scene_name(), scene);
+            ASSERT_TRUE(service().banner_shown());
+            // Right of the banner, on the touch button beside it: the game's.
+            const UiRect::Box& r = at("Hud/Touch/Right").get<UiRect>().box();
+            input(world).inject(InputEvent::down(2, r.x + r.w / 2, r.y + r.h / 2));
+            frames(1);
+            EXPECT_TRUE(at("Hud/Touch/Right").get<UiButton>().pressed());
+            input(world).inject(InputEvent::up(2, r.x + r.w / 2, r.y + r.h / 2));
+        }
+        tap(service().banner_box());
+        seconds(0.5f);
+        EXPECT_FALSE(service().banner_shown());
+        seconds(3);
+        EXPECT_FALSE(service().banner_shown());
+        no_errors();
+    }
 }
 
 // The banner outlives its scene; the next scene's BannerAd loads and shows it again.

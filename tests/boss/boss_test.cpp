@@ -16,6 +16,7 @@
 #include "flow/pause_menu.h"
 #include "flow/score_manager.h"
 #include "platform/graphics.h"
+#include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "engine/audio/audio_system.h"
@@ -149,6 +150,45 @@ TEST_F(BossTest, TheSecondPhaseComesAtExactlyFiveHundred) {
     EXPECT_TRUE(boss().get<Body>().simulated());
 }
 
+// Whenever the 25th strike lands, the boss keeps to its perch until the renewed volley
+// has reached its cap and `delaydrop` has passed: nothing the first volley left pending
+// brings it back early.
+TEST_F(BossTest, TheSecondPhaseLastsAtAnyPace) {
+    for (float strike : {1.0f, 4.0f, 9.0f, 20.0f}) {
+        SCOPED_TRACE(strike);
+        seen.clear();
+        start();
+        b().boss_HP = 520;
+        run(strike);
+        const std::size_t before = seen.size();
+        b().TakeDamage(40);
+        ASSERT_EQ(b().boss_HP, 500);
+        const float struck = world.time();
+        Body& body = boss().get<Body>();
+        float back = -1, capped = -1;
+        while (world.time() < struck + 6) {
+            run(kBossDt);
+            if (capped < 0 && seen.size() == before + 2) capped = world.time();
+            if (back < 0 && body.simulated()) back = world.time();
+        }
+        ASSERT_GT(capped, 0) << "the renewed volley never reached its cap";
+        // The frame after the cap starts the first routine, which waits delaydrop = 2 s.
+        EXPECT_NEAR(back, capped + kBossDt + 2.0f, 2 * kBossDt + 1e-3f)
+            << "back in reach " << back - struck << " s after the strike";
+        EXPECT_TRUE(boss().get<BoxShape>().enabled());
+    }
+}
+
+// A fireball that finds no knight to give the template is a line each time.
+TEST_F(BossTest, EveryFireballThatFindsNoKnightIsLogged) {
+    start();
+    at("Knight").set_active(false);
+    run(6.5f);
+    rain().RestartSpawning();
+    run(1.5f);
+    EXPECT_EQ(world.log().count_containing("no active knight to give the fireballs"), 4u);
+}
+
 // The boss does not announce its second phase; its watcher does, once.
 TEST_F(BossTest, TheSecondPhaseIsHeardOnce) {
     start();
@@ -187,6 +227,42 @@ TEST_F(BossTest, EveryLethalHitRunsTheDeathStepsAndOneExplosionFollows) {
     EXPECT_EQ(explosions, 1);
     EXPECT_EQ(world.find_path("Boss"), nullptr);
     EXPECT_TRUE(at("WinMenu").active_self());
+}
+
+// Under the win menu only its own buttons answer: the touch controls and the pause
+// button beneath it (drawn or not) take no finger and no key. It shows over a black
+// screen, above the HUD, whose veil covers the level.
+TEST_F(BossTest, UnderTheWinMenuOnlyItsOwnButtonsAnswer) {
+    start();
+    b().boss_HP = 20;
+    b().TakeDamage(40);
+    run(2.1f);
+    ASSERT_TRUE(at("WinMenu").active_self());
+    auto tap = [&](const char* path) {
+        const UiRect::Box r = at(path).get<UiRect>().compute_box();
+        input(world).inject(InputEvent::down(4, r.x + r.w / 2, r.y + r.h / 2));
+        input(world).inject(InputEvent::up(4, r.x + r.w / 2, r.y + r.h / 2));
+        frames(1, kBossDt);
+    };
+    const float x = at("Knight").position().x;
+    for (const char* path : {"Hud/PauseButton", "Hud/Touch/Attack", "Hud/Touch/Right"}) tap(path);
+    input(world).inject(InputEvent::key_press("Escape"));
+    input(world).inject(InputEvent::key_press("Right"));
+    frames(10, kBossDt);
+    EXPECT_FALSE(at("Hud/PausePanel").active_self());
+    EXPECT_FALSE(PauseMenu::PauseCheck);
+    EXPECT_FLOAT_EQ(at("Knight").position().x, x);
+    EXPECT_FALSE(at("Knight").get<AnimController>().get_bool("Attack"));
+    // Drawn above the HUD and the fade panel, which is above the HUD too.
+    const auto order = [&](const char* path) { return at(path).get<UiRect>().order; };
+    EXPECT_GT(order("WinMenu"), order("Fade"));
+    EXPECT_GT(order("Fade"), order("Hud"));
+    EXPECT_FLOAT_EQ(at("WinMenu").get<UiImage>().color.a, 1);
+    input(world).inject(InputEvent::key_press("Return"));
+    frames(1, kBossDt);
+    input(world).inject(InputEvent::key_release("Return"));
+    frames(2, kBossDt);
+    EXPECT_EQ(world.scene_name(), "Mainmenu");
 }
 
 TEST_F(BossTest, TheWinMenuHoldsTimeWhileTheBossLives) {

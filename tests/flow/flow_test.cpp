@@ -1,6 +1,10 @@
 // The score label, the high score and the pause menu.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
 #include "flow/high_score_manager.h"
 #include "flow/pause_menu.h"
 #include "flow/score_manager.h"
@@ -8,12 +12,16 @@
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "support/game_fixture.h"
+#include "support/program.h"
 
 namespace ek::test {
 namespace {
 
 class FlowTest : public GameTest {
-protected:
+public:
+    using GameTest::at;
+    using GameTest::frames;
+    using GameTest::world;
     void start() {
         ASSERT_TRUE(load("Training"));
         frames(1);
@@ -69,6 +77,58 @@ TEST_F(FlowTest, TheHighScoreIsReadFromItsKey) {
         frames(1);
         EXPECT_EQ(HighScoreManager::highScore, c.expected);
     }
+}
+
+// The best score is kept where a game ends: the death panel, the win menu, the main menu
+// reached from a level, a restart from the pause panel. A lower score keeps the best.
+TEST_F(FlowTest, TheBestScoreIsKeptWhereAGameEnds) {
+    struct Case {
+        const char* what;
+        const char* level;
+        std::function<void(FlowTest&)> end;
+    };
+    const Case cases[] = {
+        {"the death panel", "Wave", [](FlowTest& t) { t.at("Hud/DeathPanel").set_active(true); }},
+        {"the win menu", "Boss", [](FlowTest& t) { t.at("WinMenu").set_active(true); }},
+        {"back to the main menu", "Wave", [](FlowTest& t) { t.world.load_scene("Mainmenu"); }},
+        {"a restart from the pause panel", "Boss",
+         [](FlowTest& t) {
+             const UiRect::Box b = t.at("Hud/PausePanel/Restart").get<UiRect>().compute_box();
+             t.menu().Pause();
+             t.frames(1);
+             input(t.world).inject(InputEvent::down(1, b.x + b.w / 2, b.y + b.h / 2));
+             input(t.world).inject(InputEvent::up(1, b.x + b.w / 2, b.y + b.h / 2));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int score : {300, 150}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(score));
+            world.settings().set_int("HighScore", 200);
+            ASSERT_TRUE(load(c.level));
+            frames(1);
+            ScoreManager::score = score;
+            frames(1);
+            EXPECT_EQ(world.settings().get_int("HighScore", 0), 200);  // the game goes on
+            c.end(*this);
+            frames(2);
+            EXPECT_EQ(world.settings().get_int("HighScore", 0), std::max(score, 200));
+        }
+    }
+}
+
+// The best outlives the program: a won game, then the next run's menu.
+TEST(HighScoreRun, TheBestOfOneRunIsTheNextRunsBest) {
+    const std::string dir = temp_dir("ek_best");
+    ASSERT_FALSE(dir.empty());
+    const std::string settings = " --settings " + dir + "/settings.json";
+    ASSERT_EQ(run_program("--headless --autoplay --scene Boss --seed 3" + settings), 0);
+    const int best = nlohmann::json::parse(slurp(dir + "/settings.json"))["values"]["HighScore"]["int"].get<int>();
+    EXPECT_GT(best, 100);  // the boss alone is worth 100
+    ASSERT_EQ(run_program("--headless --frames 2 --dump-state " + dir + "/state.json" + settings), 0);
+    const auto state = nlohmann::json::parse(slurp(dir + "/state.json"));
+    EXPECT_EQ(state["scene"], "Mainmenu");
+    EXPECT_EQ(state["statics"]["HighScoreManager.highScore"], best);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(FlowTest, PauseTakesEffectAtTheMenusNextStep) {

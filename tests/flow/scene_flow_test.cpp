@@ -10,8 +10,10 @@
 #include "flow/score_manager.h"
 #include "flow/start_game.h"
 #include "flow/warpdoor.h"
+#include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/settings.h"
+#include "platform/ui.h"
 #include "player/player.h"
 #include "support/game_fixture.h"
 
@@ -21,14 +23,101 @@ namespace {
 constexpr float kFlowDt = 0.02f;
 
 class SceneFlowTest : public GameTest {
-protected:
+public:
+    using GameTest::at;
+    using GameTest::frames;
     void start(const char* scene) {
         ASSERT_TRUE(load(scene));
         if (Object* s = world.find_path("Spawner")) s->get<ActiveAgent>().set_enabled(false);
         frames(1, kFlowDt);
     }
     float stored(const char* key) { return world.settings().get_float(key, -1); }
+    // A finger's tap on a shown button, in the input phase of the next frame, as a player's.
+    void click(const std::string& path) {
+        const UiRect::Box b = at(path).get<UiRect>().compute_box();
+        input(world).inject(InputEvent::down(3, b.x + b.w / 2, b.y + b.h / 2));
+        input(world).inject(InputEvent::up(3, b.x + b.w / 2, b.y + b.h / 2));
+    }
+    Player& knight() { return at("Knight").get<Player>(); }
 };
+
+// Whenever a fresh game is asked for, the new knight has 100: the old one, saving its
+// health in the same frame, must not write over what the button stored.
+TEST_F(SceneFlowTest, ARestartGivesAKnightAtFullHealthWhenEverItIsPressed) {
+    struct Case {
+        const char* what;
+        const char* button;
+        std::function<void(SceneFlowTest&)> before;
+    };
+    const Case cases[] = {
+        {"from the pause panel at 37", "Hud/PausePanel/Restart",
+         [](SceneFlowTest& t) {
+             t.knight().TakeDamage(63);
+             t.click("Hud/PauseButton");
+             t.frames(2, kFlowDt);
+         }},
+        {"5 frames after a lethal hit", "Hud/DeathPanel/Restart",
+         [](SceneFlowTest& t) {
+             t.knight().TakeDamage(110);
+             t.frames(5, kFlowDt);
+             ASSERT_TRUE(t.at("Knight").active());
+         }},
+        {"once the fallen knight is gone", "Hud/DeathPanel/Restart",
+         [](SceneFlowTest& t) {
+             t.knight().TakeDamage(110);
+             t.frames(150, kFlowDt);
+             ASSERT_FALSE(t.at("Knight").active());
+         }},
+    };
+    for (const char* level : {"Wave", "Boss"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(level) + ", " + c.what);
+            start(level);
+            c.before(*this);
+            ScoreManager::score = 40;
+            click(c.button);
+            frames(2, kFlowDt);
+            ASSERT_EQ(world.scene_name(), "Wave");
+            EXPECT_FLOAT_EQ(knight().playerHealth, 100);
+            EXPECT_FLOAT_EQ(stored("PlayerHealth"), 100);
+            EXPECT_FLOAT_EQ(at("Hud/HealthBar").get<UiSlider>().value(), 100);
+            EXPECT_EQ(ScoreManager::score, 0);
+        }
+    }
+    // "Play again" under the win menu.
+    start("Boss");
+    knight().TakeDamage(51);
+    frames(1, kFlowDt);
+    at("WinMenu").set_active(true);
+    frames(1, kFlowDt);
+    click("WinMenu/Panel/Restart");
+    frames(2, kFlowDt);
+    ASSERT_EQ(world.scene_name(), "Wave");
+    EXPECT_FLOAT_EQ(knight().playerHealth, 100);
+}
+
+// The death panel's first choice brings the knight back at full health, in the level he
+// fell in, with the score that level began with.
+TEST_F(SceneFlowTest, TryAgainStartsThisLevelAgainAtFullHealthWithItsStartingScore) {
+    for (const char* level : {"Wave", "Boss"}) {
+        SCOPED_TRACE(level);
+        ScoreManager::score = 120;
+        start(level);
+        ScoreManager::score = 175;  // earned in the failed try
+        knight().TakeDamage(130);
+        frames(3, kFlowDt);
+        ASSERT_TRUE(at("Hud/DeathPanel").active());
+        click("Hud/DeathPanel/TryAgain");
+        frames(2, kFlowDt);
+        ASSERT_EQ(world.scene_name(), level);
+        EXPECT_FLOAT_EQ(knight().playerHealth, 100);
+        EXPECT_EQ(ScoreManager::score, 120);
+        // He lives: a hit now hurts without killing.
+        knight().TakeDamage(10);
+        frames(1, kFlowDt);
+        EXPECT_FALSE(at("Hud/DeathPanel").active_self());
+    }
+}
 
 TEST_F(SceneFlowTest, EachOperationSetsTheScoreTheKeysAndTheNextScene) {
     struct Case {
@@ -53,8 +142,6 @@ TEST_F(SceneFlowTest, EachOperationSetsTheScoreTheKeysAndTheNextScene) {
         // What a knight that died leaves in the store.
         world.settings().set_float("PlayerHealth", -5);
         world.settings().set_float("HealthSlider", 0);
-        if (Object* k = world.find_path("Knight"))
-            if (auto p = k->find<Player>()) p->set_enabled(false);  // it would write them back
         c.press(world);
         EXPECT_EQ(ScoreManager::score, c.score);
         EXPECT_FLOAT_EQ(stored("PlayerHealth"), c.health);  // written before the load is asked for
@@ -96,10 +183,13 @@ TEST_F(SceneFlowTest, ALoadWhilePausedKeepsTheClockStoppedAndTheFlagSet) {
     at("Hud").get<PauseMenu>().Pause();
     frames(1, kFlowDt);
     at("Hud").get<ExitGame>().MainMenu();
-    frames(3, kFlowDt);
+    frames(1, kFlowDt);
     EXPECT_EQ(world.scene_name(), "Mainmenu");
-    EXPECT_FLOAT_EQ(world.time_scale(), 0);  // the menu has no pause menu to set it back
+    EXPECT_FLOAT_EQ(world.time_scale(), 0);  // the load itself changes neither
     EXPECT_TRUE(PauseMenu::PauseCheck);
+    frames(2, kFlowDt);
+    EXPECT_FLOAT_EQ(world.time_scale(), 1);  // the menu's clock runs
+    EXPECT_TRUE(PauseMenu::PauseCheck);      // only a level's pause menu clears it
     at("Menu").get<StartGame>().OnClickstart();
     frames(2, kFlowDt);
     EXPECT_EQ(world.scene_name(), "Wave");

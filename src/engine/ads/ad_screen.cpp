@@ -68,7 +68,11 @@ bool SimulatedAds::capture(const InputEvent& e) {
             }
             break;
         case On::banner:
-            if (banner_.shown && banner_box().contains(e.x, e.y)) banner_event("banner clicked", banner_.callbacks.clicked);
+            if (!banner_.shown || !banner_box().contains(e.x, e.y)) break;
+            // The banner outlives the scene that showed it; once no one is left to hear the
+            // tap, the strip closes itself, as its owner would have.
+            if (banner_.owner) banner_event("banner clicked", banner_.callbacks.clicked);
+            else hide_banner(false);
             break;
         case On::nothing: break;
         }

@@ -79,6 +79,7 @@ public:
 
     // AdService
     bool is_initialised() const override { return initialised_; }
+    bool showing() const override { return overlay_.up; }
     void set_banner_position(BannerPosition p) override { position_ = p; }
     BannerPosition banner_position() const override { return position_; }
     using AdService::load_banner;

@@ -540,6 +540,7 @@ void World::load_scene(int index) {
 
 bool World::load_scene_now(std::string_view name) { return impl_->load_scene(std::string(name)); }
 int World::active_scene_index() const { return impl_->scene_index; }
+bool World::scene_load_pending() const { return impl_->requested_scene.has_value(); }
 const std::string& World::scene_name() const { return impl_->scene_name; }
 const std::vector<std::string>& World::build_order() const {
     impl_->ensure_build_order();

@@ -38,10 +38,19 @@ const std::vector<UiSystem::Node>& UiSystem::layout() {
         dirty_ = false;
         roots_.clear();
         for (UiRect* r : rects_) roots_.push_back(&r->object().root());
-        std::sort(roots_.begin(), roots_.end(), [](Object* a, Object* b) { return a->id() < b->id(); });
+        auto order = [](Object* root) {
+            const UiRect* r = root->find_ptr<UiRect>();
+            return r ? r->order : 0;
+        };
+        std::sort(roots_.begin(), roots_.end(), [&](Object* a, Object* b) {
+            return order(a) != order(b) ? order(a) < order(b) : a->id() < b->id();
+        });
         roots_.erase(std::unique(roots_.begin(), roots_.end()), roots_.end());
         nodes_.clear();
         for (Object* root : roots_) visit(*root, -1);
+        modal_ = -1;
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            if (nodes_[i].rect->modal) modal_ = static_cast<int>(i);
     }
     const UiRect::Box canvas{0, 0, DrawList::canvas_width, DrawList::canvas_height};
     for (Node& n : nodes_) {
@@ -53,11 +62,21 @@ const std::vector<UiSystem::Node>& UiSystem::layout() {
     return nodes_;
 }
 
+bool UiSystem::reachable(std::size_t i) const {
+    if (modal_ < 0) return true;
+    for (int n = static_cast<int>(i); n >= 0; n = nodes_[static_cast<std::size_t>(n)].parent)
+        if (n == modal_) return true;
+    return false;
+}
+
 UiButton* UiSystem::button_at(float x, float y) {
     const auto& nodes = layout();
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
-        if (it->button && it->button->interactable && it->button->active_and_enabled() && it->rect->box().contains(x, y))
-            return it->button;
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+        const Node& n = nodes[i];
+        if (n.button && n.button->interactable && n.button->active_and_enabled() && n.rect->box().contains(x, y) &&
+            reachable(i))
+            return n.button;
+    }
     return nullptr;
 }
 
@@ -128,9 +147,10 @@ void UiSystem::route(const InputEvent& e) {
     case T::key_down: {
         if (find_hold(true, 0, e.key) >= 0) break;
         const auto& nodes = layout();
-        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-            UiButton* b = it->button;
-            if (b && !b->key.empty() && has_key(b->key, e.key) && b->interactable && b->active_and_enabled()) {
+        for (std::size_t i = nodes.size(); i-- > 0;) {
+            UiButton* b = nodes[i].button;
+            if (b && !b->key.empty() && has_key(b->key, e.key) && b->interactable && b->active_and_enabled() &&
+                reachable(i)) {
                 press({true, 0, e.key, Ref<UiButton>(b)});
                 break;
             }

@@ -35,7 +35,8 @@ public:
         UiButton* button;
     };
     const std::vector<Node>& layout();
-    // The topmost interactable button under a canvas point.
+    // The topmost interactable button under a canvas point (inside the modal panel, if
+    // one is shown).
     UiButton* button_at(float x, float y);
 
 private:
@@ -46,6 +47,9 @@ private:
         Ref<UiButton> button;
     };
     void visit(Object& o, int parent);
+    // Whether node i may take input: everything, unless a modal panel is shown, then
+    // only that panel's tree.
+    bool reachable(std::size_t i) const;
     void press(Hold h);
     void release(std::size_t hold_index, bool over);
     void route(const InputEvent& e);
@@ -60,6 +64,7 @@ private:
     bool dirty_ = true;
     std::vector<Hold> holds_;
     std::vector<Object*> roots_;
+    int modal_ = -1;  // the topmost shown modal node, as of the last layout
 };
 
 UiSystem& ui_system(World& w);

@@ -41,8 +41,12 @@ void UiButton::on_disable() {
 }
 
 void UiRect::describe(Describe<UiRect>& d) {
-    d.field("anchor", &UiRect::anchor).field("pivot", &UiRect::pivot).field("position", &UiRect::position).field(
-        "size", &UiRect::size);
+    d.field("anchor", &UiRect::anchor)
+        .field("pivot", &UiRect::pivot)
+        .field("position", &UiRect::position)
+        .field("size", &UiRect::size)
+        .field("order", &UiRect::order)
+        .field("modal", &UiRect::modal);
 }
 
 // --- UiImage ---

@@ -241,6 +241,52 @@ TEST_F(UiTest, WidgetsDrawInHierarchyOrderAndOnlyWhenActive) {
     EXPECT_EQ(reds(), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+// Trees draw by their root's order, then by creation; while a modal panel is shown only
+// its own buttons answer, to pointers and keys alike, and the rest answer again once it
+// is hidden.
+TEST_F(UiTest, AModalPanelOnTopTakesAllTheInput) {
+    auto& dl = impl_of(world).system<DrawList>();
+    auto button = [&](const char* name, Object* parent, float x, const char* key, float red) -> Object& {
+        Object& o = world.create_object(name);
+        if (parent) o.set_parent(parent);
+        auto& r = o.add<UiRect>();
+        r.anchor = r.pivot = {0, 0};
+        r.position = {x, 0};
+        r.size = {200, 200};
+        o.add<UiImage>().color = {red, 0, 0, 1};
+        auto& b = o.add<UiButton>();
+        b.key = key;
+        b.add_listener(UiButton::Event::click, b, [this, name] { seen.push_back(std::string(name) + ".click"); });
+        return o;
+    };
+    Object& menu = world.create_object("Menu");
+    auto& panel = menu.add<UiRect>();
+    panel.anchor = panel.pivot = {0, 0};
+    panel.size = {1920, 1080};
+    panel.order = 5;
+    panel.modal = true;
+    menu.add<UiImage>().color = {0.3f, 0, 0, 1};
+    button("Inside", &menu, 300, "B", 0.4f);
+    Object& game = button("Game", nullptr, 0, "A", 0.1f);
+    (void)game;
+    frames(1);
+    std::vector<int> reds;
+    for (const ScreenQuad& q : dl.screen) reds.push_back(static_cast<int>(std::lround(q.tint.r * 10)));
+    EXPECT_EQ(reds, (std::vector<int>{1, 3, 4}));  // the panel's tree last, on top
+
+    auto tap = [&](float x, const char* key) {
+        frame_with({E::down(1, x, 100), E::up(1, x, 100), E::key_press(key)});
+        frame_with({E::key_release(key)});
+    };
+    tap(100, "A");  // the game's button, under the panel
+    tap(400, "B");  // the panel's own
+    EXPECT_EQ(seen, (Lines{"Inside.click", "Inside.click"}));
+    seen.clear();
+    menu.set_active(false);
+    tap(100, "A");
+    EXPECT_EQ(seen, (Lines{"Game.click", "Game.click"}));
+}
+
 // A button that cannot be pressed is dimmed, and everything under it (its label) with it.
 TEST_F(UiTest, ANonInteractableButtonDrawsDimmedWithItsChildren) {
     ASSERT_TRUE(load("UiWidgets"));

@@ -1,0 +1,31 @@
+#include "flow/high_score_keeper.h"
+
+#include "flow/score_manager.h"
+#include "platform/settings.h"
+#include "platform/world.h"
+
+void HighScoreKeeper::KeepHighScore() {
+    ek::Settings& s = world().settings();
+    if (ScoreManager::score <= s.get_int(highScoreKey, 0)) return;
+    s.set_int(highScoreKey, ScoreManager::score);
+    s.flush();
+}
+
+void HighScoreKeeper::on_start() {
+    if (keepAtStart) KeepHighScore();
+}
+
+void HighScoreKeeper::on_frame() {
+    bool shown = false;
+    for (const auto& e : endings) shown = shown || e->active_self();
+    if (shown && !ended) KeepHighScore();
+    ended = shown;
+}
+
+void HighScoreKeeper::describe(ek::Describe<HighScoreKeeper>& d) {
+    d.field(EK_MEMBER(highScoreKey))
+        .field(EK_MEMBER(endings))
+        .field(EK_MEMBER(keepAtStart))
+        .state(EK_MEMBER(ended))
+        .method(EK_MEMBER(KeepHighScore));
+}

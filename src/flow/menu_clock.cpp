@@ -1,0 +1,8 @@
+#include "flow/menu_clock.h"
+
+#include "platform/ads.h"
+#include "platform/world.h"
+
+void MenuClock::on_frame() { world().set_time_scale(ek::ads(world()).showing() ? 0.0f : 1.0f); }
+
+void MenuClock::describe(ek::Describe<MenuClock>&) {}

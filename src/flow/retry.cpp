@@ -1,0 +1,19 @@
+#include "flow/retry.h"
+
+#include "flow/full_health.h"
+#include "flow/score_manager.h"
+
+void Retry::on_start() {
+    level = world().active_scene_index();
+    scoreAtStart = ScoreManager::score;
+}
+
+void Retry::TryAgain() {
+    ScoreManager::score = scoreAtStart;
+    store_full_health(world());
+    world().load_scene(level);
+}
+
+void Retry::describe(ek::Describe<Retry>& d) {
+    d.state(EK_MEMBER(level)).state(EK_MEMBER(scoreAtStart)).method(EK_MEMBER(TryAgain));
+}
