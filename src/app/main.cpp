@@ -1,6 +1,9 @@
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "autoplay/autoplay.h"
 #include "engine/app/runner.h"
@@ -13,8 +16,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "emberkeep: %s\n", e.what());
         return 1;
     }
-    ek::set_autoplay([] {
-        auto player = std::make_shared<Autoplay>();
+    std::vector<std::string> skills;
+    for (const Hands& h : Autoplay::skills()) skills.emplace_back(h.name);
+    ek::set_autoplay(std::move(skills), [](const std::string& skill, std::uint64_t seed) {
+        auto player = std::make_shared<Autoplay>(skill, seed);
         return [player](ek::World& w) { return player->step(w); };
     });
     return ek::run_main(argc, argv);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "boss/boss.h"
@@ -10,19 +11,19 @@
 #include "enemies/fire_ball.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/world.h"
-#include "player/attack.h"
+#include "player/player.h"
 
 using namespace ek;
 
 namespace {
 
 // How the knight is built (its template): a strike reaches from its centre to
-// attack point + range; a soldier's box touches him at 0.7.
+// attack point + range.
 constexpr float kReach = 0.9f + 0.9f;
-constexpr float kTouch = 0.7f;
 
 Object* shown(World& w, const char* path) {
     Object* o = w.find_path(path);
@@ -36,7 +37,45 @@ Vec2 centre_of(Object& button) {
 
 bool alive_soldier(Object& o) { return o.active() && o.find_ptr<Enemy_Behavior>() && o.get<Collider>().enabled(); }
 
+std::uint64_t name_hash(std::string_view s) {
+    std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return h;
+}
+
+std::string seconds_text(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", s);
+    return buf;
+}
+
 }  // namespace
+
+const std::vector<Hands>& Autoplay::skills() {
+    static const std::vector<Hands> all = {
+        // Sees at once, strikes every other frame, never errs; only where it waits and
+        // the odd frame of its thumb vary from seed to seed.
+        {"expert", 0, 0, 0, 0.02f, 0.1f, 0.2f, 0, 0, 0, 1.0f, 0},
+        // A first-time player on a phone: a third of a second behind what happens, a
+        // thumb that taps five times a second, dodges that sometimes start the wrong way,
+        // soldiers met head-on, strikes that land on the guard; three falls and it quits.
+        {"novice", 0.25f, 0.4f, 0.16f, 0.3f, 0.8f, 1.6f, 0.2f, 0.3f, 0.08f, 2.5f, 3},
+    };
+    return all;
+}
+
+const Hands* Autoplay::find_skill(std::string_view name) {
+    for (const Hands& h : skills())
+        if (name == h.name) return &h;
+    return nullptr;
+}
+
+Autoplay::Autoplay(std::string_view skill, std::uint64_t seed)
+    : hands_(find_skill(skill) ? *find_skill(skill) : skills().front()), rng_(mix64(seed ^ name_hash(hands_.name))) {
+    reaction_ = draw(hands_.reaction_min, hands_.reaction_max);
+}
+
+void Autoplay::note(World& w, const std::string& what) { w.log().info(std::string("autoplay: ") + what); }
 
 void Autoplay::hold(World& w, Finger f, Object* button) {
     Touch& t = fingers_[f];
@@ -62,45 +101,86 @@ void Autoplay::tap(World& w, Finger f, Object* button) {
     else hold(w, f, button);
 }
 
-bool Autoplay::step(World& w) {
-    if (w.scene_name() != scene_) {
-        // A new scene: whatever the fingers held is gone with the old one.
-        scene_ = w.scene_name();
-        fingers_ = {};
-        // The knight keeps to what the camera shows, and waits in the middle of it.
-        home_ = 0;
-        left_ = -8, right_ = 8;
-        if (Ref<Object> cam = main_camera(w)) {
-            float half = cam->get<Camera>().size * 16.0f / 9.0f;
-            home_ = cam->position().x;
-            left_ = home_ - half + 0.8f;
-            right_ = home_ + half - 0.8f;
-        }
+void Autoplay::release_all(World& w) {
+    for (int f = 0; f < kFingers; ++f) release(w, static_cast<Finger>(f));
+}
+
+void Autoplay::new_scene(World& w) {
+    // Through the door: the level before this one in the build order, left alive.
+    if (!was_dead_ && scene_index_ > 0 && w.active_scene_index() == scene_index_ + 1)
+        note(w, scene_ + " done at " + seconds_text(w.time()) + " s, health " + seconds_text(last_health_));
+    scene_ = w.scene_name();
+    scene_index_ = w.active_scene_index();
+    // Whatever the fingers held is gone with the old scene, and what it saw there too.
+    fingers_ = {};
+    seen_.clear();
+    menu_at_ = -1;
+    was_dead_ = false;
+    dodging_ = rushing_ = false;
+    foe_ = 0;
+    // The knight keeps to what the camera shows, and waits near the middle of it.
+    home_ = 0;
+    left_ = -8, right_ = 8;
+    camera_ = main_camera(w);
+    had_camera_ = static_cast<bool>(camera_);
+    if (Ref<Object> cam = camera_) {
+        float half = cam->get<Camera>().size * 16.0f / 9.0f;
+        home_ = cam->position().x + draw(-hands_.home_spread, hands_.home_spread);
+        left_ = cam->position().x - half + 0.8f;
+        right_ = cam->position().x + half - 0.8f;
     }
+}
+
+bool Autoplay::step(World& w) {
+    clock_ += static_cast<double>(w.unscaled_delta_time());
+    // A load replaces every object, the camera too (a level tried again keeps its name).
+    if (w.scene_name() != scene_ || (had_camera_ && !camera_)) new_scene(w);
+    if (gave_up_) return false;
     if (shown(w, "WinMenu")) {
-        for (int f = 0; f < kFingers; ++f) release(w, static_cast<Finger>(f));
+        if (won_frames_ == 0) note(w, "won at " + seconds_text(w.time()) + " s, health " + seconds_text(last_health_));
+        release_all(w);
         return ++won_frames_ < 60;
     }
     if (menus(w)) return true;
-    if (Ref<Object> knight = w.find_with_tag("Player")) fight(w, *knight);
+    Ref<Object> knight = w.find_with_tag("Player");
+    if (!knight) return true;
+    if (auto* p = knight->find_ptr<Player>()) last_health_ = p->playerHealth;
+    // What it saw a moment ago is what its fingers act on now.
+    seen_.push_back(look(w, *knight));
+    while (seen_.size() > 1 && seen_[1].seen <= clock_ - reaction_) seen_.pop_front();
+    if (seen_.front().seen <= clock_ - reaction_) act(w, *knight, seen_.front());
     return true;
 }
 
-// The menus a player meets: start a game, get up again after a fall, go on after a pause.
+// The menus a player meets: start a game, get up again after a fall (or give up), go on
+// after a pause. Each panel is read for a moment before its button is pressed.
 bool Autoplay::menus(World& w) {
+    const bool dead = shown(w, "Hud/DeathPanel") != nullptr;
+    if (dead && !was_dead_) {
+        ++falls_;
+        note(w, "fell in " + scene_ + " at " + seconds_text(w.time()) + " s (fall " + std::to_string(falls_) + ")");
+    }
+    was_dead_ = dead;
     Object* button = shown(w, "Menu/Start");
-    if (!button) button = shown(w, "Hud/DeathPanel/Restart");
+    if (!button && dead) {
+        const bool quit = hands_.falls > 0 && falls_ >= hands_.falls;
+        button = shown(w, quit ? "Hud/DeathPanel/MainMenu" : "Hud/DeathPanel/TryAgain");
+        if (button && quit && fingers_[kMenu].button && !gave_up_) {
+            gave_up_ = true;
+            note(w, "gave up after " + std::to_string(falls_) + " falls");
+        }
+    }
     if (!button) button = shown(w, "Hud/PausePanel/Resume");
-    if (!button) return false;
-    for (Finger f : {kMove, kStrike, kGuard}) release(w, f);
-    tap(w, kMenu, button);
+    if (!button) {
+        menu_at_ = -1;
+        return false;
+    }
+    if (menu_at_ < 0) {
+        for (Finger f : {kMove, kStrike, kGuard}) release(w, f);
+        menu_at_ = clock_ + static_cast<double>(draw(hands_.menu_min, hands_.menu_max));
+    }
+    if (clock_ >= menu_at_ || fingers_[kMenu].button) tap(w, kMenu, button);
     return true;
-}
-
-void Autoplay::walk_to(World& w, Object& knight, float x, float slack) {
-    float dx = x - knight.position().x;
-    if (std::fabs(dx) <= slack) release(w, kMove);
-    else hold(w, kMove, shown(w, dx < 0 ? "Hud/Touch/Left" : "Hud/Touch/Right"));
 }
 
 // The nearest place to `want` that no falling arrow or fireball will land on.
@@ -129,13 +209,14 @@ float Autoplay::safe_spot(World& w, float from, float want) const {
     return best;
 }
 
-void Autoplay::fight(World& w, Object& knight) {
-    if (!shown(w, "Hud/Touch/Left")) return;  // the controls are hidden: nothing to press
+// What a player sees now and means to do about it.
+Autoplay::Plan Autoplay::look(World& w, Object& knight) {
+    Plan p;
+    p.seen = clock_;
     const float kx = knight.position().x;
     const bool facing_left = knight.get<Sprite>().flip_x;
-    Object* strike = shown(w, "Hud/Touch/Attack");
 
-    // The nearest living soldier on each side.
+    // The nearest living soldier.
     Object* near = nullptr;
     float near_d = 1e9f;
     for (Object* o : w.tagged("Enemy")) {
@@ -143,8 +224,8 @@ void Autoplay::fight(World& w, Object& knight) {
         float d = std::fabs(o->position().x - kx);
         if (d < near_d) near = o, near_d = d;
     }
-    Object* boss = nullptr;
     // The boss, while it can be struck and is not dying already.
+    Object* boss = nullptr;
     if (Ref<Object> b = w.find_with_tag("boss"); b && b->find_ptr<Boss>() && b->get<BoxShape>().enabled() &&
                                                b->get<Boss>().boss_HP > 0)
         boss = b.get();
@@ -152,38 +233,79 @@ void Autoplay::fight(World& w, Object& knight) {
     float target_x = home_;
     Object* foe = near;
     if (boss && (!near || std::fabs(boss->position().x - kx) < near_d)) foe = boss;
+    if (foe && foe->id() != foe_) {
+        // A new soldier: whether to wait for it or go and meet it, and how well its
+        // coming is judged (a player a moment behind strikes where it will be).
+        foe_ = foe->id();
+        rushing_ = foe != boss && rng_.value() < hands_.rush;
+        lead_ = reaction_ + draw(-0.5f, 0.5f) * reaction_;
+    }
     if (foe) {
         const float fx = foe->position().x;
         const float half = foe == boss ? 0.9f : 0.35f;
-        const float gap = std::fabs(fx - kx) - half;  // from the knight's centre to the foe's near edge
+        float gap = std::fabs(fx - kx) - half;  // from the knight's centre to the foe's near edge
         const bool foe_left = fx < kx;
-        if (foe == boss) target_x = fx + (foe_left ? 1 : -1) * (half + 1.2f);
-        if (gap < kReach - 0.15f && gap > 0.0f) {
-            // In reach: face it (a one-frame step) and strike, a press every other frame.
-            if (facing_left != foe_left) {
-                release(w, kMove);
-                tap(w, kMove, shown(w, foe_left ? "Hud/Touch/Left" : "Hud/Touch/Right"));
-                return;
+        if (foe != boss)
+            if (auto* body = foe->find_ptr<Body>()) {
+                const float closing = (foe_left ? 1.0f : -1.0f) * body->velocity().x;
+                if (closing > 0) gap -= closing * lead_;
             }
-            release(w, kMove);
-            tap(w, kStrike, strike);
-            return;
+        if (foe == boss) target_x = fx + (foe_left ? 1 : -1) * (half + 1.2f);
+        if (rushing_) target_x = fx;
+        if (gap < kReach - 0.15f && gap > 0.0f) {
+            // In reach: face it and strike; now and then the thumb finds the guard instead.
+            if (facing_left != foe_left) p.face = foe_left ? -1 : 1;
+            else if (rng_.value() < hands_.fumble) p.guard = true;
+            else p.strike = true;
+            return p;
         }
-        if (foe != boss && facing_left != foe_left && near_d < 5.0f) {
-            // Turn to meet it before it comes into reach.
-            release(w, kMove);
-            tap(w, kMove, shown(w, foe_left ? "Hud/Touch/Left" : "Hud/Touch/Right"));
-            return;
+        if (foe != boss && !rushing_ && facing_left != foe_left && near_d < 5.0f) {
+            p.face = foe_left ? -1 : 1;  // turn to meet it before it comes into reach
+            return p;
         }
     }
-    release(w, kStrike);
     // The door, once the waves are over and nobody is left.
     if (!near && shown(w, "ExitDoor")) target_x = w.find_path("ExitDoor")->position().x;
     float spot = safe_spot(w, kx, target_x);
-    bool dodging = spot != target_x;
-    // The guard goes up while something falls close by (it costs nothing; it shows).
-    if (dodging) tap(w, kGuard, shown(w, "Hud/Touch/Guard"));
+    const bool dodging = spot != target_x;
+    if (dodging && !dodging_) wrong_way_ = rng_.value() < hands_.wrong_way;
+    dodging_ = dodging;
+    // A wrong start runs toward the danger: the mirror of the safe way, within the view.
+    if (dodging && wrong_way_) spot = std::clamp(kx - (spot - kx), left_, right_);
+    p.walk = true;
+    p.spot = spot;
+    p.slack = dodging ? 0.1f : 0.3f;
+    p.guard = dodging;  // the guard goes up while something falls close by (it shows)
+    return p;
+}
+
+void Autoplay::act(World& w, Object& knight, const Plan& p) {
+    if (!shown(w, "Hud/Touch/Left")) return;  // the controls are hidden: nothing to press
+    if (p.face != 0) {
+        release(w, kMove);
+        release(w, kStrike);
+        tap(w, kMove, shown(w, p.face < 0 ? "Hud/Touch/Left" : "Hud/Touch/Right"));
+        return;
+    }
+    if (p.guard) tap(w, kGuard, shown(w, "Hud/Touch/Guard"));
     else release(w, kGuard);
-    walk_to(w, knight, spot, dodging ? 0.1f : 0.3f);
-    (void)kTouch;
+    if (p.strike) {
+        release(w, kMove);
+        // A press every so often: the thumb's own pace (down and up take a frame each).
+        if (fingers_[kStrike].button) {
+            release(w, kStrike);
+            next_strike_ = clock_ + static_cast<double>(draw(hands_.strike_min, hands_.strike_max));
+        } else if (clock_ >= next_strike_) {
+            hold(w, kStrike, shown(w, "Hud/Touch/Attack"));
+        }
+        return;
+    }
+    release(w, kStrike);
+    if (!p.walk) {
+        release(w, kMove);
+        return;
+    }
+    const float dx = p.spot - knight.position().x;
+    if (std::fabs(dx) <= p.slack) release(w, kMove);
+    else hold(w, kMove, shown(w, dx < 0 ? "Hud/Touch/Left" : "Hud/Touch/Right"));
 }

@@ -1,42 +1,104 @@
 #pragma once
-// A player made of code, for the demo, the end-to-end test and long soak runs. Before
-// every frame it looks at the scene as a player would and moves its fingers on the
-// on-screen buttons: pointer events, the same path a touch takes; it never calls a
-// behaviour. Given the same seed and frame time it plays the same game.
+// A player made of code, for the demo, the end-to-end test, the balance report and long
+// soak runs. Before every frame it looks at the scene as a player would and moves its
+// fingers on the on-screen buttons: pointer events, the same path a touch takes; it never
+// calls a behaviour. Its hands are a skill: how late it sees, how fast its thumb is, how
+// often it errs; every draw comes from the run's seed, so a seed and a skill give the same
+// game every time, and another seed another game.
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/random.h"
 
 namespace ek {
 class World;
 }
 
+// How a player's eyes and hands work. Times are seconds of real (unscaled) time.
+struct Hands {
+    const char* name;
+    float reaction_min, reaction_max;  // from something on screen to the fingers acting on it
+    float strike_min, strike_max;      // between two presses of the strike button
+    float menu_min, menu_max;          // reading a panel before pressing its button
+    float wrong_way;                   // chance that a dodge starts toward the danger
+    float rush;                        // chance to walk up to a soldier rather than wait for it
+    float fumble;                      // chance that a strike's moment goes to the guard instead
+    float home_spread;                 // how far from the middle of the view it waits, at most
+    int falls;                         // falls in one game before it gives up (0: never)
+};
+
 class Autoplay {
 public:
-    // Presses and lets go of buttons for the coming frame. False once the game is won
-    // and the win menu has been up for a moment.
+    // The skills by name, the first the default: "expert" and "novice".
+    static const std::vector<Hands>& skills();
+    static const Hands* find_skill(std::string_view name);
+
+    explicit Autoplay(std::string_view skill = "expert", std::uint64_t seed = 1);
+
+    // Presses and lets go of buttons for the coming frame. False once it is done: the win
+    // menu has been up for a moment, or it has given up after too many falls.
     bool step(ek::World& w);
+
+    // Falls so far in this game, and whether it gave up.
+    int falls() const { return falls_; }
+    bool gave_up() const { return gave_up_; }
 
 private:
     // The fingers, each on one job, as two thumbs and a spare would be.
     enum Finger { kMove, kStrike, kGuard, kMenu, kFingers };
     struct Touch {
         ek::Ref<ek::Object> button;  // held now, or null
-        bool held_last_frame = false;
+    };
+    // What it means to do, from what it saw at `seen` (its own clock).
+    struct Plan {
+        double seen = 0;
+        int face = 0;      // -1, +1: turn to that side first (a one-frame step)
+        bool strike = false;
+        bool guard = false;
+        bool walk = false;  // toward `spot`
+        float spot = 0;
+        float slack = 0.3f;
     };
     void hold(ek::World& w, Finger f, ek::Object* button);
     void release(ek::World& w, Finger f);
     void tap(ek::World& w, Finger f, ek::Object* button);  // down now, up the next frame
+    void release_all(ek::World& w);
     bool menus(ek::World& w);
-    void fight(ek::World& w, ek::Object& knight);
-    void walk_to(ek::World& w, ek::Object& knight, float x, float slack);
+    void new_scene(ek::World& w);
+    Plan look(ek::World& w, ek::Object& knight);
+    void act(ek::World& w, ek::Object& knight, const Plan& p);
     float safe_spot(ek::World& w, float from, float want) const;
+    float draw(float lo, float hi) { return lo + (hi - lo) * rng_.value(); }
+    void note(ek::World& w, const std::string& what);
 
+    Hands hands_;
+    ek::Random rng_;
     std::array<Touch, kFingers> fingers_{};
+    std::deque<Plan> seen_;  // plans not yet acted on, oldest first
+    double clock_ = 0;       // real seconds since the start
+    double next_strike_ = 0;
+    double menu_at_ = -1;    // when the shown panel's button will be pressed
+    float reaction_ = 0;     // this run's own reaction time
     std::string scene_;
+    int scene_index_ = -1;
+    ek::Ref<ek::Object> camera_;  // null once its scene is gone
+    bool had_camera_ = false;
     int won_frames_ = 0;
-    float home_ = 0;  // where the knight waits between fights
+    int falls_ = 0;
+    bool gave_up_ = false;
+    bool was_dead_ = false;
+    float home_ = 0;               // where the knight waits between fights
     float left_ = -8, right_ = 8;  // the part of the level in view
+    std::uint64_t foe_ = 0;        // the soldier it has its eye on, and how it meets it
+    bool rushing_ = false;
+    float lead_ = 0;  // how far ahead it judges the soldier it has its eye on, in seconds
+    bool dodging_ = false;
+    bool wrong_way_ = false;
+    float last_health_ = 0;
 };

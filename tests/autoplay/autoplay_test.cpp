@@ -50,5 +50,67 @@ TEST_F(AutoplayTest, FromTheMainMenuToTheWinMenu) {
     EXPECT_EQ(audio.requests("win"), 1);
 }
 
+// What a game looked like, a sample each half second: scene, knight, score.
+std::string fingerprint(World& w, Autoplay& player, int frames, float dt) {
+    std::string out;
+    for (int f = 0; f < frames && player.step(w); ++f) {
+        w.step_frame(dt);
+        if (f % 15) continue;
+        Object* k = w.find_path("Knight");
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%s %.3f %.1f %d|", w.scene_name().c_str(), k ? k->position().x : 0.0f,
+                      k && k->find_ptr<Player>() ? k->get<Player>().playerHealth : -1.0f, ScoreManager::score);
+        out += buf;
+    }
+    return out;
+}
+
+// A skill and a seed give one game; another seed another game, at both skills.
+TEST_F(AutoplayTest, EachSkillPlaysOneGameASeedAndAnotherGameAnotherSeed) {
+    for (const char* skill : {"expert", "novice"}) {
+        SCOPED_TRACE(skill);
+        std::string games[3];
+        const std::uint64_t seeds[3] = {5, 5, 6};
+        for (int i = 0; i < 3; ++i) {
+            Statics::all().reset();
+            world.random().seed(seeds[i]);
+            ASSERT_TRUE(load("Mainmenu"));
+            Autoplay player(skill, seeds[i]);
+            games[i] = fingerprint(world, player, 900, 1.0f / 30.0f);
+        }
+        EXPECT_EQ(games[0], games[1]);
+        EXPECT_NE(games[0], games[2]);
+        EXPECT_GT(games[0].size(), 1000u);
+    }
+    EXPECT_EQ(Autoplay::find_skill("clumsy"), nullptr);
+}
+
+// A novice who keeps falling: it reads the death panel, tries the level again at full
+// health twice, and at the third fall goes back to the main menu and stops.
+TEST_F(AutoplayTest, ANoviceTriesAgainTwiceThenGivesUp) {
+    ASSERT_TRUE(load("Wave"));
+    Autoplay player("novice", 3);
+    std::vector<float> health_at_start;  // of each knight it plays
+    std::uint64_t knight = 0;
+    int f = 0;
+    for (; f < 20000 && player.step(world); ++f) {
+        world.step_frame(1.0f / 60.0f);
+        Object* k = world.find_path("Knight");
+        if (!k || !k->active() || !k->find_ptr<Player>()) continue;
+        Player& p = k->get<Player>();
+        if (k->id() != knight) health_at_start.push_back(p.playerHealth);
+        knight = k->id();
+        if (!at("Hud/DeathPanel").active_self() && f % 120 == 100) p.TakeDamage(500);  // too much for it
+    }
+    EXPECT_LT(f, 20000) << "it never stopped";
+    EXPECT_EQ(player.falls(), 3);
+    EXPECT_TRUE(player.gave_up());
+    EXPECT_EQ(world.scene_name(), "Mainmenu");
+    ASSERT_EQ(health_at_start.size(), 3u);  // the first try and two more
+    for (float h : health_at_start) EXPECT_FLOAT_EQ(h, 100);
+    EXPECT_EQ(world.log().count_containing("autoplay: fell in Wave"), 3u);
+    EXPECT_EQ(world.log().count_containing("autoplay: gave up after 3 falls"), 1u);
+}
+
 }  // namespace
 }  // namespace ek::test

@@ -70,19 +70,29 @@ std::string stored_setting(const Settings& settings, const std::string& assignme
 }  // namespace
 
 namespace {
-std::function<FrameDriver()>& autoplay_maker() {
-    static std::function<FrameDriver()> make;
-    return make;
+struct CodePlayer {
+    std::vector<std::string> skills;
+    AutoplayMaker make;
+};
+CodePlayer& code_player() {
+    static CodePlayer player;
+    return player;
 }
 }  // namespace
 
-void set_autoplay(std::function<FrameDriver()> make) { autoplay_maker() = std::move(make); }
+void set_autoplay(std::vector<std::string> skills, AutoplayMaker make) {
+    code_player() = {std::move(skills), std::move(make)};
+}
 
 std::string usage() {
+    std::string skills = join_names(code_player().skills);
+    if (skills.empty()) skills = "none";
     return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
-           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--autoplay] [--mute] [--sound-out FILE]\n"
+           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--mute] [--sound-out FILE]\n"
+           "                 [--autoplay] [--autoplay-skill SKILL]\n"
            "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n"
-           "                 [--ads ok|no-init|init-fail|load-fail|show-fail|skip] [--ads-latency SECONDS]\n";
+           "                 [--ads ok|no-init|init-fail|load-fail|show-fail|skip] [--ads-latency SECONDS]\n"
+           "  SKILL: how the code player plays: " + skills + " (the first is the default)\n";
 }
 
 bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& error) {
@@ -121,6 +131,17 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
         std::string v;
         if (a == "--headless") cfg.headless = true;
         else if (a == "--autoplay") cfg.autoplay = true;
+        else if (a == "--autoplay-skill") {
+            if (!value(v)) return false;
+            const auto& skills = code_player().skills;
+            if (std::find(skills.begin(), skills.end(), v) == skills.end()) {
+                error = "--autoplay-skill: expected one of " + (skills.empty() ? std::string("(none)") : join_names(skills)) +
+                        ", got '" + shown(v) + "'";
+                return false;
+            }
+            cfg.autoplay = true;
+            cfg.autoplay_skill = v;
+        }
         else if (a == "--mute") cfg.mute = true;
         else if (a == "--help" || a == "-h") {
             error = "help";
@@ -307,12 +328,12 @@ int Session::start() {
     bool has_display = host::has_display();
     bool windowed = !cfg.headless && has_display;
     demo = !cfg.headless && !has_display;
-    if (cfg.autoplay && !autoplay_maker()) {
+    if (cfg.autoplay && !code_player().make) {
         std::fprintf(stderr, "emberkeep: --autoplay: this program has no code player\n");
         return 2;
     }
     if (demo) {
-        cfg.autoplay = static_cast<bool>(autoplay_maker());  // the demo plays itself
+        cfg.autoplay = static_cast<bool>(code_player().make);  // the demo plays itself
         // No window to open: run ten seconds of the game headless and leave a picture of it.
         cfg.headless = true;
         if (!cfg.frames) cfg.frames = 600;
@@ -417,7 +438,11 @@ int Session::start() {
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     FrameDriver driver;
-    if (cfg.autoplay) driver = autoplay_maker()();
+    if (cfg.autoplay) {
+        std::string skill = cfg.autoplay_skill;
+        if (skill.empty() && !code_player().skills.empty()) skill = code_player().skills.front();
+        driver = code_player().make(skill, seed);
+    }
     loop = std::make_unique<FrameLoop>(world, cfg, renderer, std::move(driver));
     return -1;
 }

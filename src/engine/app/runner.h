@@ -25,6 +25,7 @@ struct RunConfig {
     std::string screenshot;                         // PNG written after a frame
     std::optional<std::uint64_t> screenshot_frame;  // none: the last frame
     bool autoplay = false;                          // the code player plays
+    std::string autoplay_skill;                     // with these hands ("": its default)
     bool mute = false;                              // no audio device: nothing is heard
     std::string sound_out;                          // a WAV file of the run's sound, instead of a device
     std::string ads = "ok";                         // what the simulated ad service does
@@ -38,8 +39,10 @@ class InputSystem;
 // Something that plays the game: called before every frame, it may queue input for it;
 // false once it is done (a headless run then ends).
 using FrameDriver = std::function<bool(World&)>;
-// The game gives the engine its code player; --autoplay asks for a fresh one.
-void set_autoplay(std::function<FrameDriver()> make);
+// The game gives the engine its code player and the names of its skills (the first is
+// the default); --autoplay asks for a fresh one with a skill and the run's seed.
+using AutoplayMaker = std::function<FrameDriver(const std::string& skill, std::uint64_t seed)>;
+void set_autoplay(std::vector<std::string> skills, AutoplayMaker make);
 
 // The main loop one frame at a time, so that a host loop (the browser's) can drive it.
 // Windowed, a frame takes the real time since the last one; otherwise cfg.dt.

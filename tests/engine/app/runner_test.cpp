@@ -188,6 +188,8 @@ TEST(RunnerTest, BadPathsAndFailedWritesAreNamedInOneLine) {
         {base + settings + "--set PlayerHealth=50", 0, "emberkeep: --set: PlayerHealth = 50 (integer)"},
         {base + settings + "--set PlayerHealth=50.0", 0, "emberkeep: --set: PlayerHealth = 50.0 (float)"},
         {base + settings + "--set Big=2e9", 0, "emberkeep: --set: Big = 2e+09 (float)"},
+        {base + settings + "--autoplay-skill clumsy", 2,
+         "emberkeep: --autoplay-skill: expected one of expert, novice, got 'clumsy'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""The balance report: the code player plays N seeds at each skill, headless, and the
+report says how the games went; every game is then replayed from its recording, and the
+final state must be the same to the byte, so that the report doubles as a soak run.
+
+    scripts/balance.py [--seeds N] [--first S] [--skills expert,novice] [--jobs J]
+                       [--binary build/release/emberkeep] [--out build/balance]
+
+Per skill it prints one table: games that reached the boss and that were won, falls,
+game time per level (from its first start to its end, tries included), the knight's
+health at each level's end, and the longest stretch of game time in a level with no
+soldier, arrow or fireball about. Then the soak's summary: games that ended, error lines,
+replays that matched, and the peak memory of a game. It writes the figures to
+OUT/balance.png.json and a chart of them to OUT/balance.png (matplotlib, from Debian's
+python3-matplotlib, installed here when missing). Exit status 1 when a game did not end,
+logged an error or replayed differently.
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+LEVELS = ("Wave", "Boss")
+THREATS = ("Soldier", "Arrow", "Fireball")
+# A game the code player gives up on, or wins, ends by itself; this bounds one that does not.
+FRAME_LIMIT = 60 * 60 * 60
+DEBIAN_PYTHON = "/usr/bin/python3"
+
+
+def play(binary, skill, seed, work):
+    """One game and its replay; what the report needs of it."""
+    base = os.path.join(work, f"{skill}-{seed}")
+    game = [binary, "--headless", "--autoplay-skill", skill, "--seed", str(seed), "--frames", str(FRAME_LIMIT),
+            "--mute", "--settings", base + ".settings.json", "--record", base + ".input.jsonl",
+            "--dump-events", base + ".events.jsonl", "--dump-state", base + ".state.json"]
+    code, peak_kib = run_measured(game)
+    with open(base + ".state.json", "rb") as f:
+        state = f.read()
+    replay = [binary, "--headless", "--mute", "--input", base + ".input.jsonl", "--frames", str(json.loads(state)["frame"]),
+              "--settings", base + ".replay-settings.json", "--dump-state", base + ".replay-state.json"]
+    replay_code, _ = run_measured(replay)
+    try:
+        with open(base + ".replay-state.json", "rb") as f:
+            same = replay_code == 0 and f.read() == state
+    except OSError:
+        same = False
+    result = summarise(base + ".events.jsonl")
+    result.update(skill=skill, seed=seed, exit=code, peak_kib=peak_kib, replay_same=same)
+    return result
+
+
+def run_measured(cmd):
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    code = os.waitstatus_to_exitcode(status)
+    return code, usage.ru_maxrss
+
+
+def summarise(events_path):
+    falls, errors = 0, []
+    started, ended, health = {}, {}, {}
+    won = gave_up = False
+    scene, scene_time = None, 0.0
+    live = {}  # threat id -> template
+    quiet_from = None  # game time since which no threat was about, in a level
+    longest = {level: 0.0 for level in LEVELS}
+    calm_from = None  # the same for soldiers alone
+    calmest = {level: 0.0 for level in LEVELS}
+    last_time = 0.0
+
+    def close_quiet(t):
+        nonlocal quiet_from
+        if quiet_from is not None and scene in LEVELS:
+            longest[scene] = max(longest[scene], t - quiet_from)
+        quiet_from = None
+
+    def close_calm(t):
+        nonlocal calm_from
+        if calm_from is not None and scene in LEVELS:
+            calmest[scene] = max(calmest[scene], t - calm_from)
+        calm_from = None
+
+    def soldiers():
+        return sum(1 for kind in live.values() if kind == "Soldier")
+
+    with open(events_path, encoding="utf-8") as f:
+        for line in f:
+            e = json.loads(line)
+            t = e["time"]
+            last_time = t
+            kind = e["event"]
+            if kind == "scene_loaded":
+                close_quiet(t)
+                close_calm(t)
+                live.clear()
+                scene = e["name"]
+                if scene in LEVELS:
+                    started.setdefault(scene, t)
+                    quiet_from = calm_from = t
+            elif kind == "instantiate" and e.get("template") in THREATS:
+                if not live:
+                    close_quiet(t)
+                if e["template"] == "Soldier" and not soldiers():
+                    close_calm(t)
+                live[e["id"]] = e["template"]
+            elif kind == "destroy" and e["id"] in live:
+                was_soldier = live.pop(e["id"]) == "Soldier"
+                if not live and scene in LEVELS:
+                    quiet_from = t
+                if was_soldier and not soldiers() and scene in LEVELS:
+                    calm_from = t
+            elif kind == "log":
+                text = e["text"]
+                if e["level"] == "error":
+                    errors.append(text)
+                if text.startswith("autoplay: fell in"):
+                    falls += 1
+                elif text.startswith("autoplay: gave up"):
+                    gave_up = True
+                elif text.startswith("autoplay: ") and (" done at " in text or text.startswith("autoplay: won at")):
+                    level = scene if text.startswith("autoplay: won") else text.split()[1]
+                    ended[level] = t
+                    health[level] = float(text.rsplit(" ", 1)[1])
+                    won = won or text.startswith("autoplay: won")
+    close_quiet(last_time)
+    close_calm(last_time)
+    times = {level: round(ended[level] - started[level], 1) for level in ended if level in started}
+    return {"reached_boss": "Boss" in started, "won": won, "gave_up": gave_up, "ended": won or gave_up,
+            "falls": falls, "level_time": times, "health": health,
+            "quiet": {level: round(v, 1) for level, v in longest.items() if level in started},
+            "no_soldier": {level: round(v, 1) for level, v in calmest.items() if level in started}, "errors": errors}
+
+
+def spread(values):
+    if not values:
+        return "-"
+    values = sorted(values)
+    return f"{statistics.median(values):.0f} ({values[0]:.0f}-{values[-1]:.0f})"
+
+
+def table(skill, games):
+    n = len(games)
+    rows = [f"### {skill}: {n} seeds", "",
+            "| | |", "|---|---|",
+            f"| reached the boss | {sum(g['reached_boss'] for g in games)} of {n} |",
+            f"| won | {sum(g['won'] for g in games)} of {n} |",
+            f"| falls | {sum(g['falls'] for g in games)} in all, median {statistics.median([g['falls'] for g in games]):.0f} |"]
+    for level in LEVELS:
+        rows.append(f"| {level}: game time, s (median, range) | {spread([g['level_time'][level] for g in games if level in g['level_time']])} |")
+        rows.append(f"| {level}: health at its end | {spread([g['health'][level] for g in games if level in g['health']])} |")
+        rows.append(f"| {level}: longest stretch with nothing about, s | {spread([g['quiet'][level] for g in games if level in g['quiet']])} |")
+        if level == "Wave":
+            rows.append(f"| {level}: longest stretch with no soldier, s | {spread([g['no_soldier'][level] for g in games if level in g['no_soldier']])} |")
+    whole = [sum(g["level_time"].values()) for g in games if g["won"]]
+    rows.append(f"| the whole game, won games, s | {spread(whole)} |")
+    return "\n".join(rows)
+
+
+def chart(by_skill, path):
+    try:
+        import matplotlib
+    except ImportError:
+        subprocess.run(["bash", os.path.join(HERE, "apt_install.sh"), "balance", "python3-matplotlib"], check=True)
+        if sys.executable != DEBIAN_PYTHON:  # Debian's package serves Debian's interpreter
+            subprocess.run([DEBIAN_PYTHON, os.path.abspath(__file__), "--chart", path + ".json", "--out",
+                            os.path.dirname(path)], check=True)
+            return
+        import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    skills = list(by_skill)
+    fig, axes = plt.subplots(1, 3, figsize=(15, 4.5))
+    x = range(len(skills))
+    n = [len(by_skill[s]) for s in skills]
+    reached = [100 * sum(g["reached_boss"] for g in by_skill[s]) / max(1, len(by_skill[s])) for s in skills]
+    won = [100 * sum(g["won"] for g in by_skill[s]) / max(1, len(by_skill[s])) for s in skills]
+    axes[0].bar([i - 0.2 for i in x], reached, 0.4, label="reached the boss")
+    axes[0].bar([i + 0.2 for i in x], won, 0.4, label="won")
+    axes[0].set_xticks(list(x), [f"{s} ({k} seeds)" for s, k in zip(skills, n)])
+    axes[0].set_ylabel("% of games")
+    axes[0].set_ylim(0, 105)
+    axes[0].legend()
+    axes[0].set_title("Outcomes")
+    data, labels = [], []
+    for s in skills:
+        for level in LEVELS:
+            values = [g["level_time"][level] / 60 for g in by_skill[s] if level in g["level_time"]]
+            if values:
+                data.append(values)
+                labels.append(f"{s}\n{level}")
+    if data:
+        axes[1].boxplot(data, labels=labels)
+    axes[1].set_ylabel("minutes of game time")
+    axes[1].set_title("Time per level")
+    data, labels = [], []
+    for s in skills:
+        for level in LEVELS:
+            values = [g["quiet"][level] for g in by_skill[s] if level in g["quiet"]]
+            if values:
+                data.append(values)
+                labels.append(f"{s}\n{level}")
+    if data:
+        axes[2].boxplot(data, labels=labels)
+    axes[2].axhline(8, color="grey", linestyle="--", linewidth=1)
+    axes[2].set_ylabel("seconds")
+    axes[2].set_title("Longest stretch with nothing about")
+    fig.tight_layout()
+    fig.savefig(path, dpi=90)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--seeds", type=int, default=20)
+    ap.add_argument("--first", type=int, default=1, help="the first seed")
+    ap.add_argument("--skills", default="expert,novice")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    ap.add_argument("--binary", default=os.path.join(ROOT, "build", "release", "emberkeep"))
+    ap.add_argument("--out", default=os.path.join(ROOT, "build", "balance"))
+    ap.add_argument("--keep", action="store_true", help="keep every game's files in OUT/games")
+    ap.add_argument("--chart", metavar="JSON", help="only draw the chart of figures written before")
+    args = ap.parse_args()
+    if args.chart:
+        with open(args.chart) as f:
+            results = json.load(f)
+        skills = list(dict.fromkeys(r["skill"] for r in results))
+        chart({s: [r for r in results if r["skill"] == s] for s in skills}, os.path.join(args.out, "balance.png"))
+        return 0
+    if not os.access(args.binary, os.X_OK):
+        sys.exit(f"balance: no program at {args.binary} (cmake --preset release && cmake --build --preset release)")
+    os.makedirs(args.out, exist_ok=True)
+    work = os.path.join(args.out, "games") if args.keep else tempfile.mkdtemp(prefix="emberkeep-balance-")
+    os.makedirs(work, exist_ok=True)
+    skills = [s for s in args.skills.split(",") if s]
+    jobs = [(s, seed) for s in skills for seed in range(args.first, args.first + args.seeds)]
+    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        results = list(pool.map(lambda j: play(args.binary, j[0], j[1], work), jobs))
+    by_skill = {s: [r for r in results if r["skill"] == s] for s in skills}
+    for s in skills:
+        print(table(s, by_skill[s]))
+        print()
+    unended = [f"{r['skill']} {r['seed']}" for r in results if not r["ended"] or r["exit"] != 0]
+    errors = [f"{r['skill']} {r['seed']}: {e}" for r in results for e in r["errors"]]
+    differ = [f"{r['skill']} {r['seed']}" for r in results if not r["replay_same"]]
+    peak = max(r["peak_kib"] for r in results) / 1024
+    print(f"soak: {len(results)} games; {len(results) - len(unended)} ended by themselves; "
+          f"{len(errors)} error lines; {len(results) - len(differ)} replays identical; peak memory {peak:.1f} MiB")
+    for what, items in (("did not end", unended), ("error", errors), ("replayed differently", differ)):
+        for item in items[:10]:
+            print(f"  {what}: {item}")
+    with open(os.path.join(args.out, "balance.png.json"), "w") as f:
+        json.dump(results, f, indent=1)
+    chart(by_skill, os.path.join(args.out, "balance.png"))
+    print(f"balance: figures in {os.path.join(args.out, 'balance.png.json')}, chart in {os.path.join(args.out, 'balance.png')}")
+    if not args.keep:
+        subprocess.run(["rm", "-rf", work])
+    return 1 if unended or errors or differ else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
