@@ -24,6 +24,7 @@
 #include "flow/score_manager.h"
 #include "flow/start_game.h"
 #include "flow/warpdoor.h"
+#include "flow/wave_hud.h"
 #include "props/demo_props.h"
 #include "props/high_score_label.h"
 #include "props/open_scene.h"
@@ -73,6 +74,7 @@ void register_game_types() {
     types.add<Retry>();
     types.add<HighScoreKeeper>();
     types.add<MenuClock>();
+    types.add<WaveHud>();
     types.add<warpdoor>();
     types.add<TrainingDummy>();
     types.add<DeathEffect>();

@@ -9,6 +9,7 @@
 #include "enemies/arrow_behavior.h"
 #include "enemies/enemy_behavior.h"
 #include "platform/settings.h"
+#include "platform/ui.h"
 #include "support/game_fixture.h"
 
 namespace ek::test {
@@ -140,6 +141,33 @@ TEST_F(WaveTest, SpawnersSharingATagWaitForEachOther) {
             EXPECT_EQ(s.door_wave, 0);
         }
     }
+}
+
+// The level says what is going on: the wave and its count, a call as each wave starts,
+// as its arrows begin and when the door opens; each call goes after a moment.
+TEST_F(WaveTest, TheHudCallsEachWaveItsArrowsAndTheDoor) {
+    ActiveAgent& a = start([](ActiveAgent& s) {
+        s.numberOfWaves = 2;
+        s.numberOfEnemies = 1;
+        s.numberOfArrowsPerWave = 1;
+    });
+    const UiText& wave = at("WaveHud/Wave").get<UiText>();
+    const UiText& call = at("WaveHud/Call").get<UiText>();
+    std::vector<std::string> calls, waves;
+    int after_door = static_cast<int>(4 / kWaveDt);
+    for (int f = 0; f < static_cast<int>(120 / kWaveDt) && after_door > 0; ++f) {
+        world.step_frame(kWaveDt);
+        if (a.Warpdoor->active_self()) --after_door;
+        // The soldiers fall as soon as they come: the knight is not the point here.
+        for (Object* o : world.tagged("Enemy"))
+            if (o->active() && o->find_ptr<Enemy_Behavior>()) world.destroy(*o);
+        if (!call.text.empty() && (calls.empty() || calls.back() != call.text)) calls.push_back(call.text);
+        if (waves.empty() || waves.back() != wave.text) waves.push_back(wave.text);
+    }
+    calls.push_back(call.text);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Wave 1!", "Wave 1 beaten", "Wave 2!", "Arrows! Keep moving",
+                                               "Wave 2 beaten", "Wave 3!", "The door is open!", ""}));
+    EXPECT_EQ(waves, (std::vector<std::string>{"Wave 1 of 3", "Wave 2 of 3", "Wave 3 of 3", "All waves beaten"}));
 }
 
 }  // namespace

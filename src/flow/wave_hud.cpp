@@ -1,0 +1,56 @@
+#include "flow/wave_hud.h"
+
+#include "platform/world.h"
+
+void WaveHud::on_start() {
+    firstWave = spawner->currentWave;
+    callLabel->set_text("");
+}
+
+void WaveHud::Call(std::string text) {
+    callLabel->set_text(std::move(text));
+    callLeft = callSeconds;
+}
+
+void WaveHud::on_frame() {
+    const float dt = delta_time();
+    if (callLeft > 0 && (callLeft -= dt) <= 0) callLabel->set_text("");
+    if (door->active_self()) {
+        if (!doorCalled) Call("The door is open!");
+        doorCalled = true;
+        waveLabel->set_text("All waves beaten");
+        return;
+    }
+    const ActiveAgent& s = *spawner;
+    const int wave = s.currentWave - firstWave + 1;
+    const int waves = s.numberOfWaves - firstWave + 1;
+    if (wave != shownWave) {
+        // The wave number goes up as the last one ends; its soldiers come after the pause.
+        shownWave = wave;
+        waveStartsIn = wave == 1 ? 0 : s.waveDelay;
+        arrowsCalled = false;
+        waveLabel->set_text("Wave " + std::to_string(wave) + " of " + std::to_string(waves));
+        if (wave > 1) Call("Wave " + std::to_string(wave - 1) + " beaten");
+    }
+    if (waveStartsIn >= 0 && (waveStartsIn -= dt) < 0) Call("Wave " + std::to_string(wave) + "!");
+    // Arrows of the wave before may still be falling through the pause.
+    if (!arrowsCalled && waveStartsIn < 0 && world().count_with_tag(arrowTag) > 0) {
+        arrowsCalled = true;
+        Call("Arrows! Keep moving");
+    }
+}
+
+void WaveHud::describe(ek::Describe<WaveHud>& d) {
+    d.field(EK_MEMBER(spawner))
+        .field(EK_MEMBER(waveLabel))
+        .field(EK_MEMBER(callLabel))
+        .field(EK_MEMBER(door))
+        .field(EK_MEMBER(arrowTag))
+        .field(EK_MEMBER(callSeconds))
+        .state(EK_MEMBER(firstWave))
+        .state(EK_MEMBER(shownWave))
+        .state(EK_MEMBER(waveStartsIn))
+        .state(EK_MEMBER(arrowsCalled))
+        .state(EK_MEMBER(doorCalled))
+        .state(EK_MEMBER(callLeft));
+}
