@@ -282,9 +282,12 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
 void Autoplay::act(World& w, Object& knight, const Plan& p) {
     if (!shown(w, "Hud/Touch/Left")) return;  // the controls are hidden: nothing to press
     if (p.face != 0) {
-        release(w, kMove);
+        // A one-frame step to turn; the knight's own turn shows at once, so once he faces
+        // the right way the same thought presses nothing more.
         release(w, kStrike);
-        tap(w, kMove, shown(w, p.face < 0 ? "Hud/Touch/Left" : "Hud/Touch/Right"));
+        const bool facing_left = knight.get<Sprite>().flip_x;
+        if (fingers_[kMove].button || facing_left != (p.face < 0))
+            tap(w, kMove, shown(w, p.face < 0 ? "Hud/Touch/Left" : "Hud/Touch/Right"));
         return;
     }
     if (p.guard) tap(w, kGuard, shown(w, "Hud/Touch/Guard"));

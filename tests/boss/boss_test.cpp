@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -30,8 +31,12 @@ constexpr float kBossDt = 0.02f;
 
 class BossTest : public GameTest {
 protected:
+    // The boss level with the boss and its rain at their own defaults (the shipped level
+    // tunes both).
     void start(std::function<void()> before_first_frame = {}) {
         ASSERT_TRUE(load("Boss"));
+        use_defaults(b());
+        use_defaults(rain());
         if (before_first_frame) before_first_frame();
         frames(1, kBossDt);
     }
@@ -124,7 +129,8 @@ TEST_F(BossTest, HitsCostHalfTheDamageAndMoveTheBar) {
         start();
         b().TakeDamage(c.damage);
         EXPECT_EQ(b().boss_HP, c.hp);
-        EXPECT_FLOAT_EQ(at("Hud/BossBar").get<UiSlider>().value(), std::min(1000.0f, static_cast<float>(c.hp)));
+        const UiSlider& bar = at("Hud/BossBar").get<UiSlider>();
+        EXPECT_FLOAT_EQ(bar.value(), std::min(bar.max_value, static_cast<float>(c.hp)));  // kept within its range
         EXPECT_TRUE(boss().get<AnimController>().get_trigger("TakeDam"));
     }
 }
@@ -279,30 +285,33 @@ TEST_F(BossTest, TheWinMenuHoldsTimeWhileTheBossLives) {
     EXPECT_FLOAT_EQ(world.time_scale(), 1);  // gone: nothing holds it any more
 }
 
-// The fight from the recorded strikes: walk up, 25 strikes, the boss rises and the rain
-// restarts, it comes back down, 25 more strikes, the explosion and the win menu.
-TEST(BossFight, ARecordedStrikeSequencePlaysTheWholeFight) {
+// The shipped fight, from a recording of the code player (seed 3): it walks up and
+// strikes, the first volley starts, the 50th strike that lands leaves 500 and the boss
+// rises while the renewed volley falls (all 70 of it), it comes back down, the last
+// strikes, the explosion and the win menu. Re-record it (--scene Boss --autoplay --seed 3
+// --record) when the level's values change.
+TEST(BossFight, ARecordedFightPlaysTheWholeLevel) {
     std::string dir = temp_dir("ek_boss");
-    ASSERT_EQ(run_program("--headless --scene Boss --frames 800 --seed 3 --settings " + dir + "/s.json --input " EK_SOURCE_DIR
-                          "/tests/data/input/boss_strikes.jsonl --dump-events " + dir + "/events"),
+    ASSERT_EQ(run_program("--headless --scene Boss --frames 3000 --settings " + dir + "/s.json --input " EK_SOURCE_DIR
+                          "/tests/data/input/boss_fight.jsonl --dump-events " + dir + "/events"),
               0);
     std::istringstream lines(slurp(dir + "/events"));
     std::string line;
-    int strikes = 0, strikes_at_restart = -1, fireballs = 0, explosions = 0;
+    int strikes = 0, fireballs = 0, explosions = 0;
     bool won = false;
     while (std::getline(lines, line)) {
         auto j = nlohmann::json::parse(line);
         if (j["event"] == "button" && j["name"] == "Attack" && j["kind"] == "press") ++strikes;
-        if (j["event"] == "instantiate" && j["template"] == "Fireball" && ++fireballs == 1) strikes_at_restart = strikes;
+        if (j["event"] == "instantiate" && j["template"] == "Fireball") ++fireballs;
         if (j["event"] == "instantiate" && j["template"] == "Resources") ++explosions;
         if (j["event"] == "activate" && j["name"] == "WinMenu") won = true;
         EXPECT_NE(j["event"], "log") << line;
     }
-    EXPECT_EQ(strikes_at_restart, 25);  // the second phase restarted the rain before its own timer
-    EXPECT_EQ(fireballs, 2);
-    EXPECT_EQ(strikes, 50);
+    EXPECT_EQ(fireballs, 3 + 70);  // three of the first volley before the boss rose, then the whole renewed one
+    EXPECT_EQ(strikes, 81);
     EXPECT_EQ(explosions, 1);
     EXPECT_TRUE(won);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -34,8 +34,10 @@ protected:
     Object& knight() { return at("Knight"); }
     Player& player() { return knight().get<Player>(); }
     // A soldier copied from the level's template, as the spawner makes them.
+    // A soldier of the level's template, its pursuit at the behaviour's own defaults.
     Object& soldier(Vec3 at_pos) {
         Object& s = world.instantiate(*at("Spawner").get<ActiveAgent>().enemyPrefab, at_pos);
+        use_defaults(s.get<Enemy_Behavior>());
         return s;
     }
     Object& target(Vec3 p) {

@@ -30,6 +30,7 @@ protected:
         world.settings().set_float("PlayerHealth", 1e6f);  // the knight outlives every wave
         EXPECT_TRUE(load("Wave"));
         ActiveAgent& a = at("Spawner").get<ActiveAgent>();
+        use_defaults(a);  // the schedule of the spawner's own defaults, not the level's tuning
         if (adjust) adjust(a);
         return a;
     }

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "engine/app/runner.h"
 #include "engine/core/world_impl.h"
 #include "game/register.h"
+#include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
@@ -23,6 +25,27 @@ inline void register_all_types() {
     done = true;
     register_engine_types();
     register_game_types();
+}
+
+// Puts the plain values that scene data may set (numbers, flags, texts) back to those of
+// a newly made component of its type: for a test of a behaviour's own rules at its
+// defaults, on a level whose data tunes them.
+inline void use_defaults(Component& c) {
+    const TypeInfo& t = c.type();
+    const std::unique_ptr<Component> fresh = t.make();
+    for (const FieldInfo& f : t.fields) {
+        if (!f.settable) continue;
+        void* to = f.access(c);
+        void* from = f.access(*fresh);
+        switch (f.type->kind) {
+        case FieldKind::Bool: *static_cast<bool*>(to) = *static_cast<bool*>(from); break;
+        case FieldKind::Int: *static_cast<int*>(to) = *static_cast<int*>(from); break;
+        case FieldKind::Float: *static_cast<float*>(to) = *static_cast<float*>(from); break;
+        case FieldKind::Double: *static_cast<double*>(to) = *static_cast<double*>(from); break;
+        case FieldKind::String: *static_cast<std::string*>(to) = *static_cast<std::string*>(from); break;
+        default: break;  // refs, lists and the rest keep what the scene gave them
+        }
+    }
 }
 
 // Steps a world with a fixed frame time.

@@ -97,7 +97,7 @@ TEST(RunnerTest, SoundChangesNothingInTheDumps) {
         const char* cued;  // an event of the run that plays an effect
     };
     const float dt = 0.033333335f;
-    for (const Case& c : {Case{"Wave", 1500, R"("event":"destroy","id":)"}, Case{"Boss", 450, R"("name":"WinMenu")"}}) {
+    for (const Case& c : {Case{"Wave", 1500, R"("event":"destroy","id":)"}, Case{"Boss", 1500, R"("name":"WinMenu")"}}) {
         SCOPED_TRACE(c.scene);
         const std::string args = std::string("--headless --autoplay --dt 0.033333335 --seed 3 --scene ") + c.scene +
                                  " --frames " + std::to_string(c.frames) + " ";
