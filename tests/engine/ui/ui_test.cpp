@@ -105,6 +105,52 @@ TEST_F(UiTest, PointersAndKeysRouteToButtons) {
     }
 }
 
+TEST_F(UiTest, AButtonHoldsItsKeysForTheGameAndAPointerOnAButtonIsNotTheGames) {
+    struct Step {
+        const char* what;
+        std::vector<E> events;
+        bool left, space, pointer_held, pointer_down;
+    };
+    // Left holds "Left"; Attack holds "Pointer Space".
+    const Step steps[] = {
+        {"a finger on Left holds Left, not the pointer", {E::down(1, 100, 950)}, true, false, false, false},
+        {"a second finger off the buttons is the pointer", {E::down(2, 600, 500)}, true, false, true, true},
+        {"it is held", {}, true, false, true, false},
+        {"a third on Attack holds the pointer button and Space", {E::down(3, 1800, 950)}, true, true, true, true},
+        {"the fingers off the buttons and on Left let go", {E::up(2, 600, 500), E::up(1, 100, 950)}, false, true, true,
+         false},
+        {"Attack lets go", {E::up(3, 1800, 950)}, false, false, false, false},
+        {"a tap on Left beside a tap off the buttons: the second is the pointer",
+         {E::down(4, 100, 950), E::down(5, 600, 500), E::up(4, 100, 950), E::up(5, 600, 500)}, false, false, false,
+         true},
+        {"a key drives the button, which holds what it holds", {E::key_press("A")}, true, false, false, false},
+        {"", {E::key_release("A")}, false, false, false, false},
+    };
+    ASSERT_TRUE(load("UiButtons"));
+    Input& in = input(world);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        frame_with(s.events);
+        EXPECT_EQ(in.key("Left"), s.left);
+        EXPECT_EQ(in.button("Jump"), s.space);
+        EXPECT_EQ(in.pointer_held(), s.pointer_held);
+        EXPECT_EQ(in.pointer_down(), s.pointer_down);
+    }
+    // The frame after Left is held, the axis moves toward it; Space went down with Attack.
+    frames(30);
+    ASSERT_EQ(in.axis("Horizontal"), 0);
+    frame_with({E::down(6, 100, 950), E::down(7, 1800, 950)});
+    EXPECT_TRUE(in.button_down("Jump"));
+    EXPECT_EQ(in.axis("Horizontal"), 0);
+    frames(1);
+    EXPECT_LT(in.axis("Horizontal"), 0);
+    // A scene load lets go of whatever the old scene's buttons held.
+    ASSERT_TRUE(load("UiButtons"));
+    frames(1);
+    EXPECT_FALSE(in.key("Left"));
+    EXPECT_FALSE(in.pointer_held());
+}
+
 TEST_F(UiTest, HeldButtonsCountTheirPointersAndNonInteractableButtonsDoNotBlock) {
     ASSERT_TRUE(load("UiButtons"));
     at("Hud/Over").get<UiButton>().interactable = false;
