@@ -209,6 +209,7 @@ void UiSystem::draw(float) {
             q.src = {0, 0, s.w, s.h};
             q.w = static_cast<float>(s.w) / scale;
             q.h = static_cast<float>(s.h) / scale;
+            q.screen_pixels = true;
             switch (n.text->align) {
             case UiText::Align::left: q.x = b.x; break;
             case UiText::Align::center: q.x = b.x + (b.w - q.w) * 0.5f; break;

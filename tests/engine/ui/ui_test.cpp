@@ -8,6 +8,7 @@
 
 #include "engine/core/events.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/renderer.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "support/world_fixture.h"
@@ -307,6 +308,67 @@ TEST_F(UiTest, ANonInteractableButtonDrawsDimmedWithItsChildren) {
     button.interactable = true;
     frames(1);
     EXPECT_EQ(alphas(), (std::vector<float>{1, 1, 1, 1}));
+}
+
+// A label's texture holds screen pixels: it is drawn one to one, whatever fraction of a
+// pixel its place on the canvas falls on. At these sizes a stretched quad would round its
+// two edges apart and draw one column of the score twice.
+TEST(UiText, TextPixelsAreWholeScreenPixelsAtEveryWindowSize) {
+    register_all_types();
+    const int sizes[][2] = {{1280, 720}, {1232, 720}, {1136, 720}, {624, 720}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+        World w;
+        w.set_data_dir(source_dir() + "/data");  // the game's pixel font
+        w.log().set_echo(false);
+        RendererOptions o;
+        o.width = size[0];
+        o.height = size[1];
+        Renderer& r = attach_renderer(w, o);
+        Object& hud = w.create_object("Hud");
+        UiRect& canvas = hud.add<UiRect>();
+        canvas.anchor = canvas.pivot = {0, 0};
+        canvas.size = {1920, 1080};
+        Object& score = w.create_object("Score");
+        score.set_parent(&hud);
+        UiRect& rect = score.add<UiRect>();
+        rect.anchor = rect.pivot = {1, 0};
+        rect.position = {-180, 36};
+        rect.size = {520, 64};
+        UiText& text = score.add<UiText>();
+        text.text = "Score: 10";
+        text.font_size = 48;
+        text.align = UiText::Align::right;
+        w.step_frame(1.0f / 60);  // the first frame learns the window's scale
+        w.step_frame(1.0f / 60);
+        std::vector<std::uint8_t> px;
+        int pw = 0, ph = 0;
+        ASSERT_TRUE(r.read_pixels(px, pw, ph));
+        auto white = [&](int x, int y) {
+            const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(pw) + static_cast<std::size_t>(x)) * 4];
+            return p[0] == 255 && p[1] == 255 && p[2] == 255;
+        };
+        int left = pw, top = ph;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x)
+                if (white(x, y)) left = std::min(left, x), top = std::min(top, y);
+        const TextSlot& slot = text.rendered();
+        const Textures& tex = textures(w);
+        int tl = slot.w, tt = slot.h;
+        for (int y = 0; y < slot.h; ++y)
+            for (int x = 0; x < slot.w; ++x)
+                if (tex.get_pixel(slot.texture, x, y).a == 1) tl = std::min(tl, x), tt = std::min(tt, y);
+        ASSERT_LT(left, pw);
+        int wrong = 0;
+        for (int y = -2; y < slot.h + 2; ++y)
+            for (int x = -2; x < slot.w + 2; ++x) {
+                const int sx = left - tl + x, sy = top - tt + y;
+                if (sx < 0 || sy < 0 || sx >= pw || sy >= ph) continue;
+                const bool glyph = x >= 0 && y >= 0 && x < slot.w && y < slot.h && tex.get_pixel(slot.texture, x, y).a == 1;
+                wrong += glyph != white(sx, sy);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(UiTest, TextRendersOnlyWhenItChanges) {
