@@ -14,6 +14,7 @@
 #include "flow/score_manager.h"
 #include "platform/animator.h"
 #include "platform/graphics.h"
+#include "platform/noise.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "player/player.h"
@@ -282,6 +283,32 @@ TEST_F(EnemiesTest, TheFifthStrikeKillsAndTheKillScoresByTheWave) {
     EXPECT_TRUE(soldier_ref);  // still counted by its spawner until then
     frames(3, kStep);
     EXPECT_FALSE(soldier_ref);
+}
+
+// The dying body stands at speed x elapsed time from where it died, in the direction of
+// 360 x the noise at half of (its death position + the game clock), in radians.
+TEST_F(EnemiesTest, TheDeathDriftFollowsTheNoiseOfThePlaceAndTheClock) {
+    const Vec3 at_death{4, 0.5f, 0};
+    Object& s = soldier(at_death);
+    Enemy& e = s.get<Enemy>();
+    e.speed = 1.5f;
+    s.get<Enemy_Behavior>().player = nullptr;
+    frames(1, kStep);
+    s.set_position(at_death);
+    e.Health = 1;
+    float elapsed = world.delta_time();  // the first step runs inside the strike
+    e.TakeDamage(2);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const float clock = world.time();
+        const float n = OpenSimplex2S::Noise2(0, static_cast<double>(0.5f * (at_death.x + clock)),
+                                              static_cast<double>(0.5f * (at_death.y + clock)));
+        const float theta = 360.0f * n;
+        EXPECT_NEAR(s.position().x, at_death.x + std::cos(theta) * e.speed * elapsed, 1e-4);
+        EXPECT_NEAR(s.position().y, at_death.y + std::sin(theta) * e.speed * elapsed, 1e-4);
+        frames(1, kStep);
+        elapsed += kStep;
+    }
 }
 
 TEST_F(EnemiesTest, TheDeathThrowsItsSparksInEveryFrame) {

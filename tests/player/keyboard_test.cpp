@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/render/draw_list.h"
 #include "platform/animator.h"
@@ -65,12 +66,35 @@ TEST_F(KeyboardTest, TheAxisMovesAtFullSpeedRightAndHalfLeft) {
 }
 
 TEST_F(KeyboardTest, PhasesEndWhenTheirTimersExceedTheirDurations) {
-    pc().DeathTimer = 14.9f;
-    pc().DeathTime = 14.9f + 2 * kKeyboardDt;  // reached exactly after two frames: not yet dead
-    frames(2, kKeyboardDt);
-    EXPECT_FALSE(pc().isDead);
-    frames(1, kKeyboardDt);
-    EXPECT_TRUE(pc().isDead);
+    // Frames of 1/64 s and durations of whole 64ths: each timer reaches its duration
+    // exactly, in binary, after two frames.
+    constexpr float dt = 1.0f / 64;
+    struct Case {
+        const char* what;
+        std::function<void(PlayerController&)> set;
+        std::function<bool(PlayerController&)> on;
+        bool on_when_equal;
+    };
+    const Case cases[] = {
+        {"the attack", [](PlayerController& p) { p.isAttacking = true, p.attackDuration = 0.75f, p.attackTimer = 0.75f - 2 * dt; },
+         [](PlayerController& p) { return p.isAttacking; }, true},
+        {"the jump's animation", [](PlayerController& p) { p.jumpAnimation = true, p.jumpAnimationDuration = 0.75f, p.jumpAnimTimer = 0.75f - 2 * dt; },
+         [](PlayerController& p) { return p.jumpAnimation; }, true},
+        {"the jump's impulses end at equality", [](PlayerController& p) { p.isJumping = true, p.jumpDuration = 0.75f, p.jumpTimer = 0.75f - 2 * dt; },
+         [](PlayerController& p) { return p.isJumping; }, false},
+        {"the death clock", [](PlayerController& p) { p.DeathTime = 14.5f, p.DeathTimer = 14.5f - 2 * dt; },
+         [](PlayerController& p) { return !p.isDead; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set(pc());
+        frames(1, dt);
+        EXPECT_TRUE(c.on(pc()));
+        frames(1, dt);
+        EXPECT_EQ(c.on(pc()), c.on_when_equal);
+        frames(1, dt);
+        EXPECT_FALSE(c.on(pc()));
+    }
     // Dead: the axis still moves and turns it; "death" alone is set after every step.
     key("A", true);
     frames(40, kKeyboardDt);

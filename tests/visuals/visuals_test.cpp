@@ -193,6 +193,20 @@ TEST_F(VisualsTest, TheStarFieldPaintsOnceAtTheOrigin) {
     EXPECT_EQ(skies, 3);
 }
 
+// About one pixel in a hundred of a large sky is a star: 10,486 of 1024 x 1024 on average,
+// give or take 102; the bounds are four times that.
+TEST_F(VisualsTest, ALargeSkyHasStarsAtItsDensity) {
+    made<StarField>("Maker", {}, [](StarField& s) { s.width = s.height = 1024; });
+    frames(1, kVisualsDt);
+    const SpriteDef* sky = world.find_path("StarField")->get<Sprite>().current();
+    ASSERT_NE(sky, nullptr);
+    const std::uint8_t* px = textures(world).pixels(sky->texture);
+    int stars = 0;
+    for (std::size_t i = 0; i < std::size_t{1024} * 1024; ++i) stars += px[i * 4] > 0;
+    EXPECT_GE(stars, 10486 - 4 * 102);
+    EXPECT_LE(stars, 10486 + 4 * 102);
+}
+
 TEST_F(VisualsTest, TheSkysTextureLivesAsLongAsTheSkyObject) {
     StarField& field = made<StarField>("Maker", {}, [](StarField& s) { s.width = s.height = 8; });
     frames(1, kVisualsDt);
