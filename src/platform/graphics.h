@@ -101,7 +101,7 @@ private:
     void release_owned();
     SpriteDef custom_{};
     bool has_custom_ = false;
-    TextureId owned_ = 0;  // released with the sprite
+    TextureId owned_ = 0;          // released with the sprite
     bool tiles_reported_ = false;  // a refused tile count is logged once, until it is fixed
     std::size_t slot_ = static_cast<std::size_t>(-1);  // place in the sprite system's list
 };

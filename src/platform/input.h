@@ -77,8 +77,8 @@ private:
     // Key names in lower case: a lookup costs log n, so a flood of key events stays cheap.
     std::set<std::string, std::less<>> held_;       // held
     std::set<std::string, std::less<>> went_down_;  // pressed this frame
-    std::multiset<std::string, std::less<>> holds_;  // held by buttons, lower case
-    std::set<int> pointers_;  // pointer ids held
+    std::multiset<std::string, std::less<>> holds_;  // held by buttons (UiButton::holds)
+    std::set<int> pointers_;        // pointer ids held
     std::vector<int> claimed_now_;  // landed on a button in this frame
     int primary_ = -1;
     bool primary_went_down_ = false;

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "engine/render/renderer.h"
 #include "enemies/active_agent.h"
 #include "enemies/arrow_behavior.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_behavior.h"
 #include "enemies/fire_ball.h"
+#include "engine/render/renderer.h"
 #include "flow/pause_menu.h"
 #include "flow/score_manager.h"
 #include "platform/animator.h"

@@ -76,11 +76,16 @@ TEST_F(KeyboardTest, PhasesEndWhenTheirTimersExceedTheirDurations) {
         bool on_when_equal;
     };
     const Case cases[] = {
-        {"the attack", [](PlayerController& p) { p.isAttacking = true, p.attackDuration = 0.75f, p.attackTimer = 0.75f - 2 * dt; },
+        {"the attack",
+         [](PlayerController& p) { p.isAttacking = true, p.attackDuration = 0.75f, p.attackTimer = 0.75f - 2 * dt; },
          [](PlayerController& p) { return p.isAttacking; }, true},
-        {"the jump's animation", [](PlayerController& p) { p.jumpAnimation = true, p.jumpAnimationDuration = 0.75f, p.jumpAnimTimer = 0.75f - 2 * dt; },
+        {"the jump's animation",
+         [](PlayerController& p) {
+             p.jumpAnimation = true, p.jumpAnimationDuration = 0.75f, p.jumpAnimTimer = 0.75f - 2 * dt;
+         },
          [](PlayerController& p) { return p.jumpAnimation; }, true},
-        {"the jump's impulses end at equality", [](PlayerController& p) { p.isJumping = true, p.jumpDuration = 0.75f, p.jumpTimer = 0.75f - 2 * dt; },
+        {"the jump's impulses end at equality",
+         [](PlayerController& p) { p.isJumping = true, p.jumpDuration = 0.75f, p.jumpTimer = 0.75f - 2 * dt; },
          [](PlayerController& p) { return p.isJumping; }, false},
         {"the death clock", [](PlayerController& p) { p.DeathTime = 14.5f, p.DeathTimer = 14.5f - 2 * dt; },
          [](PlayerController& p) { return !p.isDead; }, true},

@@ -118,12 +118,12 @@ TEST_F(UiTest, AButtonHoldsItsKeysForTheGameAndAPointerOnAButtonIsNotTheGames) {
         {"a second finger off the buttons is the pointer", {E::down(2, 600, 500)}, true, false, true, true},
         {"it is held", {}, true, false, true, false},
         {"a third on Attack holds the pointer button and Space", {E::down(3, 1800, 950)}, true, true, true, true},
-        {"the fingers off the buttons and on Left let go", {E::up(2, 600, 500), E::up(1, 100, 950)}, false, true, true,
-         false},
+        {"the fingers off the buttons and on Left let go",
+         {E::up(2, 600, 500), E::up(1, 100, 950)}, false, true, true, false},
         {"Attack lets go", {E::up(3, 1800, 950)}, false, false, false, false},
         {"a tap on Left beside a tap off the buttons: the second is the pointer",
-         {E::down(4, 100, 950), E::down(5, 600, 500), E::up(4, 100, 950), E::up(5, 600, 500)}, false, false, false,
-         true},
+         {E::down(4, 100, 950), E::down(5, 600, 500), E::up(4, 100, 950), E::up(5, 600, 500)},
+         false, false, false, true},
         {"a key drives the button, which holds what it holds", {E::key_press("A")}, true, false, false, false},
         {"", {E::key_release("A")}, false, false, false, false},
     };
@@ -345,7 +345,7 @@ TEST(UiText, TextPixelsAreWholeScreenPixelsAtEveryWindowSize) {
         int pw = 0, ph = 0;
         ASSERT_TRUE(r.read_pixels(px, pw, ph));
         auto white = [&](int x, int y) {
-            const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(pw) + static_cast<std::size_t>(x)) * 4];
+            const std::uint8_t* p = &px[static_cast<std::size_t>(y * pw + x) * 4];
             return p[0] == 255 && p[1] == 255 && p[2] == 255;
         };
         int left = pw, top = ph;
@@ -364,7 +364,8 @@ TEST(UiText, TextPixelsAreWholeScreenPixelsAtEveryWindowSize) {
             for (int x = -2; x < slot.w + 2; ++x) {
                 const int sx = left - tl + x, sy = top - tt + y;
                 if (sx < 0 || sy < 0 || sx >= pw || sy >= ph) continue;
-                const bool glyph = x >= 0 && y >= 0 && x < slot.w && y < slot.h && tex.get_pixel(slot.texture, x, y).a == 1;
+                const bool inside = x >= 0 && y >= 0 && x < slot.w && y < slot.h;
+                const bool glyph = inside && tex.get_pixel(slot.texture, x, y).a == 1;
                 wrong += glyph != white(sx, sy);
             }
         EXPECT_EQ(wrong, 0);
