@@ -94,5 +94,5 @@ void Enemy::describe(Describe<Enemy>& d) {
         .state(EK_MEMBER(startTime))
         .state(EK_MEMBER(deathPos))
         .state(EK_MEMBER(isDead))
-        .method(EK_MEMBER(Die));
+        .method(EK_MEMBER(DeactivateAfterAnimation));
 }

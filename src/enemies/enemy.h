@@ -28,7 +28,8 @@ class Enemy : public ek::Behaviour {
 private:
     void Die();
     ek::Routine DeathEffect(int amount);
-    ek::Routine DeactivateAfterAnimation();  // kept for the scenes' animation data; nothing starts it
+    // For the scenes' animation data, which may start it by name; nothing in code does.
+    ek::Routine DeactivateAfterAnimation();
 
     ek::Own<ScoreManager> score;  // normally none; nothing reads it
     ek::Ref<ActiveAgent> spawn;   // the level's wave spawner: its wave weighs a kill

@@ -1,8 +1,8 @@
 #pragma once
 // Describe tables: per component type, its fields (for scene data, template copies and
-// the state dump), its no-argument methods (for UI events, animation events and delayed
-// calls) and the program-wide values it owns. The engine reads and writes fields through
-// these descriptions only.
+// the state dump), its no-argument methods and routines (for UI events, animation events
+// and delayed calls) and the program-wide values it owns. The engine reads and writes
+// fields through these descriptions only.
 //
 // A behaviour names itself and each member once, through the member:
 //
@@ -32,6 +32,7 @@ namespace ek {
 class Component;
 class Object;
 class Behaviour;
+class Routine;
 template <class T>
 class Describe;
 struct BindContext;
@@ -216,6 +217,16 @@ public:
     Describe& method(const char* name, void (C::*fn)()) {
         static_assert(std::is_base_of_v<C, T>);
         info_.methods.push_back({name, [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+    // A timed routine by name: calling it starts a new one on the behaviour.
+    template <class C>
+    Describe& method(const char* name, Routine (C::*fn)()) {
+        static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<Behaviour, T>);
+        info_.methods.push_back({name, [fn](Component& c) {
+                                     T& b = static_cast<T&>(c);
+                                     b.start_routine((b.*fn)());
+                                 }});
         return *this;
     }
     // A static member: one value for the whole program, dumped as "Type.name" and put

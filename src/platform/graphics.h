@@ -84,19 +84,24 @@ public:
     // not a number) is drawn once, with one logged error.
     static constexpr int max_tiles = 4096;
 
-    // Shows a sprite made at run time (it replaces the named one).
-    void set_sprite(const SpriteDef& def);
+    // Shows a sprite made at run time (it replaces the named one). With `owns_texture`
+    // the texture was painted for this sprite alone: it is released when the sprite is
+    // destroyed or shows another one.
+    void set_sprite(const SpriteDef& def, bool owns_texture = false);
     void set_sprite(std::string_view name);
     // What is drawn: the run-time sprite, else the named one, else nothing.
     const SpriteDef* current() const;
 
     void on_enable() override;
     void on_disable() override;
+    void on_destroy() override { release_owned(); }
 
 private:
     friend class SpriteSystem;
+    void release_owned();
     SpriteDef custom_{};
     bool has_custom_ = false;
+    TextureId owned_ = 0;          // released with the sprite
     bool tiles_reported_ = false;  // a refused tile count is logged once, until it is fixed
     std::size_t slot_ = static_cast<std::size_t>(-1);  // place in the sprite system's list
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Input as the game sees it: keys by name, the "Horizontal" axis, the "Jump" button and
-// the primary pointer. Pointers and keys also drive UI buttons (see ui.h).
+// the primary pointer. Pointers and keys also drive UI buttons (see ui.h); a button may
+// hold keys or the pointer button in turn, so that touch buttons play a keyboard game.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -41,14 +42,18 @@ public:
 
     // "Horizontal": -1..1, eased toward the held direction (Left/A against Right/D).
     float axis(std::string_view name) const;
-    // "Jump" (Space) or any key name: held, and went down this frame.
+    // "Jump" (Space) or any key name: held, and went down this frame. A key held by a
+    // button counts as held.
     bool button(std::string_view name) const;
     bool button_down(std::string_view name) const;
     bool key(std::string_view name) const;
     bool key_down(std::string_view name) const;
-    // The mouse or the first finger.
-    bool pointer_held() const { return primary_ >= 0; }
-    bool pointer_down() const { return primary_went_down_; }
+    // The mouse or the first finger that did not land on a button, or a button holding
+    // "Pointer".
+    bool pointer_held() const { return primary_ >= 0 || key(kPointer); }
+    bool pointer_down() const { return primary_went_down_ || key_down(kPointer); }
+    // The name under which a button holds the pointer button.
+    static constexpr std::string_view kPointer = "Pointer";
 
     // This frame's events, in order (the UI routes them).
     const std::vector<InputEvent>& frame_events() const { return frame_; }
@@ -58,17 +63,26 @@ public:
 
 private:
     friend class InputSystem;
+    friend class UiSystem;
     void begin(float unscaled_dt);  // takes the pending events as this frame's
     void apply(const InputEvent& e);
+    // A button holds (or lets go of) a key, or "Pointer", as a finger on it would.
+    void hold(std::string_view name, bool down);
+    void release_holds() { holds_.clear(); }
+    // The pointer went down on a button: it is the button's, not the game's pointer.
+    void claim(int pointer);
 
     std::vector<InputEvent> pending_;
     std::vector<InputEvent> frame_;
     // Key names in lower case: a lookup costs log n, so a flood of key events stays cheap.
     std::set<std::string, std::less<>> held_;       // held
     std::set<std::string, std::less<>> went_down_;  // pressed this frame
-    std::set<int> pointers_;  // pointer ids held
+    std::multiset<std::string, std::less<>> holds_;  // held by buttons (UiButton::holds)
+    std::set<int> pointers_;        // pointer ids held
+    std::vector<int> claimed_now_;  // landed on a button in this frame
     int primary_ = -1;
     bool primary_went_down_ = false;
+    int primary_down_ = -1;  // the pointer that made primary_went_down_
     float horizontal_ = 0;
 };
 

@@ -28,6 +28,10 @@ class Body : public Component {
     float gravityScale = 1;
     // On by default: a side-view fighter should not tip over when something bumps it.
     bool fixedRotation = true;
+    // A walker on flat ground: its vertical velocity stays 0, so gravity, impulses and set
+    // velocities never lift or drop it (a solid contact may still nudge it). Code may
+    // still place it anywhere.
+    bool fixedY = false;
 
     Body() { listen_to_transform(); }
 

@@ -113,6 +113,10 @@ class UiButton : public Component {
     enum class Event { press, release, click };
     bool interactable = true;
     std::string key;  // keys that drive the button as if a pointer held it ("Left A", "J")
+    // What the button holds down for the game's input while it is held: key names, or
+    // "Pointer" for the pointer button ("Right", "Space"). A pointer that presses a button
+    // is the button's, never the game's pointer.
+    std::string holds;
     Color pressed_color{0.75f, 0.75f, 0.75f, 1};  // multiplies the image's colour while held
     // Multiplies the colours of the button and everything under it while not interactable.
     Color disabled_color{0.5f, 0.5f, 0.55f, 0.6f};

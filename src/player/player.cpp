@@ -92,7 +92,6 @@ void Player::describe(Describe<Player>& d) {
         .state(EK_MEMBER(isPaused))
         .state(EK_MEMBER(elapsedTime))
         .state(EK_MEMBER(deathPos))
-        .method(EK_MEMBER(Die))
         .method(EK_MEMBER(SavePlayerHealth))
         .method(EK_MEMBER(LoadPlayerHealth));
 }

@@ -143,12 +143,16 @@ Picture gen_trees(PictureParams& p) {
 }
 
 // A band of soft clouds, clear around them, that tiles side by side without a seam.
+// `alpha` is the opacity of a cloud's thick, 0 to 255 (at 255 no star shines through it),
+// and `edge` how soon a cloud thickens to it from its thin ends.
 Picture gen_clouds(PictureParams& p) {
     int w = p.integer("width", 640, 16, kMaxPictureSide), h = p.integer("height", 360, 16, kMaxPictureSide);
     auto seed = static_cast<std::uint64_t>(p.integer("seed", 1, 0, 1 << 30));
     Rgba lit = p.colour("colour", "#8a93c8"), shade_c = p.colour("shade", "#4a5288");
     float top = p.real("top", 0.12, 0, 1), depth = p.real("depth", 0.22, 0, 1);
     float cover = p.real("cover", 0.55, 0, 1);
+    const float alpha = static_cast<float>(p.integer("alpha", 150, 0, 255));
+    const float edge = p.real("edge", 2.5, 1, 100);
     Picture img = blank(w, h);
     for (int x = 0; x < w; ++x) {
         // Thickness and a puffed-up top edge, both periodic over the width.
@@ -161,7 +165,7 @@ Picture gen_clouds(PictureParams& p) {
         for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y) {
             float t = (static_cast<float>(y) - y0) / std::max(1.0f, y1 - y0);
             Rgba c = lerp(lit, shade_c, t);
-            c.a = static_cast<std::uint8_t>(std::min(1.0f, thick * 2.5f) * 150.0f);
+            c.a = static_cast<std::uint8_t>(std::min(1.0f, thick * edge) * alpha);
             blend(img, x, y, c);
         }
     }

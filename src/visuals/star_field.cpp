@@ -32,11 +32,8 @@ void StarField::on_start() {
         }
     tex.apply(texture);
     Object& sky = world().create_object("StarField");
-    sky.add<Sprite>().set_sprite(SpriteDef{texture, 0, 0, width, height, {0, 0}, 100});
-}
-
-void StarField::on_destroy() {
-    if (texture) textures(world()).release(texture);
+    // The sky object may outlive this behaviour (or go first): the texture goes with it.
+    sky.add<Sprite>().set_sprite(SpriteDef{texture, 0, 0, width, height, {0, 0}, 100}, true);
 }
 
 void StarField::describe(Describe<StarField>& d) {

@@ -1,6 +1,7 @@
 #pragma once
 // A night sky painted once, at the start: opaque black with grey-to-white single-pixel
 // stars, shown by a new object "StarField" whose lower-left corner is the world origin.
+// The texture lives as long as that object.
 #include "platform/behaviour.h"
 #include "platform/graphics.h"
 
@@ -12,7 +13,6 @@ class StarField : public ek::Behaviour {
     float starBrightness = 2;    // the brightest grey a star may have; 1 and above is white
 
     void on_start() override;
-    void on_destroy() override;
 
 private:
     ek::TextureId texture = 0;

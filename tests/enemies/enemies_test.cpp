@@ -9,10 +9,12 @@
 #include "enemies/enemy.h"
 #include "enemies/enemy_behavior.h"
 #include "enemies/fire_ball.h"
+#include "engine/render/renderer.h"
 #include "flow/pause_menu.h"
 #include "flow/score_manager.h"
 #include "platform/animator.h"
 #include "platform/graphics.h"
+#include "platform/noise.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "player/player.h"
@@ -38,6 +40,15 @@ protected:
     Object& soldier(Vec3 at_pos) {
         Object& s = world.instantiate(*at("Spawner").get<ActiveAgent>().enemyPrefab, at_pos);
         use_defaults(s.get<Enemy_Behavior>());
+        return s;
+    }
+    // The level's soldiers keep their height (a body setting); the pursuit's own rule shows
+    // whole on a copy whose body may rise and fall.
+    Object& free_soldier(Vec3 at_pos) {
+        Body& body = at("Spawner").get<ActiveAgent>().enemyPrefab->get<Body>();
+        body.fixedY = false;
+        Object& s = soldier(at_pos);
+        body.fixedY = true;
         return s;
     }
     Object& target(Vec3 p) {
@@ -88,7 +99,7 @@ TEST_F(EnemiesTest, PursuitRunsStraightAtTheTargetAndFacesTheWayItRuns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Object& s = soldier({2, 3});
+        Object& s = free_soldier({2, 3});
         Object& t = target(Vec3{2, 3} + c.offset);
         auto& pursuit = s.get<Enemy_Behavior>();
         pursuit.player = &t;
@@ -110,8 +121,55 @@ TEST_F(EnemiesTest, PursuitRunsStraightAtTheTargetAndFacesTheWayItRuns) {
     }
 }
 
-TEST_F(EnemiesTest, AnEmptyTargetLeavesTheSoldierAlone) {
+// The knight's body may end its death drift in the air: the level's soldiers run to below
+// it and stay on the ground.
+TEST_F(EnemiesTest, TheLevelsSoldiersRunOnTheGroundToATargetInTheAir) {
     Object& s = soldier({2, 0});
+    s.get<Enemy_Behavior>().player = &target({4, 1.5f});
+    frames(static_cast<int>(3 / kStep), kStep);
+    EXPECT_NEAR(s.position().x, 4, 1e-3);
+    EXPECT_EQ(s.position().y, 0);
+}
+
+// A dying soldier's drift may take it down: whatever goes below the grass line is behind
+// the ground, the soldier, its sparks and the knight alike.
+TEST_F(EnemiesTest, WhatSinksBelowTheGrassIsHiddenByTheGround) {
+    Renderer& r = attach_renderer(world);  // 1280 x 720: the grass line is row 488
+    // Rows of the picture, from the top: the ground between the grass and the buttons, or
+    // the air just above the grass.
+    auto rows = [&](int from, int to) {
+        frames(1, kStep);
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(r.read_pixels(px, w, h));
+        return std::vector<std::uint8_t>(px.begin() + from * w * 4, px.begin() + to * w * 4);
+    };
+    auto ground = [&] { return rows(490, 540); };
+    auto air = [&] { return rows(400, 486); };
+    ActiveAgent& spawner = at("Spawner").get<ActiveAgent>();
+    Object& soldier_tpl = *spawner.enemyPrefab;
+    Object& sparks_tpl = soldier_tpl.get<Enemy>().particlePrefab->object();
+    knight().set_active(false);
+    const auto bare_ground = ground(), bare_air = air();
+    // Each just under the grass, where the rows see it if it shows.
+    for (auto [tpl, depth] : {std::pair{&soldier_tpl, -2.0f}, std::pair{&sparks_tpl, -0.5f}}) {
+        SCOPED_TRACE(tpl->name());
+        for (float y : {depth, 0.3f}) {
+            Object& copy = world.instantiate(*tpl, {0, y});
+            if (auto* b = copy.find_ptr<Body>()) b->set_simulated(false);
+            if (y < 0) EXPECT_TRUE(ground() == bare_ground);
+            else EXPECT_FALSE(air() == bare_air) << "it shows above the grass";
+            world.destroy_now(copy);
+        }
+    }
+    knight().set_active(true);
+    knight().get<Body>().set_simulated(false);
+    knight().set_position({-6, -2.0f});
+    EXPECT_TRUE(ground() == bare_ground) << "the knight";
+}
+
+TEST_F(EnemiesTest, AnEmptyTargetLeavesTheSoldierAlone) {
+    Object& s = free_soldier({2, 0});
     frames(1, kStep);
     s.get<Body>().set_velocity({1, 2});
     s.get<Enemy_Behavior>().player = nullptr;
@@ -161,6 +219,25 @@ TEST_F(EnemiesTest, APlayerTaggedObjectWithoutAKnightIsNoTarget) {
     EXPECT_FLOAT_EQ(player().playerHealth, 100);
 }
 
+// Animation data (and any call by name) may start the soldier's DeactivateAfterAnimation;
+// its death is the sword's alone: a name that scored again on every call is not there.
+TEST_F(EnemiesTest, DeactivateAfterAnimationIsCallableByNameAndDieIsNot) {
+    const TypeInfo* enemy = type_of<Enemy>();
+    EXPECT_EQ(enemy->method("Die"), nullptr);
+    const MethodInfo* deactivate = enemy->method("DeactivateAfterAnimation");
+    ASSERT_NE(deactivate, nullptr);
+    Object& s = soldier({4, 0});
+    frames(1, kStep);
+    const float length = s.get<AnimController>().current_state_length();
+    ASSERT_GT(length, 0.1f);
+    deactivate->call(s.get<Enemy>());
+    frames(static_cast<int>(length / kStep) - 2, kStep);
+    EXPECT_TRUE(s.active_self());
+    frames(3, kStep);
+    EXPECT_FALSE(s.active_self());
+    EXPECT_EQ(ScoreManager::score, 0);
+}
+
 TEST_F(EnemiesTest, SwordDamageIsHalvedAndTheSoldierDiesOnce) {
     struct Case {
         int damage;
@@ -208,6 +285,32 @@ TEST_F(EnemiesTest, TheFifthStrikeKillsAndTheKillScoresByTheWave) {
     EXPECT_TRUE(soldier_ref);  // still counted by its spawner until then
     frames(3, kStep);
     EXPECT_FALSE(soldier_ref);
+}
+
+// The dying body stands at speed x elapsed time from where it died, in the direction of
+// 360 x the noise at half of (its death position + the game clock), in radians.
+TEST_F(EnemiesTest, TheDeathDriftFollowsTheNoiseOfThePlaceAndTheClock) {
+    const Vec3 at_death{4, 0.5f, 0};
+    Object& s = soldier(at_death);
+    Enemy& e = s.get<Enemy>();
+    e.speed = 1.5f;
+    s.get<Enemy_Behavior>().player = nullptr;
+    frames(1, kStep);
+    s.set_position(at_death);
+    e.Health = 1;
+    float elapsed = world.delta_time();  // the first step runs inside the strike
+    e.TakeDamage(2);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const float clock = world.time();
+        const float n = OpenSimplex2S::Noise2(0, static_cast<double>(0.5f * (at_death.x + clock)),
+                                              static_cast<double>(0.5f * (at_death.y + clock)));
+        const float theta = 360.0f * n;
+        EXPECT_NEAR(s.position().x, at_death.x + std::cos(theta) * e.speed * elapsed, 1e-4);
+        EXPECT_NEAR(s.position().y, at_death.y + std::sin(theta) * e.speed * elapsed, 1e-4);
+        frames(1, kStep);
+        elapsed += kStep;
+    }
 }
 
 TEST_F(EnemiesTest, TheDeathThrowsItsSparksInEveryFrame) {

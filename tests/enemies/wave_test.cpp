@@ -119,6 +119,38 @@ TEST_F(WaveTest, TheFirstSoldierComesInTheFirstFrameAndTheTenthNineSecondsLater)
     (void)a;
 }
 
+// The next wave waits waveDelay after the last soldier is gone; an arrow wave then takes a
+// second for its first arrow.
+TEST_F(WaveTest, TheNextWaveWaitsTheWaveDelayAfterTheLastSoldierIsGone) {
+    for (float delay : {5.0f, 2.0f}) {
+        SCOPED_TRACE(delay);
+        ActiveAgent& a = start([&](ActiveAgent& s) {
+            s.numberOfEnemies = 1;
+            s.numberOfWaves = 1;
+            s.waveDelay = delay;
+        });
+        const float t0 = world.time();
+        float gone = -1, next = -1;
+        for (int f = 0; f < static_cast<int>(20 / kWaveDt) && next < 0; ++f) {
+            world.step_frame(kWaveDt);
+            for (Object* o : world.objects()) {
+                if (gone < 0 && world.time() - t0 >= 1.2f && o->find_ptr<Enemy_Behavior>()) {
+                    world.destroy(*o);  // past the spawn delay, before it reaches the knight
+                    gone = world.time();
+                }
+                if (o->find_ptr<ArrowBehavior>()) next = world.time();
+            }
+        }
+        ASSERT_GT(gone, 0);
+        ASSERT_GT(next, 0);
+        EXPECT_EQ(a.currentWave, 1);
+        // The count sees the soldier gone in the next frame, and a wait ends in the frame
+        // that reaches its time: up to a few frames more.
+        EXPECT_GE(next - gone, delay + 1);
+        EXPECT_LE(next - gone, delay + 1 + 3 * kWaveDt);
+    }
+}
+
 // Two spawners of one tag count each other's soldiers; another tag is another count.
 TEST_F(WaveTest, SpawnersSharingATagWaitForEachOther) {
     for (const char* second_tag : {"WaveSpawner", "Elsewhere"}) {

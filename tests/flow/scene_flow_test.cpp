@@ -159,8 +159,16 @@ TEST_F(SceneFlowTest, TheDoorTakesTheKnightOnAndNobodyElse) {
     soldier.get<Enemy_Behavior>().player = nullptr;
     Object& arrow = world.instantiate(*at("Spawner").get<ActiveAgent>().arrowPrefab, door.position() + Vec3{0, 1});
     arrow.get<Body>().set_simulated(false);
+    // Tagged "Player" but no knight: the door wants the Player behaviour too.
+    Object& decoy = world.create_object("Decoy", door.position());
+    decoy.set_active(false);
+    decoy.set_tag("Player");
+    decoy.add<Body>().gravityScale = 0;
+    decoy.add<BoxShape>().size = {0.6f, 1.8f};
+    decoy.set_active(true);
     frames(5, kFlowDt);
-    EXPECT_EQ(world.scene_name(), "Wave");
+    ASSERT_EQ(world.scene_name(), "Wave");
+    world.destroy(decoy);
     at("Knight").set_position(door.position());
     frames(2, kFlowDt);
     EXPECT_EQ(world.scene_name(), "Boss");

@@ -1,9 +1,14 @@
 // The keyboard character of the practice yard and its animation switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "engine/render/draw_list.h"
 #include "platform/animator.h"
 #include "platform/input.h"
 #include "platform/physics.h"
+#include "platform/ui.h"
 #include "player/animation_switch.h"
 #include "player/player_controller.h"
 #include "support/game_fixture.h"
@@ -61,12 +66,40 @@ TEST_F(KeyboardTest, TheAxisMovesAtFullSpeedRightAndHalfLeft) {
 }
 
 TEST_F(KeyboardTest, PhasesEndWhenTheirTimersExceedTheirDurations) {
-    pc().DeathTimer = 14.9f;
-    pc().DeathTime = 14.9f + 2 * kKeyboardDt;  // reached exactly after two frames: not yet dead
-    frames(2, kKeyboardDt);
-    EXPECT_FALSE(pc().isDead);
-    frames(1, kKeyboardDt);
-    EXPECT_TRUE(pc().isDead);
+    // Frames of 1/64 s and durations of whole 64ths: each timer reaches its duration
+    // exactly, in binary, after two frames.
+    constexpr float dt = 1.0f / 64;
+    struct Case {
+        const char* what;
+        std::function<void(PlayerController&)> set;
+        std::function<bool(PlayerController&)> on;
+        bool on_when_equal;
+    };
+    const Case cases[] = {
+        {"the attack",
+         [](PlayerController& p) { p.isAttacking = true, p.attackDuration = 0.75f, p.attackTimer = 0.75f - 2 * dt; },
+         [](PlayerController& p) { return p.isAttacking; }, true},
+        {"the jump's animation",
+         [](PlayerController& p) {
+             p.jumpAnimation = true, p.jumpAnimationDuration = 0.75f, p.jumpAnimTimer = 0.75f - 2 * dt;
+         },
+         [](PlayerController& p) { return p.jumpAnimation; }, true},
+        {"the jump's impulses end at equality",
+         [](PlayerController& p) { p.isJumping = true, p.jumpDuration = 0.75f, p.jumpTimer = 0.75f - 2 * dt; },
+         [](PlayerController& p) { return p.isJumping; }, false},
+        {"the death clock", [](PlayerController& p) { p.DeathTime = 14.5f, p.DeathTimer = 14.5f - 2 * dt; },
+         [](PlayerController& p) { return !p.isDead; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set(pc());
+        frames(1, dt);
+        EXPECT_TRUE(c.on(pc()));
+        frames(1, dt);
+        EXPECT_EQ(c.on(pc()), c.on_when_equal);
+        frames(1, dt);
+        EXPECT_FALSE(c.on(pc()));
+    }
     // Dead: the axis still moves and turns it; "death" alone is set after every step.
     key("A", true);
     frames(40, kKeyboardDt);
@@ -116,6 +149,78 @@ TEST_F(KeyboardTest, IdleComesBackAfterAnAttackEvenWhenRunFollows) {
     EXPECT_TRUE(pc().isAttacking);
     frames(1, kKeyboardDt);
     EXPECT_FALSE(pc().isAttacking);
+}
+
+TEST_F(KeyboardTest, TheYardsJumpPeaksNearTwoBodyHeightsAndLandsInAboutASecond) {
+    const float body = squire().get<BoxShape>().size.y * squire().local_scale().y;
+    // Five frames of 1/60 s make six physics steps of 0.02 s: the press meets the steps at
+    // six phases, and each gives a jump of its own height.
+    for (int phase = 0; phase < 6; ++phase) {
+        SCOPED_TRACE("phase " + std::to_string(phase));
+        frames(phase, kKeyboardDt);
+        const float ground = squire().position().y;
+        key("Space", true);
+        float peak = ground;
+        int frame = 0;
+        for (; frame < 180; ++frame) {
+            frames(1, kKeyboardDt);
+            if (frame == 0) key("Space", false);
+            peak = std::max(peak, squire().position().y);
+            if (peak > ground + 0.5f && squire().position().y <= ground + 0.01f) break;
+        }
+        EXPECT_NEAR((peak - ground) / body, 2, 0.25f);
+        EXPECT_NEAR(static_cast<float>(frame + 1) * kKeyboardDt, 1, 0.06f) << "lands";
+        frames(30, kKeyboardDt);
+        EXPECT_NEAR(squire().position().y, ground, 0.01f) << "and stays";
+    }
+}
+
+TEST_F(KeyboardTest, TheYardsTouchButtonsPlayItWithSeveralFingers) {
+    auto centre = [&](const char* name) {
+        UiRect::Box b = at("Yard/Touch/" + std::string(name)).get<UiRect>().compute_box();
+        return Vec2{b.x + b.w / 2, b.y + b.h / 2};
+    };
+    const Vec2 right = centre("Right"), jump = centre("Jump"), strike = centre("Strike");
+    const float x0 = squire().position().x;
+    input(world).inject(InputEvent::down(1, right.x, right.y));
+    frames(30, kKeyboardDt);
+    EXPECT_GT(squire().position().x, x0 + 1) << "walks right";
+    EXPECT_FALSE(pc().isAttacking) << "a finger on a button is no swing";
+    input(world).inject(InputEvent::down(2, jump.x, jump.y));
+    frames(1, kKeyboardDt);
+    EXPECT_TRUE(pc().isJumping);
+    EXPECT_FALSE(pc().isAttacking);
+    input(world).inject(InputEvent::up(2, jump.x, jump.y));
+    frames(60, kKeyboardDt);  // past the jump's animation phase, which blocks a swing
+    input(world).inject(InputEvent::down(3, strike.x, strike.y));
+    frames(1, kKeyboardDt);
+    EXPECT_TRUE(pc().isAttacking);
+    EXPECT_GT(squire().get<Body>().velocity().x, 0) << "still walking";
+    input(world).inject(InputEvent::up(3, strike.x, strike.y));
+    input(world).inject(InputEvent::up(1, right.x, right.y));
+    frames(30, kKeyboardDt);
+    EXPECT_EQ(input(world).axis("Horizontal"), 0);
+}
+
+// Pixel text grows by whole screen pixels a font pixel: at 720 lines a label takes more of
+// its rect than at 1080, and must still fit.
+TEST_F(KeyboardTest, TheYardsLabelsFitTheirRectsAt720And1080Lines) {
+    DrawList& dl = impl_of(world).system<DrawList>();
+    for (float lines : {720.0f, 1080.0f}) {
+        dl.viewport.scale = lines / DrawList::canvas_height;
+        int labels = 0;
+        for (Object* o : world.objects()) {
+            auto* t = o->find_ptr<UiText>();
+            if (!t || !o->active()) continue;
+            SCOPED_TRACE(o->path() + " at " + std::to_string(static_cast<int>(lines)) + " lines");
+            ++labels;
+            t->refresh();
+            const UiRect::Box b = o->get<UiRect>().compute_box();
+            EXPECT_LE(static_cast<float>(t->rendered().w), b.w * dl.viewport.scale);
+            EXPECT_LE(static_cast<float>(t->rendered().h), b.h * dl.viewport.scale);
+        }
+        EXPECT_GE(labels, 4);
+    }
 }
 
 }  // namespace

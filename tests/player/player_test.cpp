@@ -132,6 +132,12 @@ protected:
 TEST_F(DeathDriftTest, TheKnightSlidesOneUnitPerSecondOnALineSetByWhereItDied) {
     const Drift d = die_at({1.25f, 0.5f, 0}, 20);
     const Vec2 dir = d.offsets.back() * (1.0f / d.offsets.back().length());
+    // The line is the noise's at the death position times the scale, 360 of it in radians.
+    const float scale = player().deathEffectNoiseScale;
+    const float theta = 360.0f * OpenSimplex2S::Noise2(0, static_cast<double>(1.25f * scale),
+                                                       static_cast<double>(0.5f * scale));
+    EXPECT_NEAR(dir.x, std::cos(theta), 1e-4);
+    EXPECT_NEAR(dir.y, std::sin(theta), 1e-4);
     for (std::size_t i = 0; i < d.offsets.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(d.offsets[i].length(), d.elapsed[i], 1e-4);  // distance is the game time passed

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/render/renderer.h"
 #include "platform/graphics.h"
 #include "platform/noise.h"
 #include "platform/ui.h"
@@ -190,6 +191,67 @@ TEST_F(VisualsTest, TheStarFieldPaintsOnceAtTheOrigin) {
     int skies = 0;
     for (Object* o : world.objects()) skies += o->name() == "StarField";
     EXPECT_EQ(skies, 3);
+}
+
+// About one pixel in a hundred of a large sky is a star: 10,486 of 1024 x 1024 on average,
+// give or take 102; the bounds are four times that.
+TEST_F(VisualsTest, ALargeSkyHasStarsAtItsDensity) {
+    made<StarField>("Maker", {}, [](StarField& s) { s.width = s.height = 1024; });
+    frames(1, kVisualsDt);
+    const SpriteDef* sky = world.find_path("StarField")->get<Sprite>().current();
+    ASSERT_NE(sky, nullptr);
+    const std::uint8_t* px = textures(world).pixels(sky->texture);
+    int stars = 0;
+    for (std::size_t i = 0; i < std::size_t{1024} * 1024; ++i) stars += px[i * 4] > 0;
+    EXPECT_GE(stars, 10486 - 4 * 102);
+    EXPECT_LE(stars, 10486 + 4 * 102);
+}
+
+TEST_F(VisualsTest, TheSkysTextureLivesAsLongAsTheSkyObject) {
+    StarField& field = made<StarField>("Maker", {}, [](StarField& s) { s.width = s.height = 8; });
+    frames(1, kVisualsDt);
+    Ref<Object> sky(world.find_path("StarField"));
+    ASSERT_TRUE(sky);
+    const TextureId texture = sky->get<Sprite>().current()->texture;
+    world.destroy(field.object());  // the maker goes: the sky stays as it was
+    frames(1, kVisualsDt);
+    ASSERT_TRUE(sky);
+    EXPECT_TRUE(textures(world).valid(texture));
+    EXPECT_EQ(textures(world).get_pixel(texture, 0, 0).a, 1);
+    world.destroy(*sky);  // the sky goes: its texture with it
+    frames(1, kVisualsDt);
+    EXPECT_FALSE(textures(world).valid(texture));
+}
+
+// Where a cloud of the wave level's sky is, no star of the sky behind it shines through:
+// nothing there is brighter than the cloud's own lit colour.
+TEST_F(VisualsTest, NoStarShinesThroughTheWaveLevelsClouds) {
+    ASSERT_TRUE(load("Wave"));
+    Renderer& r = attach_renderer(world);
+    at("Spawner").set_active(false);
+    Object& clouds = at("Clouds");
+    clouds.get<MoveBackground>().set_enabled(false);  // held still, to be seen with and without
+    auto sky = [&] {
+        frames(1, kVisualsDt);
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(r.read_pixels(px, w, h));
+        return px;
+    };
+    const std::vector<std::uint8_t> with = sky();
+    clouds.get<Sprite>().set_enabled(false);
+    const std::vector<std::uint8_t> without = sky();
+    const int lit = 0x8a + 0x93 + 0xc8;  // the clouds' lit colour, summed
+    int covered = 0, bright = 0;
+    for (std::size_t row = 70; row < 220; ++row)  // under the HUD, above the hills
+        for (std::size_t x = 0; x < 1280; ++x) {
+            const std::size_t i = (row * 1280 + x) * 4;
+            if (with[i] == without[i] && with[i + 1] == without[i + 1] && with[i + 2] == without[i + 2]) continue;
+            ++covered;
+            bright += with[i] + with[i + 1] + with[i + 2] > lit;
+        }
+    EXPECT_GT(covered, 10000) << "the clouds are in view";
+    EXPECT_EQ(bright, 0);
 }
 
 TEST_F(VisualsTest, ParallaxLayersFollowTheKnightsX) {

@@ -15,7 +15,10 @@ std::string lower(std::string_view s) {
 
 Input& input(World& w) { return impl_of(w).system<InputSystem>().input(); }
 
-bool Input::key(std::string_view name) const { return held_.count(lower(name)) > 0; }
+bool Input::key(std::string_view name) const {
+    std::string k = lower(name);
+    return held_.count(k) > 0 || holds_.count(k) > 0;
+}
 bool Input::key_down(std::string_view name) const { return went_down_.count(lower(name)) > 0; }
 
 bool Input::button(std::string_view name) const {
@@ -44,6 +47,7 @@ void Input::apply(const InputEvent& e) {
         if (primary_ < 0) {
             primary_ = e.pointer;
             primary_went_down_ = true;
+            primary_down_ = e.pointer;
         }
         break;
     case InputEvent::Type::pointer_up:
@@ -54,9 +58,38 @@ void Input::apply(const InputEvent& e) {
     }
 }
 
+void Input::hold(std::string_view name, bool down) {
+    std::string k = lower(name);
+    if (down) {
+        went_down_.insert(k);
+        holds_.insert(std::move(k));
+    } else if (auto it = holds_.find(k); it != holds_.end()) {
+        holds_.erase(it);
+    }
+}
+
+void Input::claim(int pointer) {
+    claimed_now_.push_back(pointer);
+    if (primary_ == pointer) primary_ = -1;
+    if (primary_down_ != pointer) return;
+    primary_went_down_ = false;
+    primary_down_ = -1;
+    // Another pointer that came down in this frame, not on a button, is the game's.
+    for (const InputEvent& e : frame_)
+        if (e.type == InputEvent::Type::pointer_down &&
+            std::find(claimed_now_.begin(), claimed_now_.end(), e.pointer) == claimed_now_.end()) {
+            primary_went_down_ = true;
+            primary_down_ = e.pointer;
+            if (primary_ < 0 && pointers_.count(e.pointer)) primary_ = e.pointer;
+            return;
+        }
+}
+
 void Input::begin(float unscaled_dt) {
     went_down_.clear();
     primary_went_down_ = false;
+    primary_down_ = -1;
+    claimed_now_.clear();
     frame_.swap(pending_);
     pending_.clear();
     for (const InputEvent& e : frame_) apply(e);

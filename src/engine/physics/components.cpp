@@ -15,11 +15,13 @@ Vec2 Body::velocity() const {
 }
 
 void Body::set_velocity(Vec2 v) {
+    if (fixedY) v.y = 0;
     velocity_ = v;
     if (handle_) physics_of(world()).body(handle_)->SetLinearVelocity({v.x, v.y});
 }
 
 void Body::add_impulse(Vec2 impulse) {
+    if (fixedY) impulse.y = 0;
     if (handle_) {
         physics_of(world()).body(handle_)->ApplyLinearImpulseToCenter({impulse.x, impulse.y}, true);
     } else if (bodyType == BodyType::Dynamic) {
@@ -59,6 +61,7 @@ void Body::describe(Describe<Body>& d) {
     d.enumeration("bodyType", &Body::bodyType, {"dynamic", "kinematic", "static"})
         .field("gravityScale", &Body::gravityScale)
         .field("fixedRotation", &Body::fixedRotation)
+        .field("fixedY", &Body::fixedY)
         .state("simulated", &Body::simulated_);
 }
 

@@ -132,15 +132,16 @@ void PhysicsSystem::make_body(Body& b) {
     Vec3 at = o.position();
     def.position.Set(at.x, at.y);
     def.angle = o.rotation();
-    def.gravityScale = b.gravityScale;
+    def.gravityScale = b.fixedY ? 0 : b.gravityScale;
     def.fixedRotation = b.fixedRotation;
-    def.linearVelocity.Set(b.velocity_.x, b.velocity_.y);
+    def.linearVelocity.Set(b.velocity_.x, b.fixedY ? 0 : b.velocity_.y);
     def.enabled = b.simulated_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&b);
     b2Body* made = new_b2_body(def, o);
     if (!made) return;
     b.handle_ = keep(bodies_, free_bodies_, made);
     if (b.bodyType != BodyType::Static) track(b);
+    if (b.fixedY && b.bodyType != BodyType::Static) fixed_y_.push_back(&b);
     attach_colliders(b, o, true);
 }
 
@@ -161,6 +162,7 @@ void PhysicsSystem::destroy_body(Body& b) {
             c->body_ = nullptr;
         }
     untrack(b);
+    fixed_y_.erase(std::remove(fixed_y_.begin(), fixed_y_.end(), &b), fixed_y_.end());
     let_go(bodies_, free_bodies_, b.handle_);
     when_unlocked([this, body] { world_.DestroyBody(body); });
 }
@@ -296,6 +298,11 @@ void PhysicsSystem::BeginContact(b2Contact* contact) {
 
 void PhysicsSystem::fixed_step(float h) {
     world_.Step(h, velocity_iterations, position_iterations);
+    // What a contact gave a body of fixed height does not carry on.
+    for (Body* f : fixed_y_) {
+        b2Body* b = bodies_[f->handle_];
+        if (b->GetLinearVelocity().y != 0) b->SetLinearVelocity({b->GetLinearVelocity().x, 0});
+    }
     if (!after_step_.empty()) {
         auto ops = std::move(after_step_);
         after_step_.clear();

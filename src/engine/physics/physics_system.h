@@ -80,6 +80,7 @@ private:
     std::vector<Touch> touches_;      // recorded during the step
     std::vector<Touch> dispatching_;  // being handed out
     std::vector<Body*> moving_;       // dynamic and kinematic bodies
+    std::vector<Body*> fixed_y_;      // moving bodies of fixed height
     std::vector<std::function<void()>> after_step_;
     std::vector<b2Body*> bodies_{nullptr};  // by handle; 0 is no body
     std::vector<std::uint32_t> free_bodies_;

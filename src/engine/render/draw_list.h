@@ -34,6 +34,9 @@ struct ScreenQuad {
     PixelRect src;
     float x = 0, y = 0, w = 0, h = 0;
     Color tint{1, 1, 1, 1};
+    // The source holds screen pixels (rendered text): it is drawn one to one from the
+    // nearest whole pixel, never stretched by a pixel when its edges round apart.
+    bool screen_pixels = false;
 };
 
 // Where the canvas sits in the window: canvas point * scale + offset = window pixel.

@@ -207,6 +207,7 @@ void Renderer::render() {
         SDL_Rect src{q.src.x, q.src.y, q.src.w, q.src.h};
         bool whole = q.src.w <= 0 || q.src.h <= 0 || t == white_;
         SDL_Rect dst = snap(vp.offset_x + q.x * vp.scale, vp.offset_y + q.y * vp.scale, q.w * vp.scale, q.h * vp.scale);
+        if (q.screen_pixels && !whole) dst.w = q.src.w, dst.h = q.src.h;
         tint(t, q.tint);
         SDL_RenderCopy(renderer_, t, whole ? nullptr : &src, &dst);
     }

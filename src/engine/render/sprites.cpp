@@ -86,14 +86,23 @@ void SpriteSystem::submit(Sprite& s) {
 
 // --- Sprite ---
 
-void Sprite::set_sprite(const SpriteDef& def) {
+void Sprite::set_sprite(const SpriteDef& def, bool owns_texture) {
+    if (owned_ != def.texture) release_owned();
     custom_ = def;
     has_custom_ = true;
+    if (owns_texture) owned_ = def.texture;
 }
 
 void Sprite::set_sprite(std::string_view name) {
+    release_owned();
     sprite = std::string(name);
     has_custom_ = false;
+}
+
+void Sprite::release_owned() {
+    if (!owned_) return;
+    textures(world()).release(owned_);
+    owned_ = 0;
 }
 
 const SpriteDef* Sprite::current() const {

@@ -81,26 +81,33 @@ UiButton* UiSystem::button_at(float x, float y) {
 }
 
 namespace {
-bool same_key(const std::string& a, const std::string& b) {
+bool same_key(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
-// A button's key field may name several keys, separated by spaces ("Left A").
-bool has_key(const std::string& keys, const std::string& key) {
+// Calls fn with each name of a list separated by spaces ("Left A").
+template <class F>
+void each_name(const std::string& names, F fn) {
     std::size_t at = 0;
-    while (at < keys.size()) {
-        std::size_t end = keys.find(' ', at);
-        if (end == std::string::npos) end = keys.size();
-        if (end > at && same_key(keys.substr(at, end - at), key)) return true;
+    while (at < names.size()) {
+        std::size_t end = names.find(' ', at);
+        if (end == std::string::npos) end = names.size();
+        if (end > at) fn(std::string_view(names).substr(at, end - at));
         at = end + 1;
     }
-    return false;
+}
+bool has_key(const std::string& keys, const std::string& key) {
+    bool found = false;
+    each_name(keys, [&](std::string_view k) { found = found || same_key(k, key); });
+    return found;
 }
 }  // namespace
 
 void UiSystem::press(Hold h) {
     UiButton& b = *h.button;
+    h.holds = b.holds;
+    each_name(h.holds, [&](std::string_view k) { input_.hold(k, true); });
     holds_.push_back(std::move(h));
     ++b.held_;
     b.fire(UiButton::Event::press);
@@ -109,6 +116,7 @@ void UiSystem::press(Hold h) {
 void UiSystem::release(std::size_t i, bool over) {
     Hold h = std::move(holds_[i]);
     holds_.erase(holds_.begin() + static_cast<std::ptrdiff_t>(i));
+    each_name(h.holds, [&](std::string_view k) { input_.hold(k, false); });
     UiButton* b = h.button.get();
     if (!b) return;  // destroyed while held
     if (b->held_ > 0) --b->held_;
@@ -128,7 +136,10 @@ void UiSystem::route(const InputEvent& e) {
     switch (e.type) {
     case T::pointer_down: {
         if (auto i = find_hold(false, e.pointer, {}); i >= 0) release(static_cast<std::size_t>(i), false);
-        if (UiButton* b = button_at(e.x, e.y)) press({false, e.pointer, {}, Ref<UiButton>(b)});
+        if (UiButton* b = button_at(e.x, e.y)) {
+            input_.claim(e.pointer);
+            press({false, e.pointer, {}, Ref<UiButton>(b), {}});
+        }
         break;
     }
     case T::pointer_up: {
@@ -151,7 +162,7 @@ void UiSystem::route(const InputEvent& e) {
             UiButton* b = nodes[i].button;
             if (b && !b->key.empty() && has_key(b->key, e.key) && b->interactable && b->active_and_enabled() &&
                 reachable(i)) {
-                press({true, 0, e.key, Ref<UiButton>(b)});
+                press({true, 0, e.key, Ref<UiButton>(b), {}});
                 break;
             }
         }
@@ -162,6 +173,11 @@ void UiSystem::route(const InputEvent& e) {
         break;
     case T::pointer_move: break;
     }
+}
+
+void UiSystem::scene_unloading() {
+    holds_.clear();
+    input_.release_holds();
 }
 
 void UiSystem::begin_frame(float) {
@@ -213,6 +229,7 @@ void UiSystem::draw(float) {
             q.src = {0, 0, s.w, s.h};
             q.w = static_cast<float>(s.w) / scale;
             q.h = static_cast<float>(s.h) / scale;
+            q.screen_pixels = true;
             switch (n.text->align) {
             case UiText::Align::left: q.x = b.x; break;
             case UiText::Align::center: q.x = b.x + (b.w - q.w) * 0.5f; break;

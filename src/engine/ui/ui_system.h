@@ -19,7 +19,7 @@ public:
     int order() const override { return 20; }
     void begin_frame(float unscaled_dt) override;
     void draw(float dt) override;
-    void scene_unloading() override { holds_.clear(); }
+    void scene_unloading() override;
 
     void add(UiRect* r);
     void remove(UiRect* r);
@@ -45,6 +45,7 @@ private:
         int pointer;
         std::string key;
         Ref<UiButton> button;
+        std::string holds;  // what the button holds down, as it was when pressed
     };
     void visit(Object& o, int parent);
     // Whether node i may take input: everything, unless a modal panel is shown, then

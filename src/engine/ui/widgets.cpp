@@ -148,6 +148,7 @@ void UiButton::fire(Event e) {
 void UiButton::describe(Describe<UiButton>& d) {
     d.field("interactable", &UiButton::interactable)
         .field("key", &UiButton::key)
+        .field("holds", &UiButton::holds)
         .field("pressedColor", &UiButton::pressed_color)
         .field("disabledColor", &UiButton::disabled_color)
         .field("onPress", &UiButton::on_press)

@@ -291,6 +291,27 @@ TEST_F(PhysicsTest, MovesFromCodeAndFromTheStep) {
     EXPECT_NEAR(rider.local_position().y, 0.05f, 1e-5f);
 }
 
+// A body that keeps its height: nothing of the physics lifts or drops it, code places it.
+TEST_F(PhysicsTest, AFixedYBodyMovesOnlySideways) {
+    Object& walker = world.create_object("Walker", Vec3{0, 2});
+    walker.set_active(false);
+    Body& body = walker.add<Body>();
+    body.fixedY = true;  // and gravity on
+    walker.add<BoxShape>();
+    walker.set_active(true);
+    body.set_velocity({3, 4});
+    body.add_impulse({0, 50});
+    steps(10);
+    EXPECT_NEAR(walker.position().x, 0.6f, 1e-5f);
+    EXPECT_EQ(walker.position().y, 2);
+    EXPECT_EQ(body.velocity(), (Vec2{3, 0}));
+    // Placed from code, it stays at the height it was put at.
+    walker.set_position(Vec3{-3, 0.5f});
+    steps(10);
+    EXPECT_NEAR(walker.position().x, -2.4f, 1e-5f);
+    EXPECT_EQ(walker.position().y, 0.5f);
+}
+
 // A walker whose velocity is set every step keeps all of it only on a frictionless foot.
 TEST_F(PhysicsTest, FrictionOfAColliderOnAFloor) {
     for (float friction : {0.0f, 0.2f}) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/events.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/renderer.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "support/world_fixture.h"
@@ -103,6 +104,52 @@ TEST_F(UiTest, PointersAndKeysRouteToButtons) {
         EXPECT_EQ(seen, c.expected);
         EXPECT_EQ(at("Hud/Left").get<UiButton>().held(), 0);
     }
+}
+
+TEST_F(UiTest, AButtonHoldsItsKeysForTheGameAndAPointerOnAButtonIsNotTheGames) {
+    struct Step {
+        const char* what;
+        std::vector<E> events;
+        bool left, space, pointer_held, pointer_down;
+    };
+    // Left holds "Left"; Attack holds "Pointer Space".
+    const Step steps[] = {
+        {"a finger on Left holds Left, not the pointer", {E::down(1, 100, 950)}, true, false, false, false},
+        {"a second finger off the buttons is the pointer", {E::down(2, 600, 500)}, true, false, true, true},
+        {"it is held", {}, true, false, true, false},
+        {"a third on Attack holds the pointer button and Space", {E::down(3, 1800, 950)}, true, true, true, true},
+        {"the fingers off the buttons and on Left let go",
+         {E::up(2, 600, 500), E::up(1, 100, 950)}, false, true, true, false},
+        {"Attack lets go", {E::up(3, 1800, 950)}, false, false, false, false},
+        {"a tap on Left beside a tap off the buttons: the second is the pointer",
+         {E::down(4, 100, 950), E::down(5, 600, 500), E::up(4, 100, 950), E::up(5, 600, 500)},
+         false, false, false, true},
+        {"a key drives the button, which holds what it holds", {E::key_press("A")}, true, false, false, false},
+        {"", {E::key_release("A")}, false, false, false, false},
+    };
+    ASSERT_TRUE(load("UiButtons"));
+    Input& in = input(world);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        frame_with(s.events);
+        EXPECT_EQ(in.key("Left"), s.left);
+        EXPECT_EQ(in.button("Jump"), s.space);
+        EXPECT_EQ(in.pointer_held(), s.pointer_held);
+        EXPECT_EQ(in.pointer_down(), s.pointer_down);
+    }
+    // The frame after Left is held, the axis moves toward it; Space went down with Attack.
+    frames(30);
+    ASSERT_EQ(in.axis("Horizontal"), 0);
+    frame_with({E::down(6, 100, 950), E::down(7, 1800, 950)});
+    EXPECT_TRUE(in.button_down("Jump"));
+    EXPECT_EQ(in.axis("Horizontal"), 0);
+    frames(1);
+    EXPECT_LT(in.axis("Horizontal"), 0);
+    // A scene load lets go of whatever the old scene's buttons held.
+    ASSERT_TRUE(load("UiButtons"));
+    frames(1);
+    EXPECT_FALSE(in.key("Left"));
+    EXPECT_FALSE(in.pointer_held());
 }
 
 TEST_F(UiTest, HeldButtonsCountTheirPointersAndNonInteractableButtonsDoNotBlock) {
@@ -307,6 +354,68 @@ TEST_F(UiTest, ANonInteractableButtonDrawsDimmedWithItsChildren) {
     button.interactable = true;
     frames(1);
     EXPECT_EQ(alphas(), (std::vector<float>{1, 1, 1, 1}));
+}
+
+// A label's texture holds screen pixels: it is drawn one to one, whatever fraction of a
+// pixel its place on the canvas falls on. At these sizes a stretched quad would round its
+// two edges apart and draw one column of the score twice.
+TEST(UiText, TextPixelsAreWholeScreenPixelsAtEveryWindowSize) {
+    register_all_types();
+    const int sizes[][2] = {{1280, 720}, {1232, 720}, {1136, 720}, {624, 720}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+        World w;
+        w.set_data_dir(source_dir() + "/data");  // the game's pixel font
+        w.log().set_echo(false);
+        RendererOptions o;
+        o.width = size[0];
+        o.height = size[1];
+        Renderer& r = attach_renderer(w, o);
+        Object& hud = w.create_object("Hud");
+        UiRect& canvas = hud.add<UiRect>();
+        canvas.anchor = canvas.pivot = {0, 0};
+        canvas.size = {1920, 1080};
+        Object& score = w.create_object("Score");
+        score.set_parent(&hud);
+        UiRect& rect = score.add<UiRect>();
+        rect.anchor = rect.pivot = {1, 0};
+        rect.position = {-180, 36};
+        rect.size = {520, 64};
+        UiText& text = score.add<UiText>();
+        text.text = "Score: 10";
+        text.font_size = 48;
+        text.align = UiText::Align::right;
+        w.step_frame(1.0f / 60);  // the first frame learns the window's scale
+        w.step_frame(1.0f / 60);
+        std::vector<std::uint8_t> px;
+        int pw = 0, ph = 0;
+        ASSERT_TRUE(r.read_pixels(px, pw, ph));
+        auto white = [&](int x, int y) {
+            const std::uint8_t* p = &px[static_cast<std::size_t>(y * pw + x) * 4];
+            return p[0] == 255 && p[1] == 255 && p[2] == 255;
+        };
+        int left = pw, top = ph;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x)
+                if (white(x, y)) left = std::min(left, x), top = std::min(top, y);
+        const TextSlot& slot = text.rendered();
+        const Textures& tex = textures(w);
+        int tl = slot.w, tt = slot.h;
+        for (int y = 0; y < slot.h; ++y)
+            for (int x = 0; x < slot.w; ++x)
+                if (tex.get_pixel(slot.texture, x, y).a == 1) tl = std::min(tl, x), tt = std::min(tt, y);
+        ASSERT_LT(left, pw);
+        int wrong = 0;
+        for (int y = -2; y < slot.h + 2; ++y)
+            for (int x = -2; x < slot.w + 2; ++x) {
+                const int sx = left - tl + x, sy = top - tt + y;
+                if (sx < 0 || sy < 0 || sx >= pw || sy >= ph) continue;
+                const bool inside = x >= 0 && y >= 0 && x < slot.w && y < slot.h;
+                const bool glyph = inside && tex.get_pixel(slot.texture, x, y).a == 1;
+                wrong += glyph != white(sx, sy);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(UiTest, TextRendersOnlyWhenItChanges) {
