@@ -25,9 +25,9 @@ void AdReward::Claim() {
 
 void AdReward::Show() {
     const int banked = world().settings().get_int(rewardKey, 0);
-    if (banked <= 0) label->set_text("Watch an ad: +" + std::to_string(points) + " points for your next game");
-    else if (banked >= most) label->set_text("+" + std::to_string(banked) + " points wait for your next game (the most)");
-    else label->set_text("+" + std::to_string(banked) + " points wait for your next game");
+    if (banked <= 0) label->set_text("Each ad: +" + std::to_string(points) + " for your next game");
+    else if (banked >= most) label->set_text("+" + std::to_string(banked) + " waiting (the most)");
+    else label->set_text("+" + std::to_string(banked) + " waiting for your next game");
 }
 
 void AdReward::describe(ek::Describe<AdReward>& d) {

@@ -257,7 +257,7 @@ TEST_F(AdsTest, WatchAnAdWorksAgainAndAgainAndTheNextGameGetsItsReward) {
     menu();
     seconds(2);
     const UiText& line = at("Ads/Reward").get<UiText>();
-    EXPECT_EQ(line.text, "Watch an ad: +25 points for your next game");
+    EXPECT_EQ(line.text, "Each ad: +25 for your next game");
     for (int watched = 1; watched <= 3; ++watched) {
         SCOPED_TRACE(watched);
         ASSERT_TRUE(button().interactable);
@@ -265,7 +265,7 @@ TEST_F(AdsTest, WatchAnAdWorksAgainAndAgainAndTheNextGameGetsItsReward) {
         ASSERT_TRUE(service().overlay_up());
         close_it(*this);
         seconds(1);
-        EXPECT_EQ(line.text, "+" + std::to_string(25 * watched) + " points wait for your next game");
+        EXPECT_EQ(line.text, "+" + std::to_string(25 * watched) + " waiting for your next game");
     }
     EXPECT_EQ(world.log().count_containing("Rewarded ad completed"), 3u);
     const UiRect::Box& b = at("Menu/Start").get<UiRect>().box();

@@ -35,6 +35,31 @@ TEST_F(ShippedData, EveryScenePlaysWithoutErrors) {
     }
 }
 
+// Every label of every shipped scene, its panels shown, fits the rect it stands in as the
+// screen draws it at 720 and at 1080 lines (the pixel font takes whole pixels, so its
+// width does not scale evenly).
+TEST_F(ShippedData, EveryLabelFitsItsRectAt720And1080Lines) {
+    DrawList& dl = impl_of(world).system<DrawList>();
+    for (const char* name : {"Mainmenu", "Wave", "Boss", "Practice", "Training"}) {
+        ASSERT_TRUE(load(name));
+        frames(2);
+        for (Object* o : world.objects())  // the death panel, the pause panel, the win menu...
+            if (o->find_ptr<UiRect>()) o->set_active(true);
+        for (float lines : {720.0f, 1080.0f}) {
+            dl.viewport.scale = lines / DrawList::canvas_height;
+            for (Object* o : world.objects()) {
+                auto* t = o->find_ptr<UiText>();
+                if (!t || !o->active() || t->text.empty()) continue;
+                SCOPED_TRACE(std::string(name) + ": " + o->path() + " at " + std::to_string(static_cast<int>(lines)));
+                t->refresh();
+                const UiRect::Box b = o->get<UiRect>().compute_box();
+                EXPECT_LE(static_cast<float>(t->rendered().w), b.w * dl.viewport.scale) << t->text;
+                EXPECT_LE(static_cast<float>(t->rendered().h), b.h * dl.viewport.scale) << t->text;
+            }
+        }
+    }
+}
+
 // F1's overlay sits where no UI element of a shipped scene is (the HUD, the touch buttons,
 // a scene's own buttons); only the full-canvas containers are under it.
 TEST_F(ShippedData, TheDebugOverlayHidesNoUiElement) {
