@@ -423,6 +423,7 @@ int Session::start() {
 }
 
 int Session::finish(int code) {
+    impl_of(world).log.report_left_out();  // into the event dump too, before it closes
     if (loop) {
         if (!loop->finish()) code = 1;
         else if (demo) std::fprintf(stderr, "emberkeep: the last frame is in %s\n", cfg.screenshot.c_str());
