@@ -36,14 +36,11 @@ namespace {
 volatile std::sig_atomic_t g_quit = 0;
 void on_signal(int) { g_quit = 1; }
 
+// Digits only: strtoull would take " -1" (a space, then a minus) as 2^64 - 1.
 bool parse_u64(const std::string& s, std::uint64_t& out) {
-    if (s.empty() || s[0] == '-') return false;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long v = std::strtoull(s.c_str(), &end, 10);
-    if (*end || errno) return false;
-    out = v;
-    return true;
+    const char* last = s.data() + s.size();
+    const auto [end, ec] = std::from_chars(s.data(), last, out);
+    return !s.empty() && s[0] != '-' && ec == std::errc() && end == last;
 }
 
 bool env_set(const char* name) {  // `SDL_AUDIODRIVER= emberkeep` means unset too

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
+#include <vector>
 
 namespace ek {
 
@@ -41,6 +43,7 @@ std::size_t too_deep_at(std::string_view text) {
     bool in_string = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (c == '\0') return i;  // reported by the caller; JSON has no place for one
         if (in_string) {
             if (c == '\\') ++i;
             else if (c == '"') in_string = false;
@@ -67,6 +70,57 @@ std::string line_and_column(std::string_view text, std::size_t at) {
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
+
+// A key written twice in one object: the parser would keep one of the two silently.
+struct DuplicateKey {
+    std::string reason;
+};
+
+// Follows the parse, object by object, to refuse a key that an object already has.
+class KeyCheck {
+public:
+    bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using E = nlohmann::json::parse_event_t;
+        switch (event) {
+        case E::object_start:
+        case E::array_start:
+            element();
+            levels_.push_back(Level{event == E::object_start, {}, {}, 0});
+            break;
+        case E::key: {
+            Level& top = levels_.back();
+            const std::string& key = parsed.get_ref<const std::string&>();
+            if (!top.keys.insert(key).second)
+                throw DuplicateKey{"the key " + json_excerpt(parsed) + " is written twice in the object at " + path()};
+            top.key = key;
+            break;
+        }
+        case E::object_end:
+        case E::array_end: levels_.pop_back(); break;
+        case E::value: element(); break;
+        }
+        return true;
+    }
+
+private:
+    struct Level {
+        bool object;
+        std::unordered_set<std::string> keys;  // an object's keys so far
+        std::string key;                       // the member being read
+        std::size_t items;                     // an array's items so far
+    };
+    void element() {
+        if (!levels_.empty() && !levels_.back().object) ++levels_.back().items;
+    }
+    // "/values" for the object being read: keys and item numbers down to it.
+    std::string path() const {
+        std::string out;
+        for (std::size_t i = 0; i + 1 < levels_.size(); ++i)
+            out += "/" + (levels_[i].object ? printable(levels_[i].key) : std::to_string(levels_[i].items - 1));
+        return out.empty() ? "/" : out;
+    }
+    std::vector<Level> levels_;
+};
 
 JsonRead failed(std::string_view source, std::string reason) {
     JsonRead r;
@@ -108,11 +162,14 @@ JsonRead parse_json(std::string_view text, std::string_view source) {
     if (text.size() > kJsonMaxBytes)
         return failed(source, "is larger than " + std::to_string(kJsonMaxBytes) + " bytes");
     if (std::size_t at = too_deep_at(text); at != std::string_view::npos)
-        return failed(source, "nested deeper than " + std::to_string(kJsonMaxDepth) + " levels at " +
-                                  line_and_column(text, at));
+        return failed(source, text[at] == '\0' ? "not valid JSON: a NUL byte at " + line_and_column(text, at)
+                                               : "nested deeper than " + std::to_string(kJsonMaxDepth) + " levels at " +
+                                                     line_and_column(text, at));
     JsonRead r;
     try {
-        r.doc = nlohmann::json::parse(text.begin(), text.end());
+        r.doc = nlohmann::json::parse(text.begin(), text.end(), KeyCheck());
+    } catch (const DuplicateKey& e) {
+        return failed(source, "not valid JSON: " + e.reason);
     } catch (const nlohmann::json::parse_error& e) {
         return failed(source, "not valid JSON: " + printable(e.what()));
     } catch (const nlohmann::json::out_of_range& e) {  // a number too large for a double

@@ -363,6 +363,7 @@ bool WorldImpl::valid_name(std::string_view name) const {
 }
 
 int WorldImpl::layer_index(std::string_view name) const {
+    if (name.empty()) return -1;  // a refused name holds a layer's place, and no object goes there
     for (std::size_t i = 0; i < layer_names.size(); ++i)
         if (layer_names[i] == name) return static_cast<int>(i);
     return -1;
@@ -393,16 +394,29 @@ void WorldImpl::load_layers() {
     json j;
     std::string err;
     const std::string lp = data_dir + "/layers.json";
-    if (!read_json(lp, j, err)) return;  // no layers file: one layer
+    std::error_code ec;
+    if (!std::filesystem::exists(lp, ec)) {  // a data folder may do without
+        log.info("no " + lp + ": every object is on the one layer \"Default\"");
+        return;
+    }
+    if (!read_json(lp, j, err)) {
+        log.error(err + "; every object is on the one layer \"Default\"");
+        return;
+    }
     if (!j.is_object() || !j.contains("layers") || !j["layers"].is_array() || j["layers"].empty() ||
         j["layers"].size() > 32) {
-        log.error(lp + ": expected {\"layers\": [1 to 32 names]}");
+        log.error(lp + ": expected {\"layers\": [1 to 32 names]}; every object is on the one layer \"Default\"");
         return;
     }
     layer_names.clear();
     for (const json& s : j["layers"]) {
-        if (!s.is_string()) log.error(lp + ": layers: not a name: " + json_excerpt(s));
-        layer_names.push_back(s.is_string() ? s.get<std::string>() : "");
+        // A layer keeps its place (its physics bit) even when its name is refused.
+        std::string name = s.is_string() ? s.get<std::string>() : "";
+        if (!s.is_string() || name.empty())
+            log.error(lp + ": layers: not a name: " + json_excerpt(s));
+        else if (layer_index(name) >= 0)
+            log.error(lp + ": layers: " + json_excerpt(s) + " is named twice; objects go on the first");
+        layer_names.push_back(std::move(name));
     }
     for (auto& [key, v] : j.items())
         if (key != "layers" && key != "ignore") log.error(lp + ": unknown key '" + key + "'");

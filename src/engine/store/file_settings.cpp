@@ -29,10 +29,11 @@ constexpr std::string_view kTempSuffix = ".tmp-XXXXXX";
 
 std::string errno_text() { return std::strerror(errno); }
 
-// Reads all of fd into `out`; an empty result means success, else the reason.
+// Reads all of fd into `out`, or just past the reader's limit (which the parse then
+// refuses); an empty result means success, else the reason.
 std::string read_all(int fd, std::string& out) {
     char buf[4096];
-    for (;;) {
+    while (out.size() <= kJsonMaxBytes) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n == 0) return {};
         if (n < 0) {
@@ -41,6 +42,7 @@ std::string read_all(int fd, std::string& out) {
         }
         out.append(buf, static_cast<std::size_t>(n));
     }
+    return {};
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -87,7 +89,10 @@ std::string parse_value(const std::string& key, const json& entry, SettingsTable
 
 std::string parse_settings(std::string_view text, SettingsTable& table) {
     JsonRead read = parse_json(text, "settings");
-    if (!read.ok()) return "is " + read.reason;
+    if (!read.ok()) {  // "is larger than...", "cannot be read...", "is not valid JSON..."
+        const std::string& why = read.reason;
+        return why.rfind("is ", 0) == 0 || why.rfind("cannot ", 0) == 0 ? why : "is " + why;
+    }
     const json& doc = read.doc;
     if (!doc.is_object()) return "is not a JSON object";
     const auto version = doc.find("version");

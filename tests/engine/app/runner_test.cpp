@@ -28,6 +28,9 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
     const Case cases[] = {
         {{"--frames", "ten"}, "--frames: not a whole number of frames: 'ten'"},
         {{"--frames", "-1"}, "--frames: not a whole number of frames: '-1'"},
+        {{"--frames", " -1"}, "--frames: not a whole number of frames: ' -1'"},
+        {{"--seed", " -1"}, "--seed: not a whole number: ' -1'"},
+        {{"--seed", "+1"}, "--seed: not a whole number: '+1'"},
         {{"--dt", "0"}, "--dt: expected seconds per frame in (0, 1], got '0'"},
         {{"--dt"}, "--dt needs a value"},
         {{"--set", "=3"}, "--set: "},

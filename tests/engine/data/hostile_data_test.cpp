@@ -94,6 +94,12 @@ TEST_F(HostileDataTest, TemplatesAndTheLayersFileToo) {
         {"a template whose name is not a string", "templates/T.json", R"({"name": [1]})", "templates/T.json: "},
         {"layers that are not names", "layers.json", R"({"layers": [1, "Ground"]})", "layers.json: layers: not a name: 1"},
         {"too many layers", "layers.json", "{\"layers\": [" + std::string(33 * 4, ' ') + "]}", "layers.json: expected"},
+        {"a layers file that is not JSON", "layers.json", "{\"layers\": [", "layers.json: not valid JSON"},
+        {"a layer named twice", "layers.json", R"({"layers": ["Default", "Ground", "Ground"]})",
+         "layers.json: layers: \"Ground\" is named twice"},
+        {"a layer without a name", "layers.json", R"({"layers": ["Default", ""]})", "layers.json: layers: not a name: \"\""},
+        {"a key written twice", "templates/T.json", R"({"name": "T", "name": "U"})",
+         "templates/T.json: not valid JSON: the key \"name\" is written twice in the object at /"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,6 +112,16 @@ TEST_F(HostileDataTest, TemplatesAndTheLayersFileToo) {
         EXPECT_TRUE(w.log().contains(dir_ + "/" + c.error)) << (w.log().recent().empty() ? "" : w.log().recent().back().text);
         write("layers.json", R"({"layers": ["Default", "Ground", "Enemy"]})");
     }
+}
+
+TEST_F(HostileDataTest, ABadPixelFontIsNamedAndTheTextStillDrawn) {
+    std::filesystem::create_directories(dir_ + "/fonts");
+    write("fonts/pixel.json", "{\"cell\": [5, 7], \"glyphs\": ");
+    write("scenes/S.json", R"({"objects": [{"name": "L", "components": [{"type": "UiRect"}, {"type": "UiText", "text": "Hi"}]}]})");
+    ASSERT_TRUE(world.load_scene_now("S"));
+    frames(2);
+    EXPECT_TRUE(world.log().contains(dir_ + "/fonts/pixel.json: not valid JSON"));
+    EXPECT_TRUE(world.log().contains("text is drawn in DejaVu Sans instead"));
 }
 
 TEST_F(HostileDataTest, AHugeLabelIsRefusedNotDrawn) {

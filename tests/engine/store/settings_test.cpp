@@ -255,6 +255,9 @@ TEST_F(SettingsFileTest, CorruptFileIsSetAsideAndLogged) {
         {"int past a double", R"({"version": 1, "values": {"A": {"int": -1e400}}})", "number overflow"},
         {"nested 100000 deep", R"({"version": 1, "values": {"a": )" + std::string(100000, '['), "nested deeper"},
         {"bytes not UTF-8", "{\"version\": 1, \"values\": {\"\xff\xfe\": {\"int\": 1}}}", "\\xFF"},
+        {"a key twice", R"({"version": 1, "values": {"Health": {"int": 40}, "Health": {"int": 100}}})",
+         "the key \"Health\" is written twice in the object at /values"},
+        {"past the size limit", std::string(kJsonMaxBytes + 1, ' '), "settings.json is larger than 16777216 bytes;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
