@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_system.h"
+#include "engine/data/fields.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
 #include "platform/input.h"
@@ -32,6 +33,23 @@ TEST_F(ShippedData, EveryScenePlaysWithoutErrors) {
         ASSERT_TRUE(load(name));
         frames(120);
         for (const LogLine& l : world.log().recent()) EXPECT_NE(l.level, LogLevel::error) << l.text;
+    }
+}
+
+// Far below what one load may make, each counted in a world of its own (templates the
+// store already holds would not count again).
+TEST_F(ShippedData, EverySceneMakesATenthOfTheLoadBudgetAtMost) {
+    for (const auto& e : std::filesystem::directory_iterator(source_dir() + "/data/scenes")) {
+        if (e.path().extension() != ".json") continue;
+        SCOPED_TRACE(e.path().stem().string());
+        World w;
+        w.log().set_echo(false);
+        w.set_data_dir(source_dir() + "/data");
+        ASSERT_TRUE(w.load_scene_now(e.path().stem().string()));
+        const auto& budget = impl_of(w).load_budget;
+        EXPECT_GT(budget.objects, 0u);
+        EXPECT_LT(budget.objects * 10, kMaxLoadObjects);
+        EXPECT_LT(budget.components * 10, kMaxLoadComponents);
     }
 }
 
