@@ -381,7 +381,12 @@ int Session::start() {
         }
     }
 
-    std::unique_ptr<Settings> settings = host::open_settings(cfg.settings_path, w.log);
+    std::string refused;
+    std::unique_ptr<Settings> settings = host::open_settings(cfg.settings_path, w.log, refused);
+    if (!settings) {
+        std::fprintf(stderr, "emberkeep: --settings: %s\n", shown(refused).c_str());
+        return 2;
+    }
     for (const std::string& a : cfg.assignments) {
         std::string err;
         if (apply_assignment(*settings, a, err))

@@ -76,30 +76,49 @@ struct DuplicateKey {
     std::string reason;
 };
 
-// Follows the parse, object by object, to refuse a key that an object already has.
-class KeyCheck {
+// Builds the document as nlohmann's own reader does, and refuses a key that an object
+// already has on the way. (The parser's callback would do it too, but it walks an object's
+// members again each time one of them ends: hours for a large settings file.)
+class CheckedDom {
 public:
-    bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-        using E = nlohmann::json::parse_event_t;
-        switch (event) {
-        case E::object_start:
-        case E::array_start:
-            element();
-            levels_.push_back(Level{event == E::object_start, {}, {}, 0});
-            break;
-        case E::key: {
-            Level& top = levels_.back();
-            const std::string& key = parsed.get_ref<const std::string&>();
-            if (!top.keys.insert(key).second)
-                throw DuplicateKey{"the key " + json_excerpt(parsed) + " is written twice in the object at " + path()};
-            top.key = key;
-            break;
-        }
-        case E::object_end:
-        case E::array_end: levels_.pop_back(); break;
-        case E::value: element(); break;
-        }
-        return true;
+    using json = nlohmann::json;
+    explicit CheckedDom(json& out) : dom_(out, true) {}
+
+    bool null() { return element(), dom_.null(); }
+    bool boolean(bool v) { return element(), dom_.boolean(v); }
+    bool number_integer(json::number_integer_t v) { return element(), dom_.number_integer(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return element(), dom_.number_unsigned(v); }
+    bool number_float(json::number_float_t v, const json::string_t& text) { return element(), dom_.number_float(v, text); }
+    bool string(json::string_t& v) { return element(), dom_.string(v); }
+    bool binary(json::binary_t& v) { return element(), dom_.binary(v); }
+    bool start_object(std::size_t n) {
+        element();
+        levels_.push_back(Level{true, {}, {}, 0});
+        return dom_.start_object(n);
+    }
+    bool key(json::string_t& key) {
+        Level& top = levels_.back();
+        if (!top.keys.insert(key).second)
+            throw DuplicateKey{"the key " + json_excerpt(json(key)) + " is written twice in the object at " + path()};
+        top.key = key;
+        return dom_.key(key);
+    }
+    bool end_object() {
+        levels_.pop_back();
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n) {
+        element();
+        levels_.push_back(Level{false, {}, {}, 0});
+        return dom_.start_array(n);
+    }
+    bool end_array() {
+        levels_.pop_back();
+        return dom_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+        return dom_.parse_error(at, token, e);  // throws it
     }
 
 private:
@@ -119,6 +138,7 @@ private:
             out += "/" + (levels_[i].object ? printable(levels_[i].key) : std::to_string(levels_[i].items - 1));
         return out.empty() ? "/" : out;
     }
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
     std::vector<Level> levels_;
 };
 
@@ -167,7 +187,8 @@ JsonRead parse_json(std::string_view text, std::string_view source) {
                                                      line_and_column(text, at));
     JsonRead r;
     try {
-        r.doc = nlohmann::json::parse(text.begin(), text.end(), KeyCheck());
+        CheckedDom dom(r.doc);
+        nlohmann::json::sax_parse(text.begin(), text.end(), &dom);
     } catch (const DuplicateKey& e) {
         return failed(source, "not valid JSON: " + e.reason);
     } catch (const nlohmann::json::parse_error& e) {

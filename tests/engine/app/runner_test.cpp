@@ -168,6 +168,7 @@ TEST(RunnerTest, BadPathsAndFailedWritesAreNamedInOneLine) {
     ASSERT_FALSE(dir.empty());
     std::ofstream(dir + "/typeless.jsonl") << R"({"frame": 1, "events": [{"type": 5}]})" << "\n";
     std::ofstream(dir + "/keys.jsonl") << R"({"frame": 1, "events": [{"type": "key_down", "key": "J"}]})" << "\n";
+    std::filesystem::copy_file(EK_SOURCE_DIR "/data/build_order.json", dir + "/build_order.json");
     const std::string base = "--headless --data " EK_SOURCE_DIR "/tests/data --scene Spawns --frames 2 ";
     const std::string settings = "--settings " + dir + "/s.json ";
     struct Case {
@@ -180,6 +181,9 @@ TEST(RunnerTest, BadPathsAndFailedWritesAreNamedInOneLine) {
         {base + "--settings ''", 2, "emberkeep: --settings: empty path"},
         {base + "--dump-events '' " + settings, 2, "emberkeep: --dump-events: empty path"},
         {base + "--settings " + dir, 2, "emberkeep: --settings: " + dir + " is not a regular file"},
+        {base + "--settings " + dir + "/build_order.json", 2,
+         "emberkeep: --settings: " + dir + "/build_order.json is not a settings file (it has no \"version\": 1) and not "
+                                           "ours to move aside; it is left as it is\n"},
         {base + settings + "--input " + dir, 2, "emberkeep: --input: " + dir + ": is a directory"},
         {base + settings + "--input " + dir + "/typeless.jsonl", 2,
          "emberkeep: --input: " + dir + "/typeless.jsonl: line 1: an event without a \"type\" string"},
@@ -199,6 +203,8 @@ TEST(RunnerTest, BadPathsAndFailedWritesAreNamedInOneLine) {
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }
     EXPECT_FALSE(std::filesystem::exists(dir + ".corrupt")) << "the directory given as --settings was not moved";
+    EXPECT_EQ(slurp(dir + "/build_order.json"), slurp(EK_SOURCE_DIR "/data/build_order.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/build_order.json.corrupt"));
     std::filesystem::remove_all(dir);
 }
 
