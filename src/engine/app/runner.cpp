@@ -222,9 +222,21 @@ bool FrameLoop::step() {
         if (last_ >= 0) dt = static_cast<float>(t - last_);
         last_ = t;
     }
-    // A recording made in real time replays with the frame times it had.
-    if (input_)
+    if (input_) {
+        // The recording is read up to this frame: a headless run waits for its line.
+        switch (input_->advance_replay(frames_ + 1)) {
+        case ReplayReader::Status::ok: break;
+        case ReplayReader::Status::failed:
+            std::fprintf(stderr, "emberkeep: --input: %s\n", input_->replay_error().c_str());
+            exit_code_ = 2;
+            return false;
+        case ReplayReader::Status::stopped: return false;
+        }
+        // A replay ends where its recording ended, unless --frames says otherwise.
+        if (auto last = input_->replay_last_frame(); last && !cfg_.frames && !windowed && frames_ >= *last) return false;
+        // A recording made in real time replays with the frame times it had.
         if (auto recorded = input_->replay_frame_time(frames_ + 1)) dt = *recorded;
+    }
     if (driver_ && !driver_(world_) && !windowed) return false;
     world_.step_frame(dt);  // the renderer shows the frame in its drawing phase
     last_dt_ = dt;
@@ -348,7 +360,9 @@ int Session::start() {
     InputSystem& input_system = w.system<InputSystem>();
     if (!cfg.input_file.empty()) {
         std::string err;
-        if (!input_system.load_replay(cfg.input_file, err)) {
+        std::signal(SIGINT, on_signal);  // a pipe may keep the start waiting for its first line
+        std::signal(SIGTERM, on_signal);
+        if (!input_system.load_replay(cfg.input_file, err, !windowed, [] { return g_quit != 0; })) {
             std::fprintf(stderr, "emberkeep: --input: %s\n", err.c_str());
             return 2;
         }
@@ -440,7 +454,8 @@ int Session::finish(int code) {
         }
     }
     auto* input_system = impl_of(world).find_system<InputSystem>();
-    if (!cfg.record_file.empty() && input_system && !input_system->finish_recording()) {
+    if (!cfg.record_file.empty() && input_system &&
+        !input_system->finish_recording(loop ? std::optional<std::uint64_t>(loop->frames_run()) : std::nullopt)) {
         std::fprintf(stderr, "emberkeep: --record: cannot write %s\n", shown(cfg.record_file).c_str());
         code = code ? code : 1;
     }
@@ -460,7 +475,8 @@ int run(const RunConfig& cfg) {
     int code = session->start();
     if (code >= 0) return code;
     return host::run_frames(
-        session->world, [session] { return session->frame(); }, [session] { return session->finish(0); });
+        session->world, [session] { return session->frame(); },
+        [session] { return session->finish(session->loop->exit_code()); });
 }
 
 int run_main(int argc, const char* const* argv) {

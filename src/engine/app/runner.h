@@ -53,6 +53,8 @@ public:
     std::uint64_t frames_run() const { return frames_; }
     // The unscaled time of the last frame run, in seconds.
     float last_dt() const { return last_dt_; }
+    // 0, or 2 when a line of the replayed recording stopped the run.
+    int exit_code() const { return exit_code_; }
 
 private:
     bool shoot();
@@ -66,6 +68,7 @@ private:
     float last_dt_ = 0;
     bool shot_ = false;
     bool shot_failed_ = false;
+    int exit_code_ = 0;
 };
 
 // False with a one-line message on a bad flag or value.
