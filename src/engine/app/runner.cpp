@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "engine/ads/simulated_ads.h"
@@ -479,10 +481,56 @@ int run(const RunConfig& cfg) {
         [session] { return session->finish(session->loop->exit_code()); });
 }
 
+std::vector<std::string> address_arguments(const std::vector<std::string>& args, std::string& left_out) {
+    // What picks the run and leaves the player's stored values as they are: the flag and
+    // how many values follow it.
+    static const std::pair<std::string_view, int> allowed[] = {
+        {"--scene", 1},      {"--headless", 0},    {"--frames", 1},      {"--dt", 1},        {"--seed", 1},
+        {"--input", 1},      {"--record", 1},      {"--autoplay", 0},    {"--mute", 0},      {"--sound-out", 1},
+        {"--dump-events", 1}, {"--dump-state", 1}, {"--screenshot", 1},  {"--data", 1},      {"--ads", 1},
+        {"--ads-latency", 1}, {"--help", 0},       {"-h", 0},
+    };
+    // What would store a value, with the values they take.
+    static const std::pair<std::string_view, int> storing[] = {{"--set", 1}, {"--settings", 1}};
+    std::vector<std::string> out;
+    left_out.clear();
+    auto values_of = [](const auto& table, const std::string& a) {
+        for (const auto& [name, n] : table)
+            if (a == name) return n;
+        return -1;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        int n = values_of(allowed, a);
+        const bool keep = n >= 0;
+        if (!keep) n = std::max(0, values_of(storing, a));
+        for (int k = 0; k <= n && i < args.size(); ++k, ++i) {
+            if (keep) out.push_back(args[i]);
+            else left_out += (left_out.empty() ? "" : " ") + shown(args[i]);
+        }
+        --i;
+    }
+    return out;
+}
+
 int run_main(int argc, const char* const* argv) {
     RunConfig cfg;
     std::string error;
-    if (!parse_args(argc, argv, cfg, error)) {
+    std::vector<std::string> args(argv, argv + argc);
+    if (!host::trusts_command_line()) {
+        std::string left_out;
+        std::vector<std::string> kept = address_arguments({args.begin() + 1, args.end()}, left_out);
+        if (!left_out.empty())
+            std::fprintf(stderr,
+                         "emberkeep: the page's address may not change what the game stores; left out: %s (a test "
+                         "sets window.ekTest before the page loads to give them)\n",
+                         left_out.c_str());
+        kept.insert(kept.begin(), args.front());
+        args = std::move(kept);
+    }
+    std::vector<const char*> list;
+    for (const std::string& a : args) list.push_back(a.c_str());
+    if (!parse_args(static_cast<int>(list.size()), list.data(), cfg, error)) {
         if (error == "help") {
             std::fputs(usage().c_str(), stdout);
             return 0;

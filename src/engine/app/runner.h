@@ -78,6 +78,10 @@ std::string usage();
 int run(const RunConfig& cfg);
 // parse_args then run: 2 on a bad command line.
 int run_main(int argc, const char* const* argv);
+// The command line of a page's address (?arg=...), which any link can write: only the
+// flags (and their values) that change nothing the game stores are kept; what is left out
+// is said in `left_out` ("" when nothing). Unknown words are kept, for parse_args to refuse.
+std::vector<std::string> address_arguments(const std::vector<std::string>& args, std::string& left_out);
 
 void register_engine_types();
 

@@ -58,6 +58,7 @@ std::unique_ptr<Settings> open_settings(const std::string& path, Log& log, std::
     return s;
 }
 
+bool trusts_command_line() { return true; }
 bool paces_frames() { return false; }
 
 int run_frames(World&, std::function<bool()> frame, std::function<int()> done) {

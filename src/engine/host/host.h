@@ -25,6 +25,9 @@ std::string font_file();
 // to use (a file that holds something else, another page's entry) gives null and says why
 // in `refused`.
 std::unique_ptr<Settings> open_settings(const std::string& path, Log& log, std::string& refused);
+// Whether the command line is the user's own (the desktop's), or comes from a page's
+// address that any link can write (the browser's, unless a test opened the page).
+bool trusts_command_line();
 // True where the host paces the frames itself (the browser's animation frames): the
 // frame loop then never waits.
 bool paces_frames();

@@ -52,6 +52,27 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
     EXPECT_EQ(run("--frames ten"), 2);
 }
 
+// What a link's address may give the browser's game: nothing that stores a value.
+TEST(RunnerTest, AnAddressKeepsOnlyArgumentsThatStoreNothing) {
+    struct Case {
+        std::vector<std::string> args, kept;
+        std::string left_out;
+    };
+    const Case cases[] = {
+        {{"--scene", "Wave", "--seed", "3", "--autoplay", "--mute", "--ads", "skip"},
+         {"--scene", "Wave", "--seed", "3", "--autoplay", "--mute", "--ads", "skip"}, ""},
+        {{"--set", "PlayerHealth=-1e38", "--scene", "Wave"}, {"--scene", "Wave"}, "--set PlayerHealth=-1e38"},
+        {{"--settings", "other/entry", "--dt", "0.02", "--set"}, {"--dt", "0.02"}, "--settings other/entry --set"},
+        {{"--scene", "--set", "X=1"}, {"--scene", "--set"}, "X=1"},  // a value that looks like a flag is a value
+        {{"--bogus", "--frames", "9"}, {"--frames", "9"}, "--bogus"},
+    };
+    for (const Case& c : cases) {
+        std::string left_out = "?";
+        EXPECT_EQ(address_arguments(c.args, left_out), c.kept);
+        EXPECT_EQ(left_out, c.left_out);
+    }
+}
+
 TEST(RunnerTest, SameSeedSameDumpsByteForByte) {
     std::string dir = temp_dir();
     ASSERT_FALSE(dir.empty());
