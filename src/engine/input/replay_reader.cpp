@@ -170,7 +170,10 @@ ReplayReader::Got ReplayReader::next_line(bool wait, std::string& line) {
         char chunk[65536];
         Chunk c = source_(chunk, sizeof chunk, wait);
         switch (c.kind) {
-        case Chunk::Kind::bytes: buffer_.append(chunk, c.count); break;
+        case Chunk::Kind::bytes:
+            buffer_.append(chunk, c.count);
+            bytes_read_ += c.count;
+            break;
         case Chunk::Kind::end: source_done_ = true; break;
         case Chunk::Kind::nothing: return Got::nothing;
         case Chunk::Kind::stopped: return Got::stopped;

@@ -52,6 +52,7 @@ public:
     std::optional<std::uint64_t> seed() const { return seed_; }
     std::optional<std::uint64_t> last_frame() const { return last_frame_; }
     bool ended() const { return ended_; }
+    std::uint64_t bytes_read() const { return bytes_read_; }  // from the stream, so far
     // "FILE: line N: why", after a failed status.
     const std::string& error() const { return error_; }
 
@@ -73,6 +74,7 @@ private:
     std::string buffer_;      // bytes read past the last whole line
     std::size_t scanned_ = 0;  // of buffer_, known to hold no line end
     bool source_done_ = false;
+    std::uint64_t bytes_read_ = 0;
     std::uint64_t line_no_ = 0;
     bool started_ = false;
     bool ended_ = false;
