@@ -506,7 +506,10 @@ std::vector<std::string> address_arguments(const std::vector<std::string>& args,
         if (!keep) n = std::max(0, values_of(storing, a));
         for (int k = 0; k <= n && i < args.size(); ++k, ++i) {
             if (keep) out.push_back(args[i]);
-            else left_out += (left_out.empty() ? "" : " ") + shown(args[i]);
+            else {
+                if (!left_out.empty()) left_out += ' ';
+                left_out += shown(args[i]);
+            }
         }
         --i;
     }

@@ -8,6 +8,7 @@
 
 #include "engine/core/probe.h"
 #include "engine/data/fields.h"
+#include "support/program.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -163,6 +164,18 @@ TEST_F(HostileDataTest, TemplatesCopyingTemplatesStopAtTheLoadsBudget) {
         EXPECT_TRUE(w.load_scene_now("Small"));
         EXPECT_TRUE(w.find_path("One/B"));
     }
+}
+
+// The program itself on the fixture: the budget bounds the memory a load can take.
+TEST(HostileRuns, AScenesCopiesTakeBoundedMemory) {
+    const std::string dir = temp_dir("ek_amplified");
+    ASSERT_FALSE(dir.empty());
+    const std::string args = "--headless --frames 1 --data " + test_data_dir() + " --settings " + dir + "/s.json --scene ";
+    ASSERT_EQ(run_program(args + "First"), 0);
+    const double base = children_peak_mib();
+    ASSERT_EQ(run_program(args + "Amplified"), 0);
+    EXPECT_LT(children_peak_mib(), base + 64) << "MiB at the peak, against " << base << " for a small scene";
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(HostileDataTest, ABadPixelFontIsNamedAndTheTextStillDrawn) {
