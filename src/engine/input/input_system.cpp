@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <limits>
-#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
