@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/sound_bank.h"
 #include "engine/audio/synth.h"
 #include "platform/log.h"

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/store/file_settings.h"
 #include <nlohmann/json.hpp>
+
+#include "engine/store/file_settings.h"
 #include "platform/log.h"
 
 namespace ek {
