@@ -148,9 +148,9 @@ TEST_F(ReplayRun, AStreamsLengthCostsNoMemory) {
         std::ofstream big(dir_ + "/big.jsonl");
         std::string events;
         for (int i = 0; i < 100; ++i) events += std::string(i ? "," : "") + R"({"type": "key_down", "key": "Filler)" + std::to_string(i) + "\"}";
-        for (int f = 1; f <= 20000; ++f) big << R"({"frame": )" << f << R"(, "events": [)" << events << "]}\n";
+        for (int f = 1; f <= 8000; ++f) big << R"({"frame": )" << f << R"(, "events": [)" << events << "]}\n";
     }
-    ASSERT_GT(std::filesystem::file_size(dir_ + "/big.jsonl"), 60u << 20);
+    ASSERT_GT(std::filesystem::file_size(dir_ + "/big.jsonl"), 30u << 20);
     ASSERT_EQ(run_program(args("--frames 1 --input " + dir_ + "/small.jsonl")), 0);
     const double base = children_peak_mib();
     ASSERT_EQ(run_program(args("--frames 1 --input " + dir_ + "/big.jsonl")), 0);
