@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { launch, openGame, serve, sourceDir } from '../tests/web/browser.mjs';
+import { asTest, launch, openGame, serve, sourceDir } from '../tests/web/browser.mjs';
 
 const native = process.env.EK_NATIVE || path.join(sourceDir, 'build/release/emberkeep');
 const seconds = Number(process.env.EK_SECONDS || 3);
@@ -74,6 +74,7 @@ if (!fs.existsSync(native)) {
 }
 const server = await serve();
 const browser = await launch();
+await asTest(browser.context);  // the level's --set comes through the address
 try {
   const firsts = await firstFrames(browser.context, server.url, 5);
   const nat = nativeFps();

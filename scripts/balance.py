@@ -42,7 +42,8 @@ def play(binary, skill, seed, work):
     code, peak_kib = run_measured(game)
     with open(base + ".state.json", "rb") as f:
         state = f.read()
-    replay = [binary, "--headless", "--mute", "--input", base + ".input.jsonl", "--frames", str(json.loads(state)["frame"]),
+    # No --frames: a replay ends by itself where its recording did.
+    replay = [binary, "--headless", "--mute", "--input", base + ".input.jsonl",
               "--settings", base + ".replay-settings.json", "--dump-state", base + ".replay-state.json"]
     replay_code, _ = run_measured(replay)
     try:

@@ -22,8 +22,11 @@ targets=(
   "art 32768 data/art tests/data/art tests/data/art/bad"
   "settings 4096 fuzz/seeds/settings"
   "input_line 4096 fuzz/seeds/input_line"
+  "replay 65536 fuzz/seeds/replay fuzz/seeds/input_line tests/data/input"
+  "store 8192 fuzz/seeds/store"
   "scene 32768 data/scenes tests/data/scenes"
   "template 16384 data/templates tests/data/templates"
+  "scene_budget 32768 fuzz/seeds/scene_budget tests/data/scenes"
   "layers 4096 data/layers.json tests/data/layers.json"
   "sounds 16384 data/sounds.json tests/data/sounds.json"
 )

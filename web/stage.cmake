@@ -1,7 +1,7 @@
 # cmake -DFROM=DIR -DTO=DIR -DFILES=a,b,c -P stage.cmake
 # Makes TO hold exactly the files named, copied from FROM: anything else in TO goes, and a
 # file that has not changed keeps its time (so that caches stay valid).
-cmake_policy(VERSION 3.25)
+cmake_minimum_required(VERSION 3.25)  # a script gets no policies of its own: IN_LIST needs this
 string(REPLACE "," ";" files "${FILES}")
 file(MAKE_DIRECTORY "${TO}")
 file(GLOB present RELATIVE "${TO}" "${TO}/*")

@@ -12,10 +12,18 @@ Picture blank(int w, int h) {
     img.w = w;
     img.h = h;
     img.rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+    img.max_writes = kPaintWritesPerPixel * static_cast<std::uint64_t>(img.rgba.size() / 4) + kPaintWritesExtra;
     return img;
 }
 
+void too_many_writes(const Picture& img) {
+    throw PictureError("painting it takes more than " + std::to_string(img.max_writes) + " pixel writes (" +
+                       std::to_string(kPaintWritesPerPixel) + " for each of its " + std::to_string(img.w) + " x " +
+                       std::to_string(img.h) + " pixels): fewer or smaller shapes");
+}
+
 void blend(Picture& img, int x, int y, Rgba c, float k) {
+    if (++img.writes > img.max_writes) too_many_writes(img);
     if (x < 0 || y < 0 || x >= img.w || y >= img.h) return;
     float sa = static_cast<float>(c.a) / 255.0f * std::clamp(k, 0.0f, 1.0f);
     if (sa <= 0) return;

@@ -16,35 +16,46 @@ struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
+// The largest side a frame may have, drawn or painted.
+inline constexpr int kMaxPictureSide = 4096;
+// Painting is bounded by work, not only by size: a picture takes at most this many pixel
+// writes (put and blend, inside it or not) for each of its pixels, and a few more for a
+// small one. Shapes drawn over each other many times (a forest of thin trees) pass it.
+inline constexpr std::uint64_t kPaintWritesPerPixel = 8;
+inline constexpr std::uint64_t kPaintWritesExtra = 1 << 16;
+
 // An RGBA8 picture, rows from the top.
 struct Picture {
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba;
+    std::uint64_t writes = 0;      // pixel writes so far
+    std::uint64_t max_writes = 0;  // set by blank()
 };
 
-// The largest side a frame may have, drawn or painted.
-inline constexpr int kMaxPictureSide = 4096;
+// Throws the PictureError of a picture whose painting takes too many writes.
+[[noreturn]] void too_many_writes(const Picture& img);
 
 // A fault in one frame or one parameter; the message says where.
 struct PictureError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A clear picture of w x h.
+// A clear picture of w x h, with its budget of writes.
 Picture blank(int w, int h);
 
 inline std::uint8_t* at(Picture& img, int x, int y) {
     return &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.w) + static_cast<std::size_t>(x)) * 4];
 }
 
-// Sets a pixel; outside the picture nothing happens.
+// Sets a pixel; outside the picture nothing happens (but the write counts).
 inline void put(Picture& img, int x, int y, Rgba c) {
+    if (++img.writes > img.max_writes) too_many_writes(img);
     if (x < 0 || y < 0 || x >= img.w || y >= img.h) return;
     std::uint8_t* p = at(img, x, y);
     p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
 }
 
-// Paints c over the pixel with coverage k (0..1), "over" compositing.
+// Paints c over the pixel with coverage k (0..1), "over" compositing; counts as put does.
 void blend(Picture& img, int x, int y, Rgba c, float k = 1);
 // A disc with a soft one-pixel edge.
 void fill_disc(Picture& img, float cx, float cy, float r, Rgba c);

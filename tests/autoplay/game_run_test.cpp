@@ -32,10 +32,15 @@ TEST(GameRun, TheCodePlayerWinsAndItsRecordingReplaysToTheSameEnd) {
     for (const auto& o : played["objects"]) won |= o["name"] == "WinMenu" && o["active"] == true;
     EXPECT_TRUE(won);
 
-    // The recording alone, with its own seed and frame time, gives the same end.
-    ASSERT_EQ(run("--headless --frames " + std::to_string(played["frame"].get<int>()) + " --settings " + dir +
-                  "/b.json --input " + dir + "/game.jsonl --dump-state " + dir + "/replayed.json"),
-              0);
+    // The recording alone, with its own seed and frame time, gives the same end, and ends
+    // there by itself: its last line is the run's last frame.
+    const std::string recording = slurp(dir + "/game.jsonl");
+    const std::string last = "{\"last_frame\":" + std::to_string(played["frame"].get<int>()) + "}\n";
+    ASSERT_GT(recording.size(), last.size());
+    EXPECT_EQ(recording.substr(recording.size() - last.size()), last);
+    Background replay("--headless --settings " + dir + "/b.json --input " + dir + "/game.jsonl --dump-state " + dir +
+                      "/replayed.json");
+    ASSERT_EQ(replay.wait(std::chrono::minutes(5)), 0) << "-1: it did not end by itself";
     EXPECT_EQ(slurp(dir + "/replayed.json"), slurp(dir + "/played.json"));
 }
 

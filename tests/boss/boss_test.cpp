@@ -185,14 +185,18 @@ TEST_F(BossTest, TheSecondPhaseLastsAtAnyPace) {
     }
 }
 
-// A fireball that finds no knight to give the template is a line each time.
+// A fireball that finds no knight to give the template is a line each time, within the
+// log's bound on a line that repeats: three of the four, then how many were left out.
 TEST_F(BossTest, EveryFireballThatFindsNoKnightIsLogged) {
     start();
     at("Knight").set_active(false);
     run(6.5f);
     rain().RestartSpawning();
     run(1.5f);
-    EXPECT_EQ(world.log().count_containing("no active knight to give the fireballs"), 4u);
+    const std::string line = "no active knight to give the fireballs";
+    EXPECT_EQ(world.log().count_containing(line), 3u);
+    world.log().report_left_out();
+    EXPECT_EQ(world.log().count_containing("left out 1 repeat in all of: FireBallSpawnner on 'Boss/Rain': " + line), 1u);
 }
 
 // The boss does not announce its second phase; its watcher does, once.
@@ -292,7 +296,8 @@ TEST_F(BossTest, TheWinMenuHoldsTimeWhileTheBossLives) {
 // --record) when the level's values change.
 TEST(BossFight, ARecordedFightPlaysTheWholeLevel) {
     std::string dir = temp_dir("ek_boss");
-    ASSERT_EQ(run_program("--headless --scene Boss --frames 3000 --settings " + dir + "/s.json --input " EK_SOURCE_DIR
+    // No --frames: the replay ends where the recording did.
+    ASSERT_EQ(run_program("--headless --scene Boss --settings " + dir + "/s.json --input " EK_SOURCE_DIR
                           "/tests/data/input/boss_fight.jsonl --dump-events " + dir + "/events"),
               0);
     std::istringstream lines(slurp(dir + "/events"));

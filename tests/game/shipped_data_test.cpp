@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_system.h"
+#include "engine/data/fields.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
 #include "platform/input.h"
@@ -57,6 +58,23 @@ TEST_F(ShippedData, EveryLabelFitsItsRectAt720And1080Lines) {
                 EXPECT_LE(static_cast<float>(t->rendered().h), b.h * dl.viewport.scale) << t->text;
             }
         }
+    }
+}
+
+// Far below what one load may make, each counted in a world of its own (templates the
+// store already holds would not count again).
+TEST_F(ShippedData, EverySceneMakesATenthOfTheLoadBudgetAtMost) {
+    for (const auto& e : std::filesystem::directory_iterator(source_dir() + "/data/scenes")) {
+        if (e.path().extension() != ".json") continue;
+        SCOPED_TRACE(e.path().stem().string());
+        World w;
+        w.log().set_echo(false);
+        w.set_data_dir(source_dir() + "/data");
+        ASSERT_TRUE(w.load_scene_now(e.path().stem().string()));
+        const auto& budget = impl_of(w).load_budget;
+        EXPECT_GT(budget.objects, 0u);
+        EXPECT_LT(budget.objects * 10, kMaxLoadObjects);
+        EXPECT_LT(budget.components * 10, kMaxLoadComponents);
     }
 }
 

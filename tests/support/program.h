@@ -2,8 +2,15 @@
 // For tests that run the game's program itself: its exit status, its files.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <fstream>
@@ -33,5 +40,53 @@ inline int run_program(const std::string& args, const std::string& env = "") {
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The largest peak resident memory, in MiB, of the programs this test has run so far
+// (and waited for). Run a small case first to have the base to compare with.
+inline double children_peak_mib() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// The program started in the background as run_program would run it, in a process group
+// of its own; wait() gives its exit status, or -1 (after killing it) when it has not
+// ended within `patience` (a hang, not slowness: give minutes).
+class Background {
+public:
+    explicit Background(const std::string& args, const std::string& env = "") {
+        const std::string cmd = "exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env + " " + EK_BINARY + " " +
+                                args + " 2>/dev/null";
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+        if (posix_spawn(&pid_, "/bin/sh", nullptr, &attr, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attr);
+    }
+    ~Background() {
+        if (pid_ > 0) wait(std::chrono::seconds(0));
+    }
+    int wait(std::chrono::seconds patience) {
+        if (pid_ <= 0) return -1;
+        const auto until = std::chrono::steady_clock::now() + patience;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                kill(-pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                pid_ = -1;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
 
 }  // namespace ek::test

@@ -84,11 +84,19 @@ export async function launch(screen = {}) {
   };
 }
 
+// Marks every page of `context` as opened by a test (web/index.html): the game then takes
+// every argument of the address, --set and --settings too.
+export async function asTest(context) {
+  await context.addInitScript(() => { window.ekTest = true; });
+}
+
 // A server for build/web/site/ and a browser (launch's `screen`) for one test, both closed when
-// the test ends. Resolves to { url, context }.
-export async function forTest(t, screen) {
+// the test ends; its pages are a test's (asTest) unless `tested` is false, as a link's would
+// be. Resolves to { url, context }.
+export async function forTest(t, screen, { tested = true } = {}) {
   const server = await serve();
   const browser = await launch(screen);
+  if (tested) await asTest(browser.context);
   t.after(async () => {
     await browser.close();
     await server.close();

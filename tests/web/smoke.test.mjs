@@ -148,18 +148,40 @@ test('the game in headless Chromium', async (t) => {
     assert.deepEqual(errorLines(page), []);
   });
 
-  await t.test('a corrupt stored text is set aside and the game starts', async () => {
-    const bad = '{"version": 1, "values": {';
-    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, bad]);
-    page.lines.length = 0;
-    await openGame(browser.context, browser.url, { page });
-    assert.deepEqual((await state(page)).settings, {});
-    assert.equal(await page.evaluate((k) => localStorage.getItem(k + '.corrupt'), KEY), bad);
-    assert.equal(await page.evaluate((k) => localStorage.getItem(k), KEY), null);
-    const errors = errorLines(page);
-    assert.equal(errors.length, 1, errors.join('\n'));
-    assert.match(errors[0], /settings: stored emberkeep\/settings\.json .*kept it as emberkeep\/settings\.json\.corrupt/);
+  await t.test('a corrupt stored text is set aside as it was and the game starts', async () => {
+    // Cut short; and whole but for a NUL and what follows it, which a C string would not see.
+    for (const bad of ['{"version": 1, "values": {', '{"version": 1, "values": {}}\u0000junk']) {
+      await page.evaluate(([k, v]) => { localStorage.clear(); localStorage.setItem(k, v); }, [KEY, bad]);
+      page.lines.length = 0;
+      await openGame(browser.context, browser.url, { page });
+      assert.deepEqual((await state(page)).settings, {});
+      assert.equal(await page.evaluate((k) => localStorage.getItem(k + '.corrupt'), KEY), bad);
+      assert.equal(await page.evaluate((k) => localStorage.getItem(k), KEY), null);
+      const errors = errorLines(page);
+      assert.equal(errors.length, 1, errors.join('\n'));
+      assert.match(errors[0], /settings: stored emberkeep\/settings\.json .*kept it as emberkeep\/settings\.json\.corrupt/);
+    }
   });
+});
+
+// A page that no test opened (a link's): arguments that would store a value are left out,
+// with one line, and another entry of the origin is never touched.
+test('a link\'s address changes nothing the game stores', async (t) => {
+  const browser = await forTest(t, undefined, { tested: false });
+  const page = await browser.context.newPage();
+  // A page of the same origin (answered here, not served), to put someone else's entry there.
+  await page.route(browser.url + 'elsewhere', (r) => r.fulfill({ body: '<html></html>', contentType: 'text/html' }));
+  await page.goto(browser.url + 'elsewhere');
+  await page.evaluate(() => localStorage.setItem('other/entry', 'someone else\'s'));
+  const args = ['--set', 'PlayerHealth=-1e38', '--settings', 'other/entry', '--scene', 'Wave', '--seed', '1'];
+  await openGame(browser.context, browser.url, { args, page });
+  assert.equal(await page.evaluate(() => window.ek.scene()), 'Wave', 'what changes nothing stored is kept');
+  await frames(page, 5);
+  assert.notEqual((await state(page)).settings.PlayerHealth, -1e38);
+  assert.equal(await page.evaluate(() => localStorage.getItem('other/entry')), 'someone else\'s');
+  const said = page.lines.filter((l) => l.text.includes('left out:')).map((l) => l.text);
+  assert.deepEqual(said, ['emberkeep: the page\'s address may not change what the game stores; left out: --set '
+    + 'PlayerHealth=-1e38 --settings other/entry (a test sets window.ekTest before the page loads to give them)']);
 });
 
 // A desktop window of another shape, and a phone on its side with three pixels to a page

@@ -1,5 +1,6 @@
 #pragma once
 // A loaded animation controller, shared by every AnimController of a world that names it.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@ inline constexpr float kMaxFrameRate = 1000;        // frames per second
 inline constexpr float kMaxStateSeconds = 3600;     // state lengths, event times, transition durations
 inline constexpr float kMinLoopSeconds = 0.001f;    // a state length other than 0
 inline constexpr float kMaxExitTime = 1000;         // in lengths of the source state
+inline constexpr std::size_t kMaxStateEvents = 256;  // a playing state looks through its events every frame
 
 struct AnimParamDef {
     std::string name;

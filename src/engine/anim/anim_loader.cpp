@@ -63,6 +63,9 @@ void read_params(Reader& r, const json& list, AnimControllerDef& out) {
 
 void read_events(Reader& r, const json& list, const std::string& where, AnimStateDef& s) {
     if (!list.is_array()) return r.error(where, "events: expected a list");
+    if (list.size() > kMaxStateEvents)
+        return r.error(where, "events: " + std::to_string(list.size()) + " of them, more than the " +
+                                  std::to_string(kMaxStateEvents) + " a state may have");
     for (std::size_t i = 0; i < list.size(); ++i) {
         std::string at = where + ", events[" + std::to_string(i) + "]";
         if (!r.object(list[i], at, {"time", "method", "sound"})) continue;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "engine/ads/simulated_ads.h"
@@ -36,14 +38,11 @@ namespace {
 volatile std::sig_atomic_t g_quit = 0;
 void on_signal(int) { g_quit = 1; }
 
+// Digits only: strtoull would take " -1" (a space, then a minus) as 2^64 - 1.
 bool parse_u64(const std::string& s, std::uint64_t& out) {
-    if (s.empty() || s[0] == '-') return false;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long v = std::strtoull(s.c_str(), &end, 10);
-    if (*end || errno) return false;
-    out = v;
-    return true;
+    const char* last = s.data() + s.size();
+    const auto [end, ec] = std::from_chars(s.data(), last, out);
+    return !s.empty() && s[0] != '-' && ec == std::errc() && end == last;
 }
 
 bool env_set(const char* name) {  // `SDL_AUDIODRIVER= emberkeep` means unset too
@@ -246,9 +245,21 @@ bool FrameLoop::step() {
         if (last_ >= 0) dt = static_cast<float>(t - last_);
         last_ = t;
     }
-    // A recording made in real time replays with the frame times it had.
-    if (input_)
+    if (input_) {
+        // The recording is read up to this frame: a headless run waits for its line.
+        switch (input_->advance_replay(frames_ + 1)) {
+        case ReplayReader::Status::ok: break;
+        case ReplayReader::Status::failed:
+            std::fprintf(stderr, "emberkeep: --input: %s\n", input_->replay_error().c_str());
+            exit_code_ = 2;
+            return false;
+        case ReplayReader::Status::stopped: return false;
+        }
+        // A replay ends where its recording ended, unless --frames says otherwise.
+        if (auto last = input_->replay_last_frame(); last && !cfg_.frames && !windowed && frames_ >= *last) return false;
+        // A recording made in real time replays with the frame times it had.
         if (auto recorded = input_->replay_frame_time(frames_ + 1)) dt = *recorded;
+    }
     if (driver_ && !driver_(world_) && !windowed) return false;
     world_.step_frame(dt);  // the renderer shows the frame in its drawing phase
     last_dt_ = dt;
@@ -372,7 +383,9 @@ int Session::start() {
     InputSystem& input_system = w.system<InputSystem>();
     if (!cfg.input_file.empty()) {
         std::string err;
-        if (!input_system.load_replay(cfg.input_file, err)) {
+        std::signal(SIGINT, on_signal);  // a pipe may keep the start waiting for its first line
+        std::signal(SIGTERM, on_signal);
+        if (!input_system.load_replay(cfg.input_file, err, !windowed, [] { return g_quit != 0; })) {
             std::fprintf(stderr, "emberkeep: --input: %s\n", err.c_str());
             return 2;
         }
@@ -405,7 +418,12 @@ int Session::start() {
         }
     }
 
-    std::unique_ptr<Settings> settings = host::open_settings(cfg.settings_path, w.log);
+    std::string refused;
+    std::unique_ptr<Settings> settings = host::open_settings(cfg.settings_path, w.log, refused);
+    if (!settings) {
+        std::fprintf(stderr, "emberkeep: --settings: %s\n", shown(refused).c_str());
+        return 2;
+    }
     for (const std::string& a : cfg.assignments) {
         std::string err;
         if (apply_assignment(*settings, a, err))
@@ -448,6 +466,7 @@ int Session::start() {
 }
 
 int Session::finish(int code) {
+    impl_of(world).log.report_left_out();  // into the event dump too, before it closes
     if (loop) {
         if (!loop->finish()) code = 1;
         else if (demo) std::fprintf(stderr, "emberkeep: the last frame is in %s\n", cfg.screenshot.c_str());
@@ -462,7 +481,8 @@ int Session::finish(int code) {
         }
     }
     auto* input_system = impl_of(world).find_system<InputSystem>();
-    if (!cfg.record_file.empty() && input_system && !input_system->finish_recording()) {
+    if (!cfg.record_file.empty() && input_system &&
+        !input_system->finish_recording(loop ? std::optional<std::uint64_t>(loop->frames_run()) : std::nullopt)) {
         std::fprintf(stderr, "emberkeep: --record: cannot write %s\n", shown(cfg.record_file).c_str());
         code = code ? code : 1;
     }
@@ -482,13 +502,63 @@ int run(const RunConfig& cfg) {
     int code = session->start();
     if (code >= 0) return code;
     return host::run_frames(
-        session->world, [session] { return session->frame(); }, [session] { return session->finish(0); });
+        session->world, [session] { return session->frame(); },
+        [session] { return session->finish(session->loop->exit_code()); });
+}
+
+std::vector<std::string> address_arguments(const std::vector<std::string>& args, std::string& left_out) {
+    // What picks the run and leaves the player's stored values as they are: the flag and
+    // how many values follow it.
+    static const std::pair<std::string_view, int> allowed[] = {
+        {"--scene", 1},      {"--headless", 0},    {"--frames", 1},      {"--dt", 1},        {"--seed", 1},
+        {"--input", 1},      {"--record", 1},      {"--autoplay", 0},    {"--mute", 0},      {"--sound-out", 1},
+        {"--dump-events", 1}, {"--dump-state", 1}, {"--screenshot", 1},  {"--data", 1},      {"--ads", 1},
+        {"--ads-latency", 1}, {"--help", 0},       {"-h", 0},
+    };
+    // What would store a value, with the values they take.
+    static const std::pair<std::string_view, int> storing[] = {{"--set", 1}, {"--settings", 1}};
+    std::vector<std::string> out;
+    left_out.clear();
+    auto values_of = [](const auto& table, const std::string& a) {
+        for (const auto& [name, n] : table)
+            if (a == name) return n;
+        return -1;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        int n = values_of(allowed, a);
+        const bool keep = n >= 0;
+        if (!keep) n = std::max(0, values_of(storing, a));
+        for (int k = 0; k <= n && i < args.size(); ++k, ++i) {
+            if (keep) out.push_back(args[i]);
+            else {
+                if (!left_out.empty()) left_out += ' ';
+                left_out += shown(args[i]);
+            }
+        }
+        --i;
+    }
+    return out;
 }
 
 int run_main(int argc, const char* const* argv) {
     RunConfig cfg;
     std::string error;
-    if (!parse_args(argc, argv, cfg, error)) {
+    std::vector<std::string> args(argv, argv + argc);
+    if (!host::trusts_command_line()) {
+        std::string left_out;
+        std::vector<std::string> kept = address_arguments({args.begin() + 1, args.end()}, left_out);
+        if (!left_out.empty())
+            std::fprintf(stderr,
+                         "emberkeep: the page's address may not change what the game stores; left out: %s (a test "
+                         "sets window.ekTest before the page loads to give them)\n",
+                         left_out.c_str());
+        kept.insert(kept.begin(), args.front());
+        args = std::move(kept);
+    }
+    std::vector<const char*> list;
+    for (const std::string& a : args) list.push_back(a.c_str());
+    if (!parse_args(static_cast<int>(list.size()), list.data(), cfg, error)) {
         if (error == "help") {
             std::fputs(usage().c_str(), stdout);
             return 0;

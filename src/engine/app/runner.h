@@ -56,6 +56,8 @@ public:
     std::uint64_t frames_run() const { return frames_; }
     // The unscaled time of the last frame run, in seconds.
     float last_dt() const { return last_dt_; }
+    // 0, or 2 when a line of the replayed recording stopped the run.
+    int exit_code() const { return exit_code_; }
 
 private:
     bool shoot();
@@ -69,6 +71,7 @@ private:
     float last_dt_ = 0;
     bool shot_ = false;
     bool shot_failed_ = false;
+    int exit_code_ = 0;
 };
 
 // False with a one-line message on a bad flag or value.
@@ -78,6 +81,10 @@ std::string usage();
 int run(const RunConfig& cfg);
 // parse_args then run: 2 on a bad command line.
 int run_main(int argc, const char* const* argv);
+// The command line of a page's address (?arg=...), which any link can write: only the
+// flags (and their values) that change nothing the game stores are kept; what is left out
+// is said in `left_out` ("" when nothing). Unknown words are kept, for parse_args to refuse.
+std::vector<std::string> address_arguments(const std::vector<std::string>& args, std::string& left_out);
 
 void register_engine_types();
 

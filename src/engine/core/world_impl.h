@@ -96,6 +96,12 @@ struct WorldImpl {
     std::map<std::string, Object*, std::less<>> store;   // resource templates by file name
     std::map<std::string, Object*, std::less<>> inline_templates;
     std::vector<std::string> templates_loading;  // resource templates being built, outermost first
+    // What the scene load under way (or a template loaded on its own) has made so far.
+    struct LoadBudget {
+        int depth = 0;  // loads under way, the outermost one owning the budget
+        std::size_t objects = 0, components = 0;
+        bool spent = false;  // said once; the rest of the load is left out
+    } load_budget;
     std::vector<std::string> layer_names;
     std::vector<std::pair<int, int>> layer_ignore;  // layers that never touch
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/data/json_read.h"
 
@@ -54,12 +55,16 @@ bool FieldReader::number(const json& j, const char* key, const std::string& wher
         return !required;
     }
     const double v = it->is_number() ? it->get<double>() : std::nan("");
-    if (!(v >= min && v <= max)) {
+    // Compared as the float it is stored as: bounds are floats too (0.001f), and the text
+    // "0.001" is their own value, not a little below it.
+    const float f = static_cast<float>(v);
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max() && f >= static_cast<float>(min) &&
+          f <= static_cast<float>(max))) {
         error(where, std::string(key) + ": expected a number from " + format_number(min) + " to " + format_number(max) +
                          ", got " + json_excerpt(*it));
         return false;
     }
-    out = static_cast<float>(v);
+    out = f;
     return true;
 }
 

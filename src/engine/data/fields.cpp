@@ -144,7 +144,8 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
             int index = -1;
             if (n.is_string() && layers)
                 for (std::size_t i = 0; i < layers->size(); ++i)
-                    if ((*layers)[i] == n.get<std::string>()) index = static_cast<int>(i);
+                    if (index < 0 && !(*layers)[i].empty() && (*layers)[i] == n.get<std::string>())
+                        index = static_cast<int>(i);  // the first of a name, as for an object's layer
             if (index < 0) return "no layer " + json_excerpt(n) + " in layers.json";
             bits |= 1u << index;
         }

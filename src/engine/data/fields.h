@@ -17,6 +17,11 @@ using HandleMap = std::unordered_map<const Handled*, Handled*>;
 constexpr int kMaxObjectDepth = 64;           // objects nested in "children"
 constexpr std::size_t kMaxComponents = 256;   // components on one object
 constexpr double kMaxCoordinate = 1e6;        // every [x, y(, z)] value: world units or canvas pixels
+// What one scene load may make, templates and their copies included, counted as they are
+// made: a small file of templates copying templates (ten of ten of ten...) asks for
+// millions. A template loaded on its own (while the game runs) has a budget of its own.
+constexpr std::size_t kMaxLoadObjects = 10000;
+constexpr std::size_t kMaxLoadComponents = 50000;
 
 // A ref or a call waiting for the rest of its document to exist.
 struct RefRequest {

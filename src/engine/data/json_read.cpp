@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
+#include <vector>
 
 namespace ek {
 
@@ -41,6 +43,7 @@ std::size_t too_deep_at(std::string_view text) {
     bool in_string = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (c == '\0') return i;  // reported by the caller; JSON has no place for one
         if (in_string) {
             if (c == '\\') ++i;
             else if (c == '"') in_string = false;
@@ -67,6 +70,77 @@ std::string line_and_column(std::string_view text, std::size_t at) {
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
+
+// A key written twice in one object: the parser would keep one of the two silently.
+struct DuplicateKey {
+    std::string reason;
+};
+
+// Builds the document as nlohmann's own reader does, and refuses a key that an object
+// already has on the way. (The parser's callback would do it too, but it walks an object's
+// members again each time one of them ends: hours for a large settings file.)
+class CheckedDom {
+public:
+    using json = nlohmann::json;
+    explicit CheckedDom(json& out) : dom_(out, true) {}
+
+    bool null() { return element(), dom_.null(); }
+    bool boolean(bool v) { return element(), dom_.boolean(v); }
+    bool number_integer(json::number_integer_t v) { return element(), dom_.number_integer(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return element(), dom_.number_unsigned(v); }
+    bool number_float(json::number_float_t v, const json::string_t& text) { return element(), dom_.number_float(v, text); }
+    bool string(json::string_t& v) { return element(), dom_.string(v); }
+    bool binary(json::binary_t& v) { return element(), dom_.binary(v); }
+    bool start_object(std::size_t n) {
+        element();
+        levels_.push_back(Level{true, {}, {}, 0});
+        return dom_.start_object(n);
+    }
+    bool key(json::string_t& key) {
+        Level& top = levels_.back();
+        if (!top.keys.insert(key).second)
+            throw DuplicateKey{"the key " + json_excerpt(json(key)) + " is written twice in the object at " + path()};
+        top.key = key;
+        return dom_.key(key);
+    }
+    bool end_object() {
+        levels_.pop_back();
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n) {
+        element();
+        levels_.push_back(Level{false, {}, {}, 0});
+        return dom_.start_array(n);
+    }
+    bool end_array() {
+        levels_.pop_back();
+        return dom_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+        return dom_.parse_error(at, token, e);  // throws it
+    }
+
+private:
+    struct Level {
+        bool object;
+        std::unordered_set<std::string> keys;  // an object's keys so far
+        std::string key;                       // the member being read
+        std::size_t items;                     // an array's items so far
+    };
+    void element() {
+        if (!levels_.empty() && !levels_.back().object) ++levels_.back().items;
+    }
+    // "/values" for the object being read: keys and item numbers down to it.
+    std::string path() const {
+        std::string out;
+        for (std::size_t i = 0; i + 1 < levels_.size(); ++i)
+            out += "/" + (levels_[i].object ? printable(levels_[i].key) : std::to_string(levels_[i].items - 1));
+        return out.empty() ? "/" : out;
+    }
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    std::vector<Level> levels_;
+};
 
 JsonRead failed(std::string_view source, std::string reason) {
     JsonRead r;
@@ -108,11 +182,15 @@ JsonRead parse_json(std::string_view text, std::string_view source) {
     if (text.size() > kJsonMaxBytes)
         return failed(source, "is larger than " + std::to_string(kJsonMaxBytes) + " bytes");
     if (std::size_t at = too_deep_at(text); at != std::string_view::npos)
-        return failed(source, "nested deeper than " + std::to_string(kJsonMaxDepth) + " levels at " +
-                                  line_and_column(text, at));
+        return failed(source, text[at] == '\0' ? "not valid JSON: a NUL byte at " + line_and_column(text, at)
+                                               : "nested deeper than " + std::to_string(kJsonMaxDepth) + " levels at " +
+                                                     line_and_column(text, at));
     JsonRead r;
     try {
-        r.doc = nlohmann::json::parse(text.begin(), text.end());
+        CheckedDom dom(r.doc);
+        nlohmann::json::sax_parse(text.begin(), text.end(), &dom);
+    } catch (const DuplicateKey& e) {
+        return failed(source, "not valid JSON: " + e.reason);
     } catch (const nlohmann::json::parse_error& e) {
         return failed(source, "not valid JSON: " + printable(e.what()));
     } catch (const nlohmann::json::out_of_range& e) {  // a number too large for a double

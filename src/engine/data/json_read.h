@@ -6,7 +6,9 @@
 //   - at most kJsonMaxBytes bytes of text (a file is not even read past that);
 //   - arrays and objects nested at most kJsonMaxDepth deep (the parser and everything
 //     that walks a document afterwards recurse once per level).
-// Numbers beyond a double (1e400) are errors, not infinities. Error texts name the
+// Numbers beyond a double (1e400) are errors, not infinities; so are a key written twice
+// in one object (the parser would keep one of them) and a NUL byte anywhere (the parser
+// would stop there and take what came before as the whole text). Error texts name the
 // source and never carry raw bytes that are not UTF-8 (they show as \xNN).
 #include <cstddef>
 #include <string>

@@ -44,11 +44,17 @@ public:
 
     void error(const std::string& where, const std::string& what) {
         ++errors_;
-        w_.log.error(where + ": " + what);
+        // Once the budget is spent, what is missing for it (refs to objects left out) is
+        // not news.
+        if (!w_.load_budget.spent) w_.log.error(where + ": " + what);
     }
     std::string where(const std::string& path) const { return file_ + ": object '" + path + "'"; }
+    bool budget_spent() const { return w_.load_budget.spent; }
 
 private:
+    // Takes `objects` and `components` from the load's budget; false (said once for the
+    // whole load) when they would pass it.
+    bool charge(std::size_t objects, std::size_t components, const std::string& path, const std::string& copied);
     Object* make_object(const json& j, const std::string& name, Object* parent, bool as_template, Object* existing,
                         const std::string& parent_path);
     void set_object_keys(Object& o, const json& j, const std::string& at);
@@ -64,9 +70,30 @@ private:
     int errors_ = 0;
     std::vector<RefRequest> refs_;
     std::vector<Object*> built_;  // every object this document made, copies of templates included
+    std::string inline_template_;  // the scene's own template being built, for errors
 };
 
 namespace {
+// Opens a load's budget, or joins the one of the load it is part of.
+class BudgetScope {
+public:
+    explicit BudgetScope(WorldImpl& w) : b_(w.load_budget) {
+        if (b_.depth++ == 0) b_ = WorldImpl::LoadBudget{1, 0, 0, false};
+    }
+    ~BudgetScope() { --b_.depth; }
+    BudgetScope(const BudgetScope&) = delete;
+    BudgetScope& operator=(const BudgetScope&) = delete;
+
+private:
+    WorldImpl::LoadBudget& b_;
+};
+
+void count_tree(const Object& o, std::size_t& objects, std::size_t& components) {
+    ++objects;
+    components += o.components().size();
+    for (const Object* k : o.children()) count_tree(*k, objects, components);
+}
+
 Object* find_template(WorldImpl& w, std::string_view name) {
     if (auto it = w.inline_templates.find(name); it != w.inline_templates.end()) return it->second;
     return w.load_store_template(name);
@@ -76,8 +103,35 @@ Object* find_template(WorldImpl& w, std::string_view name) {
 bool valid_object_name(const std::string& n) { return !n.empty() && n.find('/') == std::string::npos; }
 }  // namespace
 
+bool DocumentBuilder::charge(std::size_t objects, std::size_t components, const std::string& path,
+                             const std::string& copied) {
+    WorldImpl::LoadBudget& b = w_.load_budget;
+    if (b.spent) return false;
+    if (b.objects + objects <= kMaxLoadObjects && b.components + components <= kMaxLoadComponents) {
+        b.objects += objects;
+        b.components += components;
+        return true;
+    }
+    std::string what = "template: the copy of '" + copied + "' (" + std::to_string(objects) + " objects, " +
+                       std::to_string(components) + " components)";
+    if (copied.empty()) what = "the object";
+    std::vector<std::string> chain = w_.templates_loading;
+    if (!inline_template_.empty()) chain.push_back(inline_template_);
+    if (!copied.empty()) chain.push_back(copied);
+    std::string through;
+    for (const std::string& t : chain) through += (through.empty() ? "" : " > ") + t;
+    error(where(path), what + " would pass the " + std::to_string(kMaxLoadObjects) + " objects and " +
+                           std::to_string(kMaxLoadComponents) + " components one scene load may make (" +
+                           std::to_string(b.objects) + " and " + std::to_string(b.components) + " made so far" +
+                           (chain.size() > 1 ? ", through templates " + through : std::string()) +
+                           "); the rest of the load is left out");
+    b.spent = true;
+    return false;
+}
+
 Object* DocumentBuilder::build(const json& j, Object* parent, bool as_template, Object* tree_root, Object* existing,
                                int depth) {
+    if (budget_spent()) return nullptr;
     std::string parent_path = parent ? parent->path() + "/" : "";
     if (!j.is_object()) {
         error(file_, "an object entry under '" + parent_path + "' is not a JSON object");
@@ -95,6 +149,7 @@ Object* DocumentBuilder::build(const json& j, Object* parent, bool as_template, 
         }
         name = n->get<std::string>();
     }
+    if (depth == 0 && as_template && !template_doc_) inline_template_ = name;
     Object* o = make_object(j, name, parent, as_template, existing, parent_path);
     if (!o) return nullptr;
     if (!tree_root) tree_root = o;
@@ -128,6 +183,7 @@ Object* DocumentBuilder::make_object(const json& j, const std::string& name, Obj
             error(file_, "an object under '" + parent_path + "' has no name");
             return nullptr;
         }
+        if (!charge(1, 0, parent_path + name, "")) return nullptr;
         Object& o = w_.new_object(name, parent, as_template);
         built_.push_back(&o);
         return &o;
@@ -138,10 +194,14 @@ Object* DocumentBuilder::make_object(const json& j, const std::string& name, Obj
     }
     const std::string tname = t->get<std::string>();
     Object* src = find_template(w_, tname);
+    if (budget_spent()) return nullptr;  // spent while the template loaded: said there
     if (!src) {
         error(where(parent_path + name), "template: no template '" + tname + "'");
         return nullptr;
     }
+    std::size_t objects = 0, components = 0;
+    count_tree(*src, objects, components);
+    if (!charge(objects, components, parent_path + (name.empty() ? src->name() : name), tname)) return nullptr;
     HandleMap map;
     std::vector<std::pair<Object*, const Object*>> pairs;
     Object& o = w_.copy_tree(*src, parent, map, pairs);
@@ -231,6 +291,7 @@ void DocumentBuilder::build_components(Object& o, const json& list, const std::s
         while (i < comps.size() && &comps[i]->type() != type) ++i;
         if (i < comps.size()) target = comps[i++].get();
         if (!target) {
+            if (!charge(0, 1, path, "")) return;
             target = &w_.new_component(o, *type);
             i = comps.size();  // past the new one: later entries of the type make their own
         }
@@ -363,6 +424,7 @@ bool WorldImpl::valid_name(std::string_view name) const {
 }
 
 int WorldImpl::layer_index(std::string_view name) const {
+    if (name.empty()) return -1;  // a refused name holds a layer's place, and no object goes there
     for (std::size_t i = 0; i < layer_names.size(); ++i)
         if (layer_names[i] == name) return static_cast<int>(i);
     return -1;
@@ -393,16 +455,29 @@ void WorldImpl::load_layers() {
     json j;
     std::string err;
     const std::string lp = data_dir + "/layers.json";
-    if (!read_json(lp, j, err)) return;  // no layers file: one layer
+    std::error_code ec;
+    if (!std::filesystem::exists(lp, ec)) {  // a data folder may do without
+        log.info("no " + lp + ": every object is on the one layer \"Default\"");
+        return;
+    }
+    if (!read_json(lp, j, err)) {
+        log.error(err + "; every object is on the one layer \"Default\"");
+        return;
+    }
     if (!j.is_object() || !j.contains("layers") || !j["layers"].is_array() || j["layers"].empty() ||
         j["layers"].size() > 32) {
-        log.error(lp + ": expected {\"layers\": [1 to 32 names]}");
+        log.error(lp + ": expected {\"layers\": [1 to 32 names]}; every object is on the one layer \"Default\"");
         return;
     }
     layer_names.clear();
     for (const json& s : j["layers"]) {
-        if (!s.is_string()) log.error(lp + ": layers: not a name: " + json_excerpt(s));
-        layer_names.push_back(s.is_string() ? s.get<std::string>() : "");
+        // A layer keeps its place (its physics bit) even when its name is refused.
+        std::string name = s.is_string() ? s.get<std::string>() : "";
+        if (!s.is_string() || name.empty())
+            log.error(lp + ": layers: not a name: " + json_excerpt(s));
+        else if (layer_index(name) >= 0)
+            log.error(lp + ": layers: " + json_excerpt(s) + " is named twice; objects go on the first");
+        layer_names.push_back(std::move(name));
     }
     for (auto& [key, v] : j.items())
         if (key != "layers" && key != "ignore") log.error(lp + ": unknown key '" + key + "'");
@@ -437,6 +512,7 @@ Object* WorldImpl::load_store_template(std::string_view name) {
         return nullptr;
     }
     ensure_build_order();
+    if (load_budget.depth > 0 && load_budget.spent) return nullptr;
     json j;
     std::string err;
     if (!read_json(file, j, err)) {
@@ -444,11 +520,13 @@ Object* WorldImpl::load_store_template(std::string_view name) {
         return nullptr;
     }
     if (j.is_object() && !j.contains("name")) j["name"] = std::string(name);
+    BudgetScope budget(*this);
     templates_loading.emplace_back(name);
     DocumentBuilder b(*this, file, true);
     Object* root = b.build(j, nullptr, true, nullptr);
     templates_loading.pop_back();
-    if (!root) return nullptr;
+    // A template cut short by the budget is not kept: a later load would copy it as whole.
+    if (!root || load_budget.spent) return nullptr;
     store.emplace(std::string(name), root);
     b.finish();
     return root;
@@ -472,6 +550,7 @@ bool WorldImpl::load_scene(const std::string& name) {
         return false;
     }
     clear_scene();
+    BudgetScope budget(*this);
     scene_name = name;
     scene_index = -1;
     for (std::size_t i = 0; i < build_order.size(); ++i)

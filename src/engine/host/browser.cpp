@@ -20,10 +20,23 @@ bool has_display() { return true; }
 std::string default_data_dir() { return "/data"; }
 std::string font_file() { return "/fonts/DejaVuSans.ttf"; }
 
-std::unique_ptr<Settings> open_settings(const std::string& path, Log& log) {
-    return std::make_unique<StorageSettings>(std::make_unique<LocalStorage>(),
-                                             path.empty() ? "emberkeep/settings.json" : path, log);
+namespace {
+// clang-format off
+// Set by the page (web/index.html) when a test opened it: see index.html.
+EM_JS(int, ek_page_is_tested, (), { return Module['ekTesting'] === true ? 1 : 0; });
+// clang-format on
+}  // namespace
+
+std::unique_ptr<Settings> open_settings(const std::string& path, Log& log, std::string& refused) {
+    const std::string key = path.empty() ? "emberkeep/settings.json" : path;
+    if (!own_storage_entry(key)) {
+        refused = "'" + key + "' is not one of the game's own entries of the browser's storage (emberkeep/NAME.json)";
+        return nullptr;
+    }
+    return std::make_unique<StorageSettings>(std::make_unique<LocalStorage>(), key, log);
 }
+
+bool trusts_command_line() { return ek_page_is_tested() != 0; }
 
 bool paces_frames() { return true; }
 

@@ -21,8 +21,13 @@ std::string default_data_dir();
 // The file of the font that draws what the game's pixel font lacks ("" when none).
 std::string font_file();
 // The settings store: the desktop's file (`path`, or the user data directory when
-// empty), the browser's own storage (`path` names the entry).
-std::unique_ptr<Settings> open_settings(const std::string& path, Log& log);
+// empty), the browser's own storage (`path` names the entry). A `path` that is not ours
+// to use (a file that holds something else, another page's entry) gives null and says why
+// in `refused`.
+std::unique_ptr<Settings> open_settings(const std::string& path, Log& log, std::string& refused);
+// Whether the command line is the user's own (the desktop's), or comes from a page's
+// address that any link can write (the browser's, unless a test opened the page).
+bool trusts_command_line();
 // True where the host paces the frames itself (the browser's animation frames): the
 // frame loop then never waits.
 bool paces_frames();

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <limits>
-#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -17,181 +14,42 @@ namespace ek {
 
 using nlohmann::json;
 
-namespace {
-const char* type_name(InputEvent::Type t) {
-    switch (t) {
-    case InputEvent::Type::pointer_down: return "down";
-    case InputEvent::Type::pointer_move: return "move";
-    case InputEvent::Type::pointer_up: return "up";
-    case InputEvent::Type::key_down: return "key_down";
-    case InputEvent::Type::key_up: return "key_up";
-    }
-    return "?";
-}
-}  // namespace
-
-std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt) {
-    json list = json::array();
-    for (const InputEvent& e : events) {
-        json j{{"type", type_name(e.type)}};
-        if (e.type == InputEvent::Type::key_down || e.type == InputEvent::Type::key_up) j["key"] = e.key;
-        else {
-            j["id"] = e.pointer;
-            j["x"] = e.x;
-            j["y"] = e.y;
-        }
-        list.push_back(std::move(j));
-    }
-    json line{{"frame", frame}, {"events", std::move(list)}};
-    if (dt >= 0) line["dt"] = dt;
-    return line.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-namespace {
-
-// The reason a recorded event is malformed, or "" when `out` holds it.
-std::string decode_event(const json& e, InputEvent& out) {
-    if (!e.is_object()) return "an event is not a JSON object: " + json_excerpt(e);
-    auto type = e.find("type");
-    if (type == e.end() || !type->is_string()) return "an event without a \"type\" string: " + json_excerpt(e);
-    const std::string& t = type->get_ref<const std::string&>();
-    if (t == "key_down" || t == "key_up") {
-        auto key = e.find("key");
-        if (key == e.end() || !key->is_string()) return "a key event without a \"key\"";
-        out.type = t == "key_down" ? InputEvent::Type::key_down : InputEvent::Type::key_up;
-        out.key = key->get<std::string>();
-        return {};
-    }
-    if (t == "down" || t == "move" || t == "up") {
-        auto id = e.find("id"), x = e.find("x"), y = e.find("y");
-        if (id == e.end() || x == e.end() || y == e.end()) return "a pointer event needs \"id\", \"x\" and \"y\"";
-        if (!id->is_number_integer() || (id->is_number_unsigned() ? id->get<std::uint64_t>() > InputEvent::max_pointer_id
-                                                                    : id->get<std::int64_t>() < 0 ||
-                                                                          id->get<std::int64_t>() > InputEvent::max_pointer_id))
-            return "id: expected a whole number from 0 to " + std::to_string(InputEvent::max_pointer_id) + ", got " +
-                   json_excerpt(*id);
-        // The recorder writes finite floats only; anything else (null, 1e300) is not one of its lines.
-        for (auto v : {x, y})
-            if (!v->is_number() || !(std::fabs(v->get<double>()) <= std::numeric_limits<float>::max()))
-                return std::string(v == x ? "x" : "y") + ": expected a finite number, got " + json_excerpt(*v);
-        out.type = t == "down" ? InputEvent::Type::pointer_down
-                               : (t == "move" ? InputEvent::Type::pointer_move : InputEvent::Type::pointer_up);
-        out.pointer = id->get<int>();
-        out.x = static_cast<float>(x->get<double>());
-        out.y = static_cast<float>(y->get<double>());
-        return {};
-    }
-    return "unknown event type '" + printable(t) + "'";
-}
-
-}  // namespace
-
-namespace {
-// A frame time as the recorder writes it: finite, from 0 to 1 s.
-bool read_dt(const json& j, float& out) {
-    if (!j.is_number() || !(j.get<double>() >= 0 && j.get<double>() <= 1)) return false;
-    out = j.get<float>();
-    return true;
-}
-}  // namespace
-
-bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
-                       std::string& error, std::optional<float>* dt) {
-    JsonRead read = parse_json(line, "line");
-    if (!read.ok()) {
-        error = read.reason;
-        return false;
-    }
-    const json& j = read.doc;
-    if (!j.is_object()) {
-        error = "not a JSON object";
-        return false;
-    }
-    auto f = j.find("frame");
-    auto ev = j.find("events");
-    if (f == j.end() || !f->is_number_unsigned() || ev == j.end() || !ev->is_array()) {
-        error = "expected {\"frame\": N, \"events\": [...]}";
-        return false;
-    }
-    frame = f->get<std::uint64_t>();
-    if (auto d = j.find("dt"); d != j.end()) {
-        float v = 0;
-        if (!read_dt(*d, v)) {
-            error = "dt: expected a frame time from 0 to 1 s, got " + json_excerpt(*d);
-            return false;
-        }
-        if (dt) *dt = v;
-    }
-    for (const json& e : *ev) {
-        InputEvent out;
-        error = decode_event(e, out);
-        if (!error.empty()) return false;
-        events.push_back(std::move(out));
-    }
-    return true;
-}
-
 InputSystem::~InputSystem() {
     if (record_) std::fclose(record_);
 }
 
-bool InputSystem::finish_recording() {
+bool InputSystem::finish_recording(std::optional<std::uint64_t> last_frame) {
     if (!record_) return true;
+    if (last_frame) {
+        const std::string line = json{{"last_frame", *last_frame}}.dump() + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), record_) != line.size()) record_failed_ = true;
+    }
     if (std::fclose(record_) != 0) record_failed_ = true;
     record_ = nullptr;
     return !record_failed_;
 }
 
-bool InputSystem::load_replay(const std::string& path, std::string& error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {  // a pipe is fine: read it to its end
-        error = printable(path) + ": is a directory";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = printable(path) + ": cannot open";
-        return false;
-    }
-    std::string line;
-    bool first = true;
-    for (int n = 1; std::getline(in, line); ++n) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        auto fail = [&](const std::string& why) {
-            error = printable(path) + ": line " + std::to_string(n) + ": " + why;
-            replay_.clear();
-            replay_dt_.clear();
-            return false;
-        };
-        // The first line may say how the run was made: {"seed": N, "dt": S}.
-        if (first && line.find("\"frame\"") == std::string::npos) {
-            first = false;
-            JsonRead head = parse_json(line, "line");
-            if (!head.ok() || !head.doc.is_object()) return fail(head.ok() ? "not a JSON object" : head.reason);
-            for (auto& [key, v] : head.doc.items()) {
-                float dt = 0;
-                if (key == "seed" && v.is_number_unsigned()) replay_seed_ = v.get<std::uint64_t>();
-                else if (key == "dt" && read_dt(v, dt) && dt > 0) replay_default_dt_ = dt;
-                else return fail("expected {\"seed\": N, \"dt\": S} or a frame line, got " + json_excerpt(head.doc));
-            }
-            continue;
-        }
-        first = false;
-        std::uint64_t frame = 0;
-        std::vector<InputEvent> events;
-        std::optional<float> dt;
-        std::string e;
-        if (!decode_input_line(line, frame, events, e, &dt)) return fail(e);
-        auto& slot = replay_[frame];
-        slot.insert(slot.end(), events.begin(), events.end());
-        if (dt) replay_dt_[frame] = *dt;
-    }
-    return true;
+bool InputSystem::load_replay(const std::string& path, std::string& error, bool wait, std::function<bool()> stop) {
+    replay_.reset();
+    replay_error_.clear();
+    ReplayReader::Source source;
+    if (!open_replay_file(path, std::move(stop), source, error)) return false;
+    replay_ = std::make_unique<ReplayReader>(path, std::move(source));
+    replay_wait_ = wait;
+    if (replay_->start() == ReplayReader::Status::ok) return true;
+    error = replay_->error().empty() ? printable(path) + ": stopped before its first line" : replay_->error();
+    replay_.reset();
+    return false;
 }
 
-std::optional<float> InputSystem::replay_frame_time(std::uint64_t frame) const {
-    if (auto it = replay_dt_.find(frame); it != replay_dt_.end()) return it->second;
-    return replay_default_dt_;
+ReplayReader::Status InputSystem::advance_replay(std::uint64_t frame) {
+    if (!replay_) return replay_error_.empty() ? ReplayReader::Status::ok : ReplayReader::Status::failed;
+    ReplayReader::Status s = replay_->advance(frame, replay_wait_);
+    if (s == ReplayReader::Status::failed) {
+        replay_error_ = replay_->error();
+        replay_.reset();
+    }
+    return s;
 }
 
 bool InputSystem::start_recording(const std::string& path, std::uint64_t seed, float dt, bool every_frame) {
@@ -207,9 +65,12 @@ bool InputSystem::start_recording(const std::string& path, std::uint64_t seed, f
 
 void InputSystem::begin_frame(float unscaled_dt) {
     std::uint64_t frame = w_.clock.frame;
-    if (auto it = replay_.find(frame); it != replay_.end()) {
-        for (InputEvent& e : it->second) input_.pending_.push_back(std::move(e));
-        replay_.erase(it);
+    if (replay_) {
+        // The frame loop has read up to this frame already; a world stepped on its own
+        // (tests) reads here.
+        if (advance_replay(frame) == ReplayReader::Status::failed) w_.log.error(replay_error_);
+        if (replay_)
+            for (InputEvent& e : replay_->take_due()) input_.pending_.push_back(std::move(e));
     }
     if (SDL_WasInit(SDL_INIT_VIDEO)) poll_sdl();
     // Done here, for every source alike, so that a recording holds exactly what the game

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/world_impl.h"
+#include "engine/input/replay_reader.h"
 #include "platform/input.h"
 
 namespace ek {
@@ -29,30 +30,39 @@ public:
     // keeps every event, so a replay goes the same way.
     void set_capture(std::function<bool(const InputEvent&)> capture) { capture_ = std::move(capture); }
 
-    // Replays the events of a recording in the frames they were recorded in.
-    // False with a message naming the file and line on a bad file (or a directory);
-    // nothing is replayed then.
-    bool load_replay(const std::string& path, std::string& error);
-    // What the recording says of its run: the seed, the frame time of a headless run,
-    // and the frame time of each frame of a run in a window (real time).
-    std::optional<std::uint64_t> replay_seed() const { return replay_seed_; }
-    std::optional<float> replay_frame_time(std::uint64_t frame) const;
+    // Replays the events of a recording (a file or a pipe) in the frames they were
+    // recorded in, reading it as the frames come (replay_reader.h). Its first line is read
+    // here. With `wait` a frame waits for its line (a headless run: the same every time);
+    // without, it takes what has come (a window). A wait ends when `stop` says so.
+    // False with a message naming the file and line on a bad first line, or a directory.
+    bool load_replay(const std::string& path, std::string& error, bool wait = true, std::function<bool()> stop = {});
+    // Reads the recording up to `frame`, which begin_frame does too; after `failed`,
+    // replay_error() names the file and line, and nothing more is replayed.
+    ReplayReader::Status advance_replay(std::uint64_t frame);
+    const std::string& replay_error() const { return replay_error_; }
+    // What the recording says of its run: the seed, the frame time of a headless run or
+    // of a frame of a run in a window (real time), and its last frame (once read).
+    std::optional<std::uint64_t> replay_seed() const { return replay_ ? replay_->seed() : std::nullopt; }
+    std::optional<float> replay_frame_time(std::uint64_t frame) const {
+        return replay_ ? replay_->frame_time(frame) : std::nullopt;
+    }
+    std::optional<std::uint64_t> replay_last_frame() const { return replay_ ? replay_->last_frame() : std::nullopt; }
     // Writes a first line with the run's seed and frame time, then each frame's events as
     // a JSON line; with `every_frame` (a run in real time) every frame gets a line with
     // its own frame time. The file is closed with the system.
     bool start_recording(const std::string& path, std::uint64_t seed, float dt, bool every_frame);
-    // Closes the recording; false when any line of it could not be written.
-    bool finish_recording();
+    // Ends the recording with the run's last frame, when given, and closes it; false when
+    // any line of it could not be written.
+    bool finish_recording(std::optional<std::uint64_t> last_frame = std::nullopt);
 
 private:
     void poll_sdl();
     int finger_id(std::int64_t touch, std::int64_t finger, bool make);
     WorldImpl& w_;
     Input input_;
-    std::map<std::uint64_t, std::vector<InputEvent>> replay_;
-    std::map<std::uint64_t, float> replay_dt_;  // frame times recorded in real time
-    std::optional<std::uint64_t> replay_seed_;
-    std::optional<float> replay_default_dt_;
+    std::unique_ptr<ReplayReader> replay_;
+    bool replay_wait_ = true;
+    std::string replay_error_;
     bool record_every_frame_ = false;
     std::FILE* record_ = nullptr;
     bool record_failed_ = false;
@@ -60,11 +70,5 @@ private:
     bool mouse_down_ = false;
     std::function<bool(const InputEvent&)> capture_;
 };
-
-// One recording line: {"frame": N, "events": [...]}, with "dt" when the frame's time is
-// kept (dt < 0: not kept).
-std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt = -1);
-bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
-                       std::string& error, std::optional<float>* dt = nullptr);
 
 }  // namespace ek

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "engine/data/json_read.h"
+#include "platform/float_chars.h"
 
 namespace ek {
 
@@ -29,10 +30,11 @@ constexpr std::string_view kTempSuffix = ".tmp-XXXXXX";
 
 std::string errno_text() { return std::strerror(errno); }
 
-// Reads all of fd into `out`; an empty result means success, else the reason.
+// Reads all of fd into `out`, or just past the reader's limit (which the parse then
+// refuses); an empty result means success, else the reason.
 std::string read_all(int fd, std::string& out) {
     char buf[4096];
-    for (;;) {
+    while (out.size() <= kJsonMaxBytes) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n == 0) return {};
         if (n < 0) {
@@ -41,6 +43,7 @@ std::string read_all(int fd, std::string& out) {
         }
         out.append(buf, static_cast<std::size_t>(n));
     }
+    return {};
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -87,7 +90,10 @@ std::string parse_value(const std::string& key, const json& entry, SettingsTable
 
 std::string parse_settings(std::string_view text, SettingsTable& table) {
     JsonRead read = parse_json(text, "settings");
-    if (!read.ok()) return "is " + read.reason;
+    if (!read.ok()) {  // "is larger than...", "cannot be read...", "is not valid JSON..."
+        const std::string& why = read.reason;
+        return why.rfind("is ", 0) == 0 || why.rfind("cannot ", 0) == 0 ? why : "is " + why;
+    }
     const json& doc = read.doc;
     if (!doc.is_object()) return "is not a JSON object";
     const auto version = doc.find("version");
@@ -103,16 +109,40 @@ std::string parse_settings(std::string_view text, SettingsTable& table) {
     return {};
 }
 
-std::string serialize_settings(const SettingsTable& table) {
-    json values = json::object();
-    for (const auto& [key, value] : table.values()) {
-        if (const int* i = std::get_if<int>(&value))
-            values[key] = json::object({{"int", *i}});
-        else  // float -> double is exact and the double prints in full, so the float reads back bit for bit
-            values[key] = json::object({{"float", std::get<float>(value)}});
+namespace {
+
+// The shortest text that parse_value reads back to the same float (as a double, then
+// a float), with a point or an exponent so that it reads as one: "0.1", "100.0", "1e38".
+std::string float_json(float f) {
+    std::string text = float_text(f);
+    if (auto plus = text.find("e+"); plus != std::string::npos) text.erase(plus + 1, 1);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    const double read = std::strtod(text.c_str(), nullptr);  // as parse_value takes it
+    if (std::fabs(read) <= double{std::numeric_limits<float>::max()}) {
+        const float back = static_cast<float>(read);
+        if (std::memcmp(&back, &f, sizeof f) == 0) return text;
     }
-    const json doc = {{"version", kVersion}, {"values", std::move(values)}};
-    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    // Rounded twice on the way back: the double prints in full, and float -> double is exact.
+    return json(static_cast<double>(f)).dump();
+}
+
+}  // namespace
+
+// Compact, with nothing the reader does not need: a file read in is written back no
+// larger, but for a float whose text was shorter than its own ("1e2" comes back "100.0").
+std::string serialize_settings(const SettingsTable& table) {
+    std::string out = R"({"version":)" + std::to_string(kVersion) + R"(,"values":{)";
+    bool first = true;
+    for (const auto& [key, value] : table.values()) {
+        if (!first) out += ',';
+        first = false;
+        out += json(key).dump(-1, ' ', false, json::error_handler_t::replace);
+        if (const int* i = std::get_if<int>(&value))
+            out += R"(:{"int":)" + std::to_string(*i) + "}";
+        else
+            out += R"(:{"float":)" + float_json(std::get<float>(value)) + "}";
+    }
+    return out + "}}";
 }
 
 namespace {
@@ -141,9 +171,18 @@ bool is_our_temp(std::string_view name, std::string_view base) {
     return true;
 }
 
+// A settings text, whole or broken (cut short, a value out of range), or nothing at all:
+// what a crash, a full disk or a hand edit leaves of ours. A scene, a picture or a build
+// order holds neither key.
+bool looks_like_settings(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos || text.find("\"values\"") != std::string_view::npos ||
+           text.find("\"version\"") != std::string_view::npos;
+}
+
 }  // namespace
 
-FileSettings::FileSettings(std::string path, Log& log) : StoredSettings(log), path_(std::move(path)) {
+FileSettings::FileSettings(std::string path, Log& log, bool ours)
+    : StoredSettings(log), path_(std::move(path)), ours_(ours) {
     remove_stale_temps();
     load();
 }
@@ -175,17 +214,21 @@ void FileSettings::load() {
     }
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return;
-    std::string problem;
+    std::string problem, text;
     if (fd < 0) {
         problem = "cannot be read: " + errno_text();
     } else {
-        std::string text;
         problem = read_all(fd, text);
         ::close(fd);
         if (problem.empty()) problem = parse_settings(text, table_);
     }
     if (problem.empty()) return;
     table_ = SettingsTable{};
+    if (!ours_ && !looks_like_settings(text)) {
+        refusal_ = path_ + " is not a settings file (it " + problem + ") and not ours to move aside; it is left as it is";
+        keep_in_memory_only();
+        return;
+    }
     set_aside(problem);
 }
 
@@ -193,10 +236,17 @@ void FileSettings::set_aside(const std::string& problem) {
     std::string aside = path_ + ".corrupt";
     for (int n = 1; exists(aside); ++n) aside = path_ + ".corrupt." + std::to_string(n);
     std::string line = "settings: " + path_ + " " + problem + "; ";
-    if (::rename(path_.c_str(), aside.c_str()) == 0)
+    if (::rename(path_.c_str(), aside.c_str()) == 0) {
         line += "moved it to " + aside + " and starting empty";
-    else
-        line += "could not move it to " + aside + " (" + errno_text() + "), starting empty";
+    } else if (const std::string why = errno_text(); !exists(path_)) {
+        // Nothing there to keep (a path through a file): writes may work later.
+        line += "could not move it to " + aside + " (" + why + "), starting empty";
+    } else {
+        // Writing now would put an empty table over the only copy.
+        line += "could not move it to " + aside + " (" + why +
+                "): it is left as it is, and the settings are kept in memory only and not saved";
+        keep_in_memory_only();
+    }
     log_.error(std::move(line));
 }
 

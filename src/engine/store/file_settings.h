@@ -22,13 +22,18 @@ class FileSettings final : public StoredSettings {
 public:
     // Loads `path`. A missing file is an empty store; an unreadable or corrupt
     // one is moved aside to <path>.corrupt (or .corrupt.N), logged, and the
-    // store starts empty. A path that is not a regular file (a directory) is
-    // logged and left alone: the store then lives in memory and never writes.
-    // Temporary files that an interrupted write left beside `path` are removed.
-    FileSettings(std::string path, Log& log);
+    // store starts empty (kept in memory only, and logged, when it cannot be moved).
+    // A path that is not a regular file (a directory) is logged and left alone: the
+    // store then lives in memory and never writes. Temporary files that an interrupted
+    // write left beside `path` are removed.
+    // Unless `ours` (the player's own file), a file that holds something other than
+    // settings (a data file named by mistake) is not moved either: refusal() says why
+    // (nothing is logged) and the store lives in memory only.
+    FileSettings(std::string path, Log& log, bool ours = true);
     ~FileSettings() override { flush_quietly(); }
 
     const std::string& path() const { return path_; }
+    const std::string& refusal() const { return refusal_; }
 
     // $XDG_DATA_HOME/emberkeep/settings.json, else ~/.local/share/emberkeep/settings.json,
     // else ./emberkeep-settings.json.
@@ -42,6 +47,8 @@ private:
     void set_aside(const std::string& problem);
 
     std::string path_;
+    bool ours_;
+    std::string refusal_;
 };
 
 }  // namespace ek

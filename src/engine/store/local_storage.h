@@ -9,6 +9,8 @@ public:
     bool get(const std::string& key, std::optional<std::string>& text, std::string& error) override;
     bool put(const std::string& key, const std::string& text, std::string& error) override;
     bool erase(const std::string& key, std::string& error) override;
+    bool copy(const std::string& from, const std::string& to, std::string& error) override;
+    bool keys(const std::string& prefix, std::vector<std::string>& out, std::string& error) override;
 };
 
 }  // namespace ek

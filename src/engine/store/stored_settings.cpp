@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/data/json_read.h"
 #include "engine/store/file_settings.h"
 
 namespace ek {
@@ -21,11 +22,23 @@ void StoredSettings::remove(std::string_view key) { dirty_ |= table_.remove(key)
 
 void StoredSettings::flush() {
     if (!dirty_ || !writable_) return;
+    // What the next start could not read is not written: the medium keeps what it had,
+    // and the next change tries again. Keys alone can tell, without making the text.
+    std::size_t at_least = 0;
+    for (const auto& entry : table_.values()) at_least += entry.first.size() + sizeof R"("":{"int":0},)" - 1;
     std::string text;
-    try {
-        text = serialize_settings(table_);
-    } catch (const std::exception& e) {
-        fail(failure_prefix() + ": " + e.what());
+    if (at_least <= kJsonMaxBytes) {
+        try {
+            text = serialize_settings(table_);
+        } catch (const std::exception& e) {
+            fail(failure_prefix() + ": " + e.what());
+            return;
+        }
+    }
+    if (at_least > kJsonMaxBytes || text.size() > kJsonMaxBytes) {
+        fail(failure_prefix() + ": the settings would take more than the " + std::to_string(kJsonMaxBytes) +
+             " bytes a settings text may hold; what is stored is left as it was");
+        dirty_ = false;
         return;
     }
     if (!write_text(text)) return;

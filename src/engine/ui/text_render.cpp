@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/host/host.h"
+#include "platform/log.h"
 
 namespace ek {
 
@@ -52,7 +54,13 @@ bool TextRenderer::render(const std::string& text, int size, float scale, TextSl
     if (!pixel_tried_ && !pixel_font_file_.empty()) {
         pixel_tried_ = true;
         std::string err;
-        if (!pixel_.load(pixel_font_file_, err)) error_ = err;  // the fallback serves; the caller may log it
+        // A data folder may do without the pixel font; one that is there and bad is an error.
+        std::error_code ec;
+        if (!std::filesystem::exists(pixel_font_file_, ec)) {
+            if (log_) log_->info("no pixel font " + pixel_font_file_ + ": text is drawn in DejaVu Sans");
+        } else if (!pixel_.load(pixel_font_file_, err) && log_) {
+            log_->error(err + "; text is drawn in DejaVu Sans instead");
+        }
     }
     // A line is at most a few screens tall: a file asking for more is held to that.
     const float screen = std::clamp(static_cast<float>(size) * scale, 1.0f, 2048.0f);

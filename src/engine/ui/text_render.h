@@ -12,10 +12,14 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace ek {
 
+class Log;
+
 class TextRenderer {
 public:
-    // `pixel_font`: the pixel font's file, "" for none.
-    TextRenderer(Textures& t, std::string pixel_font) : textures_(t), pixel_font_file_(std::move(pixel_font)) {}
+    // `pixel_font`: the pixel font's file, "" for none; a file that does not load is
+    // said once on `log` (when given), and DejaVu Sans draws everything.
+    TextRenderer(Textures& t, std::string pixel_font, Log* log = nullptr)
+        : textures_(t), pixel_font_file_(std::move(pixel_font)), log_(log) {}
     ~TextRenderer();
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
@@ -30,6 +34,7 @@ private:
     TTF_Font* font(int size);
     Textures& textures_;
     std::string pixel_font_file_;
+    Log* log_;
     PixelFont pixel_;
     bool pixel_tried_ = false;
     std::map<int, TTF_Font*> fonts_;

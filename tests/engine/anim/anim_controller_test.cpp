@@ -380,6 +380,11 @@ TEST(AnimData, OutOfRangeNumbersAreDataErrors) {
     auto state = [](const std::string& fields) {
         return R"({"states": [{"name": "Run", "frames": ["a", "b", "c"], )" + fields + "}]}";
     };
+    auto events = [](int n) {
+        std::string list;
+        for (int i = 0; i < n; ++i) list += std::string(i ? ", " : "") + R"({"time": 0, "sound": "swing"})";
+        return list;
+    };
     struct Case {
         std::string text;
         std::string logged;
@@ -395,6 +400,7 @@ TEST(AnimData, OutOfRangeNumbersAreDataErrors) {
          "transitions[0] (A -> A): exitTime: expected a number from 0 to 1000"},
         {state(R"("frames": )" + std::string(100000, '[')), "nested deeper than 64 levels"},
         {state(R"("frameRate": )" + nested_list(40)), "state 'Run': frameRate: expected a number from 0 to 1000, got [[[["},
+        {state(R"("events": [)" + events(257) + "]"), "state 'Run': events: 257 of them, more than the 256 a state may have"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].logged);

@@ -28,6 +28,9 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
     const Case cases[] = {
         {{"--frames", "ten"}, "--frames: not a whole number of frames: 'ten'"},
         {{"--frames", "-1"}, "--frames: not a whole number of frames: '-1'"},
+        {{"--frames", " -1"}, "--frames: not a whole number of frames: ' -1'"},
+        {{"--seed", " -1"}, "--seed: not a whole number: ' -1'"},
+        {{"--seed", "+1"}, "--seed: not a whole number: '+1'"},
         {{"--dt", "0"}, "--dt: expected seconds per frame in (0, 1], got '0'"},
         {{"--dt"}, "--dt needs a value"},
         {{"--set", "=3"}, "--set: "},
@@ -47,6 +50,27 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     }
     EXPECT_EQ(run("--frames ten"), 2);
+}
+
+// What a link's address may give the browser's game: nothing that stores a value.
+TEST(RunnerTest, AnAddressKeepsOnlyArgumentsThatStoreNothing) {
+    struct Case {
+        std::vector<std::string> args, kept;
+        std::string left_out;
+    };
+    const Case cases[] = {
+        {{"--scene", "Wave", "--seed", "3", "--autoplay", "--mute", "--ads", "skip"},
+         {"--scene", "Wave", "--seed", "3", "--autoplay", "--mute", "--ads", "skip"}, ""},
+        {{"--set", "PlayerHealth=-1e38", "--scene", "Wave"}, {"--scene", "Wave"}, "--set PlayerHealth=-1e38"},
+        {{"--settings", "other/entry", "--dt", "0.02", "--set"}, {"--dt", "0.02"}, "--settings other/entry --set"},
+        {{"--scene", "--set", "X=1"}, {"--scene", "--set"}, "X=1"},  // a value that looks like a flag is a value
+        {{"--bogus", "--frames", "9"}, {"--frames", "9"}, "--bogus"},
+    };
+    for (const Case& c : cases) {
+        std::string left_out = "?";
+        EXPECT_EQ(address_arguments(c.args, left_out), c.kept);
+        EXPECT_EQ(left_out, c.left_out);
+    }
 }
 
 TEST(RunnerTest, SameSeedSameDumpsByteForByte) {
@@ -165,6 +189,7 @@ TEST(RunnerTest, BadPathsAndFailedWritesAreNamedInOneLine) {
     ASSERT_FALSE(dir.empty());
     std::ofstream(dir + "/typeless.jsonl") << R"({"frame": 1, "events": [{"type": 5}]})" << "\n";
     std::ofstream(dir + "/keys.jsonl") << R"({"frame": 1, "events": [{"type": "key_down", "key": "J"}]})" << "\n";
+    std::filesystem::copy_file(EK_SOURCE_DIR "/data/build_order.json", dir + "/build_order.json");
     const std::string base = "--headless --data " EK_SOURCE_DIR "/tests/data --scene Spawns --frames 2 ";
     const std::string settings = "--settings " + dir + "/s.json ";
     struct Case {
@@ -177,6 +202,9 @@ TEST(RunnerTest, BadPathsAndFailedWritesAreNamedInOneLine) {
         {base + "--settings ''", 2, "emberkeep: --settings: empty path"},
         {base + "--dump-events '' " + settings, 2, "emberkeep: --dump-events: empty path"},
         {base + "--settings " + dir, 2, "emberkeep: --settings: " + dir + " is not a regular file"},
+        {base + "--settings " + dir + "/build_order.json", 2,
+         "emberkeep: --settings: " + dir + "/build_order.json is not a settings file (it has no \"version\": 1) and not "
+                                           "ours to move aside; it is left as it is\n"},
         {base + settings + "--input " + dir, 2, "emberkeep: --input: " + dir + ": is a directory"},
         {base + settings + "--input " + dir + "/typeless.jsonl", 2,
          "emberkeep: --input: " + dir + "/typeless.jsonl: line 1: an event without a \"type\" string"},
@@ -198,6 +226,8 @@ TEST(RunnerTest, BadPathsAndFailedWritesAreNamedInOneLine) {
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }
     EXPECT_FALSE(std::filesystem::exists(dir + ".corrupt")) << "the directory given as --settings was not moved";
+    EXPECT_EQ(slurp(dir + "/build_order.json"), slurp(EK_SOURCE_DIR "/data/build_order.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/build_order.json.corrupt"));
     std::filesystem::remove_all(dir);
 }
 

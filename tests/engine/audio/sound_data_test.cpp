@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/sound_bank.h"
 #include "engine/audio/synth.h"
 #include "platform/log.h"
@@ -60,8 +62,11 @@ TEST(Notes, ABadNoteIsNamedByItsPlace) {
 TEST(SoundFile, ErrorsNameTheirPlaceAndLeaveTheRestUsable) {
     const std::string ok = R"("ok": [{"wave": "sine", "from": 440, "seconds": 0.1, "volume": 0.5}])";
     auto sounds = [&](const std::string& bad) { return R"({"sounds": {)" + ok + ", " + bad + "}}"; };
+    // A good layer with `fields` ({"wave": "saw"}) put in or over its own.
     auto layer = [&](const std::string& fields) {
-        return sounds(R"("bad": [{"wave": "square", "from": 440, "seconds": 0.1, "volume": 0.5)" + fields + "}]");
+        auto l = nlohmann::ordered_json::parse(R"({"wave": "square", "from": 440, "seconds": 0.1, "volume": 0.5})");
+        l.update(nlohmann::ordered_json::parse(fields));
+        return sounds(R"("bad": [)" + l.dump() + "]");
     };
     auto tune = [&](const std::string& body) {
         return R"({"sounds": {)" + ok + R"(}, "tunes": {"loop": )" + body + "}}";
@@ -71,13 +76,13 @@ TEST(SoundFile, ErrorsNameTheirPlaceAndLeaveTheRestUsable) {
         std::string logged;
     };
     const std::vector<Case> cases = {
-        {layer(R"(, "wave": "saw")"), "sound 'bad', layers[0]: wave: expected \"square\", \"triangle\", \"sine\" or \"noise\", got \"saw\""},
-        {layer(R"(, "from": 20000)"), "sound 'bad', layers[0]: from: expected a number from 20 to 11025, got 20000"},
-        {layer(R"(, "seconds": 9)"), "sound 'bad', layers[0]: seconds: expected a number from 0.005 to 3, got 9"},
-        {layer(R"(, "attack": 0)"), "sound 'bad', layers[0]: attack: expected a number from 0.001 to 3, got 0"},
-        {layer(R"(, "attack": 0.06, "release": 0.06)"), "sound 'bad', layers[0]: attack 0.06 s and release 0.06 s are longer than the 0.1 s they shape"},
-        {layer(R"(, "volume": "loud")"), "sound 'bad', layers[0]: volume: expected a number from 0 to 1, got \"loud\""},
-        {layer(R"(, "pitch": 1)"), "sound 'bad', layers[0]: unknown key 'pitch'"},
+        {layer(R"({"wave": "saw"})"), "sound 'bad', layers[0]: wave: expected \"square\", \"triangle\", \"sine\" or \"noise\", got \"saw\""},
+        {layer(R"({"from": 20000})"), "sound 'bad', layers[0]: from: expected a number from 20 to 11025, got 20000"},
+        {layer(R"({"seconds": 9})"), "sound 'bad', layers[0]: seconds: expected a number from 0.005 to 3, got 9"},
+        {layer(R"({"attack": 0})"), "sound 'bad', layers[0]: attack: expected a number from 0.001 to 3, got 0"},
+        {layer(R"({"attack": 0.06, "release": 0.06})"), "sound 'bad', layers[0]: attack 0.06 s and release 0.06 s are longer than the 0.1 s they shape"},
+        {layer(R"({"volume": "loud"})"), "sound 'bad', layers[0]: volume: expected a number from 0 to 1, got \"loud\""},
+        {layer(R"({"pitch": 1})"), "sound 'bad', layers[0]: unknown key 'pitch'"},
         {sounds(R"("bad": [{"wave": "sine", "from": 440, "seconds": 0.1, "volume": 0.5, "duty": 0.2}])"),
          "sound 'bad', layers[0]: duty: only a square wave has one"},
         {sounds(R"("bad": [{"wave": "sine", "seconds": 0.1, "volume": 0.5}])"), "sound 'bad', layers[0]: missing \"from\""},
@@ -120,6 +125,14 @@ TEST(SoundFile, ErrorsNameTheirPlaceAndLeaveTheRestUsable) {
         EXPECT_EQ(bank.sound("bad"), -1);
         EXPECT_TRUE(bank.tunes.empty());
     }
+    // The bounds themselves are in range, whatever a float makes of them.
+    Log log;
+    log.set_echo(false);
+    SoundBank bank;
+    EXPECT_TRUE(parse_sound_bank(layer(R"({"attack": 0.001, "release": 0.001, "seconds": 0.005})"), "data/sounds.json",
+                                 bank, log));
+    EXPECT_TRUE(log.recent().empty()) << log.recent().front().text;
+    EXPECT_GE(bank.sound("bad"), 0);
 }
 
 // What the bank makes at start-up is bounded, however the file is written.

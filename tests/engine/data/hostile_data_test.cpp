@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/core/probe.h"
+#include "engine/data/fields.h"
+#include "support/program.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -94,6 +97,12 @@ TEST_F(HostileDataTest, TemplatesAndTheLayersFileToo) {
         {"a template whose name is not a string", "templates/T.json", R"({"name": [1]})", "templates/T.json: "},
         {"layers that are not names", "layers.json", R"({"layers": [1, "Ground"]})", "layers.json: layers: not a name: 1"},
         {"too many layers", "layers.json", "{\"layers\": [" + std::string(33 * 4, ' ') + "]}", "layers.json: expected"},
+        {"a layers file that is not JSON", "layers.json", "{\"layers\": [", "layers.json: not valid JSON"},
+        {"a layer named twice", "layers.json", R"({"layers": ["Default", "Ground", "Ground"]})",
+         "layers.json: layers: \"Ground\" is named twice"},
+        {"a layer without a name", "layers.json", R"({"layers": ["Default", ""]})", "layers.json: layers: not a name: \"\""},
+        {"a key written twice", "templates/T.json", R"({"name": "T", "name": "U"})",
+         "templates/T.json: not valid JSON: the key \"name\" is written twice in the object at /"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,6 +115,77 @@ TEST_F(HostileDataTest, TemplatesAndTheLayersFileToo) {
         EXPECT_TRUE(w.log().contains(dir_ + "/" + c.error)) << (w.log().recent().empty() ? "" : w.log().recent().back().text);
         write("layers.json", R"({"layers": ["Default", "Ground", "Enemy"]})");
     }
+}
+
+// Ten copies of ten copies of ten...: a small file asking for a million objects. The load
+// stops at its budget with one line that names the file, the copy and the templates.
+TEST_F(HostileDataTest, TemplatesCopyingTemplatesStopAtTheLoadsBudget) {
+    struct Case {
+        const char* what;
+        std::function<void()> write_data;
+        std::string error;
+    };
+    auto stored = [&] {
+        write("templates/T0.json", R"({"components": [{"type": "Sprite"}]})");
+        for (int k = 1; k <= 7; ++k) {
+            std::string kids;
+            for (int i = 0; i < 10; ++i) kids += std::string(i ? ", " : "") + R"({"template": "T)" + std::to_string(k - 1) + "\"}";
+            write("templates/T" + std::to_string(k) + ".json", "{\"children\": [" + kids + "]}");
+        }
+        write("scenes/S.json", R"({"objects": [{"name": "Bomb", "template": "T7"}, {"name": "After"}]})");
+    };
+    const Case cases[] = {
+        {"inline templates", [&] { std::filesystem::copy_file(test_data_dir() + "/scenes/Amplified.json", dir_ + "/scenes/S.json",
+                                                              std::filesystem::copy_options::overwrite_existing); },
+         dir_ + "/scenes/S.json: object 'T4/T3': template: the copy of 'T3' (1111 objects, 1000 components) would pass "
+                "the 10000 objects and 50000 components one scene load may make (9012 and 8111 made so far, through "
+                "templates T4 > T3); the rest of the load is left out"},
+        {"stored templates", stored,
+         dir_ + "/templates/T4.json: object 'T4/T3': template: the copy of 'T3' (1111 objects, 1000 components) would "
+                "pass the 10000 objects and 50000 components one scene load may make (9015 and 8111 made so far, through "
+                "templates T7 > T6 > T5 > T4 > T3); the rest of the load is left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write_data();
+        World w;
+        w.log().set_echo(false);
+        w.set_data_dir(dir_);
+        w.load_scene_now("S");
+        std::vector<std::string> errors;
+        for (const LogLine& l : w.log().recent())
+            if (l.level == LogLevel::error) errors.push_back(l.text);
+        EXPECT_EQ(errors, std::vector<std::string>{c.error});
+        EXPECT_LE(w.objects().size(), kMaxLoadObjects);
+        w.step_frame(1.0f / 60);
+        // The next load has a budget of its own.
+        write("scenes/Small.json", R"({"templates": [{"name": "A", "children": [{"name": "B"}]}],
+                                        "objects": [{"name": "One", "template": "A"}]})");
+        EXPECT_TRUE(w.load_scene_now("Small"));
+        EXPECT_TRUE(w.find_path("One/B"));
+    }
+}
+
+// The program itself on the fixture: the budget bounds the memory a load can take.
+TEST(HostileRuns, AScenesCopiesTakeBoundedMemory) {
+    const std::string dir = temp_dir("ek_amplified");
+    ASSERT_FALSE(dir.empty());
+    const std::string args = "--headless --frames 1 --data " + test_data_dir() + " --settings " + dir + "/s.json --scene ";
+    ASSERT_EQ(run_program(args + "First"), 0);
+    const double base = children_peak_mib();
+    ASSERT_EQ(run_program(args + "Amplified"), 0);
+    EXPECT_LT(children_peak_mib(), base + 64) << "MiB at the peak, against " << base << " for a small scene";
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(HostileDataTest, ABadPixelFontIsNamedAndTheTextStillDrawn) {
+    std::filesystem::create_directories(dir_ + "/fonts");
+    write("fonts/pixel.json", "{\"cell\": [5, 7], \"glyphs\": ");
+    write("scenes/S.json", R"({"objects": [{"name": "L", "components": [{"type": "UiRect"}, {"type": "UiText", "text": "Hi"}]}]})");
+    ASSERT_TRUE(world.load_scene_now("S"));
+    frames(2);
+    EXPECT_TRUE(world.log().contains(dir_ + "/fonts/pixel.json: not valid JSON"));
+    EXPECT_TRUE(world.log().contains("text is drawn in DejaVu Sans instead"));
 }
 
 TEST_F(HostileDataTest, AHugeLabelIsRefusedNotDrawn) {

@@ -33,6 +33,13 @@ TEST(JsonRead, ParsesOrNamesTheFault) {
         {"empty", "", "not valid JSON"},
         {"bytes not UTF-8", "[\"\xff\"]", "not valid JSON"},
         {"too large", std::string(kJsonMaxBytes + 1, ' '), "larger than"},
+        {"a NUL after a whole document", std::string("{\"a\": 1}\0junk", 13), "a NUL byte at line 1, column 9"},
+        {"a NUL inside a string", std::string("[\"a\0b\"]", 7), "a NUL byte at line 1, column 4"},
+        {"trailing bytes", R"({"a": 1} x)", "not valid JSON"},
+        {"a key twice", R"({"Health": 40, "Health": 100})", "the key \"Health\" is written twice in the object at /"},
+        {"a key twice deeper down", R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "T", "x": 1, "x": 2}]}]})",
+         "the key \"x\" is written twice in the object at /objects/1/components/0"},
+        {"the same key in two objects", R"([{"a": 1}, {"a": 2, "b": {"a": 3}}])", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

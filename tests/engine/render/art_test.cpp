@@ -117,6 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Files that ask for more pixels than the art may use are refused frame by frame, before
 // the pixels are made: these would take a gigabyte if they were drawn first.
+// Within every size limit, a forest of thin trees drawn over each other asks for far more
+// writes than the picture has pixels: refused, naming the file and the frame.
+TEST_F(ArtTest, APictureThatTakesTooMuchPaintingIsRefused) {
+    ArtReport rep = load_art_text(world, "forest", R"({"frames": {
+        "thick": {"generator": {"kind": "trees", "width": 512, "height": 512, "spacing": 4, "tree_height": 1}},
+        "thin": {"generator": {"kind": "trees", "width": 512, "height": 512}}}})");
+    EXPECT_EQ(rep.errors, 1);
+    EXPECT_EQ(rep.sprites, 1);
+    EXPECT_TRUE(logged("art forest.json: frame 'thick': generator: painting it takes more than 2162688 pixel writes (8 for each "
+                       "of its 512 x 512 pixels): fewer or smaller shapes"))
+        << log_text();
+    EXPECT_NE(textures(world).sprite("forest/thin"), nullptr);
+}
+
 TEST_F(ArtTest, FramesPastThePixelLimitAreRefusedUnmade) {
     std::string dir = ::testing::TempDir() + "ek_art_XXXXXX";
     ASSERT_NE(::mkdtemp(dir.data()), nullptr);

@@ -255,6 +255,9 @@ TEST_F(SettingsFileTest, CorruptFileIsSetAsideAndLogged) {
         {"int past a double", R"({"version": 1, "values": {"A": {"int": -1e400}}})", "number overflow"},
         {"nested 100000 deep", R"({"version": 1, "values": {"a": )" + std::string(100000, '['), "nested deeper"},
         {"bytes not UTF-8", "{\"version\": 1, \"values\": {\"\xff\xfe\": {\"int\": 1}}}", "\\xFF"},
+        {"a key twice", R"({"version": 1, "values": {"Health": {"int": 40}, "Health": {"int": 100}}})",
+         "the key \"Health\" is written twice in the object at /values"},
+        {"past the size limit", std::string(kJsonMaxBytes + 1, ' '), "settings.json is larger than 16777216 bytes;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +304,91 @@ TEST_F(SettingsFileTest, PathThatIsNotARegularFileIsRefusedAndLeftAlone) {
     log_.clear();
     FileSettings dev("/dev/null", log_);
     EXPECT_TRUE(logged_error("/dev/null is not a regular file"));
+}
+
+// A file that could not be moved aside is the only copy: it is never written over.
+TEST_F(SettingsFileTest, ACorruptFileThatCannotBeMovedAsideIsKept) {
+    const std::string path = (dir_ / std::string(250, 's')).string();  // ".corrupt" makes a name too long
+    write_file(path, "{\"version\": 1, \"values\": {");
+    {
+        FileSettings s(path, log_);
+        EXPECT_TRUE(logged_error("could not move it to " + path + ".corrupt (" + std::strerror(ENAMETOOLONG) +
+                                 "): it is left as it is, and the settings are kept in memory only and not saved"));
+        s.set_int("HighScore", 5);
+        s.flush();
+        EXPECT_EQ(s.get_int("HighScore", 0), 5);
+        EXPECT_EQ(s.writes(), 0u);
+    }
+    EXPECT_EQ(read_file(path), "{\"version\": 1, \"values\": {");
+}
+
+// Written compactly: a valid file read in and written back is no larger than it was, so
+// it is never past the reader's limit; a table that would be past it is not written.
+TEST_F(SettingsFileTest, WhatIsWrittenTheNextStartCanRead) {
+    std::string compact = R"({"version":1,"values":{)";
+    for (int i = 0; i < 20000; ++i)
+        compact += (i ? "," : "") + std::string("\"k") + std::to_string(i) + (i % 2 ? "\":{\"int\":-7}" : "\":{\"float\":0.1}");
+    compact += "}}";
+    write_file(path_, compact);
+    {
+        FileSettings s(path_, log_);
+        s.set_int("k1", 8);  // a change, so that it is written
+    }
+    const std::string written = read_file(path_);
+    EXPECT_LE(written.size(), compact.size());
+    SettingsTable table;
+    EXPECT_EQ(parse_settings(written, table), "");
+    EXPECT_EQ(table.values().size(), 20000u);
+
+    // 17 keys of a MiB each: more than a settings text may hold.
+    {
+        FileSettings s(path_, log_);
+        for (int i = 0; i < 17; ++i) s.set_int(std::string(1 << 20, static_cast<char>('a' + i)), i);
+        for (int frame = 0; frame < 3; ++frame) s.flush();
+        s.set_int("k1", 9);
+        s.flush();
+        EXPECT_EQ(s.writes(), 0u);
+    }
+    EXPECT_EQ(log_.count_containing("settings: cannot write " + path_ +
+                                    ": the settings would take more than the 16777216 bytes a settings text may hold; "
+                                    "what is stored is left as it was"),
+              1u);
+    EXPECT_EQ(read_file(path_), written) << "the file keeps what it had";
+}
+
+// A file named on the command line (not the player's own) is moved aside only when it
+// holds settings, broken or not; anything else is left alone and refused.
+TEST_F(SettingsFileTest, AFileThatIsNotOursIsRefusedNotMoved) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"a build order", R"({"scenes": ["Mainmenu", "Wave"]})", false},
+        {"a picture", "\x89PNG\r\n\x1a\n", false},
+        {"settings cut short", R"({"version": 1, "values": {"a": {"int)", true},
+        {"settings with a value out of range", R"({"values": {"a": {"int": 1e10}}, "version": 1})", true},
+        {"nothing at all", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path_ + ".corrupt");
+        write_file(path_, c.text);
+        log_.clear();
+        FileSettings s(path_, log_, false);
+        EXPECT_EQ(fs::exists(path_ + ".corrupt"), c.moved);
+        if (c.moved) {
+            EXPECT_EQ(s.refusal(), "");
+            continue;
+        }
+        EXPECT_EQ(s.refusal().rfind(path_ + " is not a settings file (it ", 0), 0u) << s.refusal();
+        EXPECT_NE(s.refusal().find(") and not ours to move aside; it is left as it is"), std::string::npos);
+        EXPECT_TRUE(log_.recent().empty());
+        s.set_int("x", 1);
+        s.flush();
+        EXPECT_EQ(read_file(path_), c.text);
+    }
 }
 
 TEST_F(SettingsFileTest, StaleTemporaryFilesOfOursAreRemovedAtStart) {

@@ -9,6 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/store/file_settings.h"
 #include "platform/log.h"
@@ -16,12 +19,23 @@
 namespace ek {
 namespace {
 
-// localStorage as the settings see it; it can be made to refuse, as a full or switched-off one does.
+// localStorage as the settings see it, with a quota as a browser has one (counted in
+// bytes of keys and texts); it can be made to refuse, as a full or switched-off one does.
 struct FakeStorage {
     std::map<std::string, std::string> items;
+    std::size_t quota = std::size_t(-1);
     int puts = 0;
     bool refuse_puts = false;
     bool refuse_gets = false;
+    std::size_t used() const {
+        std::size_t n = 0;
+        for (const auto& [k, v] : items) n += k.size() + v.size();
+        return n;
+    }
+    bool fits(const std::string& key, const std::string& text) const {
+        auto it = items.find(key);
+        return used() - (it == items.end() ? 0 : key.size() + it->second.size()) + key.size() + text.size() <= quota;
+    }
 };
 
 class FakeStore final : public TextStore {
@@ -34,13 +48,25 @@ public:
         return true;
     }
     bool put(const std::string& key, const std::string& text, std::string& error) override {
-        if (s_.refuse_puts) return (error = "QuotaExceededError", false);
+        if (s_.refuse_puts || !s_.fits(key, text)) return (error = "QuotaExceededError", false);
         ++s_.puts;
         s_.items[key] = text;
         return true;
     }
     bool erase(const std::string& key, std::string&) override {
         s_.items.erase(key);
+        return true;
+    }
+    bool copy(const std::string& from, const std::string& to, std::string& error) override {
+        auto it = s_.items.find(from);
+        if (it == s_.items.end()) return (error = "nothing is stored there", false);
+        const std::string text = it->second;
+        return put(to, text, error);
+    }
+    bool keys(const std::string& prefix, std::vector<std::string>& out, std::string&) override {
+        out.clear();
+        for (const auto& [k, v] : s_.items)
+            if (k.rfind(prefix, 0) == 0) out.push_back(k);
         return true;
     }
 
@@ -130,6 +156,98 @@ TEST_F(StorageSettingsTest, ACorruptStoredTextIsSetAsideAndTheStoreStartsEmpty) 
         EXPECT_EQ(storage_.items.at(std::string(kKey) + ".corrupt.1"), text);
         EXPECT_EQ(storage_.items.at(std::string(kKey) + ".corrupt"), "an older one");
     }
+}
+
+// Texts the file's reader refuses in the browser too: a NUL (a C string would stop there)
+// or bytes after the document. Each is kept aside as it was, byte for byte.
+TEST_F(StorageSettingsTest, ATextWithANulOrTrailingBytesIsCorrupt) {
+    const std::string good = R"({"version": 1, "values": {"HighScore": {"int": 4}}})";
+    for (const std::string& text : {good + std::string("\0junk", 5), good + " {}", std::string("\0", 1) + good}) {
+        storage_ = {};
+        log_.clear();
+        storage_.items[kKey] = text;
+        auto s = open();
+        EXPECT_FALSE(s->has("HighScore"));
+        EXPECT_EQ(errors(), 1u);
+        EXPECT_EQ(storage_.items.at(std::string(kKey) + ".corrupt"), text);
+    }
+}
+
+// A corrupt text the store has no room to copy is the only copy: it stays, and the game
+// runs on settings in memory until it is closed.
+TEST_F(StorageSettingsTest, ACorruptTextThatCannotBeCopiedIsKeptAndNothingIsWritten) {
+    const std::string corrupt = "{\"version\": 1, \"values\": {" + std::string(3000, 'x');
+    storage_.items[kKey] = corrupt;
+    storage_.quota = storage_.used() + 1000;  // room for a small table, not for a copy
+    {
+        auto s = open();
+        s->set_int("HighScore", 3);
+        s->flush();
+        EXPECT_EQ(s->get_int("HighScore", 0), 3);
+        EXPECT_EQ(s->writes(), 0u);
+    }
+    EXPECT_EQ(storage_.items.at(kKey), corrupt);
+    EXPECT_EQ(storage_.items.size(), 1u);
+    EXPECT_EQ(errors(), 1u);
+    EXPECT_TRUE(log_.contains("could not keep a copy as emberkeep/settings.json.corrupt (QuotaExceededError): it is left "
+                              "as it is, and the settings are kept in memory only until the game is closed"));
+}
+
+// Only the newest copies are kept, so that old ones cannot fill the store; other entries
+// are not touched.
+TEST_F(StorageSettingsTest, OnlyTheLastFewCorruptCopiesAreKept) {
+    const std::string k = kKey;
+    for (const std::string& old : {k + ".corrupt", k + ".corrupt.1", k + ".corrupt.2", k + ".corrupt.7"}) storage_.items[old] = old;
+    storage_.items[k + ".corrupt.x"] = "not one of the copies";
+    storage_.items["other/page"] = "someone else's";
+    storage_.items[k] = "{";
+    open();
+    std::vector<std::string> left;
+    for (const auto& [key, text] : storage_.items) left.push_back(key);
+    EXPECT_EQ(left, (std::vector<std::string>{k + ".corrupt.2", k + ".corrupt.7", k + ".corrupt.8", k + ".corrupt.x",
+                                               "other/page"}));
+    EXPECT_EQ(storage_.items.at(k + ".corrupt.8"), "{");
+    EXPECT_TRUE(log_.contains("kept it as " + k + ".corrupt.8 and starting empty"));
+}
+
+// Two tabs of the game: each one's changes survive the other's writes, key by key; where
+// both changed one key, the later write has it.
+TEST_F(StorageSettingsTest, TwoTabsMergeTheirChangesKeyByKey) {
+    storage_.items[kKey] = R"({"version": 1, "values": {"HighScore": {"int": 1}, "Gone": {"int": 1}}})";
+    Log other_log;
+    other_log.set_echo(false);
+    auto a = open();
+    auto b = std::make_unique<StorageSettings>(std::make_unique<FakeStore>(storage_), kKey, other_log);
+    a->set_int("HighScore", 5);
+    a->remove("Gone");
+    a->flush();
+    b->set_float("SoundVolume", 0.5f);
+    b->set_int("HighScore", 7);
+    b->flush();
+    a->set_int("Coins", 2);
+    a->flush();
+    SettingsTable stored;
+    ASSERT_EQ(parse_settings(storage_.items.at(kKey), stored), "");
+    EXPECT_EQ(stored.to_json(), nlohmann::json::parse(R"({"Coins": 2, "HighScore": 7, "SoundVolume": 0.5})"));
+    EXPECT_EQ(a->get_int("HighScore", 0), 7) << "a tab takes the other's values when it writes";
+    EXPECT_EQ(other_log.count_containing("was changed by another page of the game"), 1u);
+    EXPECT_EQ(errors(), 0u);
+
+    // Something that is not the game wrote there meanwhile: kept aside, then overwritten.
+    storage_.items[kKey] = "not settings";
+    b->set_int("HighScore", 8);
+    b->flush();
+    EXPECT_EQ(storage_.items.at(std::string(kKey) + ".corrupt"), "not settings");
+    ASSERT_EQ(parse_settings(storage_.items.at(kKey), stored), "");
+    EXPECT_EQ(stored.get_int("HighScore", 0), 8);
+}
+
+TEST(StorageEntries, OnlyTheGamesOwnEntriesHoldSettings) {
+    for (const char* own : {"emberkeep/settings.json", "emberkeep/same-game.json", "emberkeep/A_1.json"})
+        EXPECT_TRUE(own_storage_entry(own)) << own;
+    for (const char* other : {"other/entry", "emberkeep/settings.json.corrupt", "emberkeep/.json", "emberkeep/a/b.json",
+                              "emberkeep/settings.json.corrupt.1", "Emberkeep/settings.json", "emberkeep/a b.json", ""})
+        EXPECT_FALSE(own_storage_entry(other)) << other;
 }
 
 TEST_F(StorageSettingsTest, ARefusedWriteIsLoggedOnceAndRetried) {

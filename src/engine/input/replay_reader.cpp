@@ -1,0 +1,328 @@
+#include "engine/input/replay_reader.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/data/json_read.h"
+
+namespace ek {
+
+using nlohmann::json;
+
+namespace {
+
+const char* type_name(InputEvent::Type t) {
+    switch (t) {
+    case InputEvent::Type::pointer_down: return "down";
+    case InputEvent::Type::pointer_move: return "move";
+    case InputEvent::Type::pointer_up: return "up";
+    case InputEvent::Type::key_down: return "key_down";
+    case InputEvent::Type::key_up: return "key_up";
+    }
+    return "?";
+}
+
+// The first key of `j` not in `keys`, or "".
+std::string unknown_key(const json& j, std::initializer_list<const char*> keys) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; })) return it.key();
+    return {};
+}
+
+// The reason a recorded event is malformed, or "" when `out` holds it.
+std::string decode_event(const json& e, InputEvent& out) {
+    if (!e.is_object()) return "an event is not a JSON object: " + json_excerpt(e);
+    auto type = e.find("type");
+    if (type == e.end() || !type->is_string()) return "an event without a \"type\" string: " + json_excerpt(e);
+    const std::string& t = type->get_ref<const std::string&>();
+    if (t == "key_down" || t == "key_up") {
+        auto key = e.find("key");
+        if (key == e.end() || !key->is_string()) return "a key event without a \"key\"";
+        if (std::string k = unknown_key(e, {"type", "key"}); !k.empty())
+            return "a key event with an unknown key '" + printable(k) + "'";
+        out.type = t == "key_down" ? InputEvent::Type::key_down : InputEvent::Type::key_up;
+        out.key = key->get<std::string>();
+        return {};
+    }
+    if (t == "down" || t == "move" || t == "up") {
+        auto id = e.find("id"), x = e.find("x"), y = e.find("y");
+        if (id == e.end() || x == e.end() || y == e.end()) return "a pointer event needs \"id\", \"x\" and \"y\"";
+        if (std::string k = unknown_key(e, {"type", "id", "x", "y"}); !k.empty())
+            return "a pointer event with an unknown key '" + printable(k) + "'";
+        if (!id->is_number_integer() || (id->is_number_unsigned() ? id->get<std::uint64_t>() > InputEvent::max_pointer_id
+                                                                    : id->get<std::int64_t>() < 0 ||
+                                                                          id->get<std::int64_t>() > InputEvent::max_pointer_id))
+            return "id: expected a whole number from 0 to " + std::to_string(InputEvent::max_pointer_id) + ", got " +
+                   json_excerpt(*id);
+        // The recorder writes finite floats only; anything else (null, 1e300) is not one of its lines.
+        for (auto v : {x, y})
+            if (!v->is_number() || !(std::fabs(v->get<double>()) <= std::numeric_limits<float>::max()))
+                return std::string(v == x ? "x" : "y") + ": expected a finite number, got " + json_excerpt(*v);
+        out.type = t == "down" ? InputEvent::Type::pointer_down
+                               : (t == "move" ? InputEvent::Type::pointer_move : InputEvent::Type::pointer_up);
+        out.pointer = id->get<int>();
+        out.x = static_cast<float>(x->get<double>());
+        out.y = static_cast<float>(y->get<double>());
+        return {};
+    }
+    return "unknown event type '" + printable(t) + "'";
+}
+
+// A frame time as the recorder writes it: finite, from 0 to 1 s.
+bool read_dt(const json& j, float& out) {
+    if (!j.is_number() || !(j.get<double>() >= 0 && j.get<double>() <= 1)) return false;
+    out = j.get<float>();
+    return true;
+}
+
+// A frame's line, parsed already; "" when it reads.
+std::string decode_frame(const json& j, std::uint64_t& frame, std::vector<InputEvent>& events, std::optional<float>* dt) {
+    if (!j.is_object()) return "not a JSON object";
+    auto f = j.find("frame");
+    auto ev = j.find("events");
+    if (f == j.end() || !f->is_number_unsigned() || ev == j.end() || !ev->is_array())
+        return "expected {\"frame\": N, \"events\": [...]}";
+    if (std::string k = unknown_key(j, {"frame", "events", "dt"}); !k.empty())
+        return "unknown key '" + printable(k) + "' in a frame's line";
+    frame = f->get<std::uint64_t>();
+    if (auto d = j.find("dt"); d != j.end()) {
+        float v = 0;
+        if (!read_dt(*d, v)) return "dt: expected a frame time from 0 to 1 s, got " + json_excerpt(*d);
+        if (dt) *dt = v;
+    }
+    for (const json& e : *ev) {
+        InputEvent out;
+        std::string why = decode_event(e, out);
+        if (!why.empty()) return why;
+        events.push_back(std::move(out));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt) {
+    json list = json::array();
+    for (const InputEvent& e : events) {
+        json j{{"type", type_name(e.type)}};
+        if (e.type == InputEvent::Type::key_down || e.type == InputEvent::Type::key_up) j["key"] = e.key;
+        else {
+            j["id"] = e.pointer;
+            j["x"] = e.x;
+            j["y"] = e.y;
+        }
+        list.push_back(std::move(j));
+    }
+    json line{{"frame", frame}, {"events", std::move(list)}};
+    if (dt >= 0) line["dt"] = dt;
+    return line.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
+                       std::string& error, std::optional<float>* dt) {
+    JsonRead read = parse_json(line, "line");
+    error = read.ok() ? decode_frame(read.doc, frame, events, dt) : read.reason;
+    return error.empty();
+}
+
+// --- the reader ---
+
+ReplayReader::Status ReplayReader::fail(const std::string& why) {
+    error_ = printable(name_) + ": line " + std::to_string(line_no_) + ": " + why;
+    ended_ = true;
+    next_.reset();
+    return Status::failed;
+}
+
+ReplayReader::Got ReplayReader::next_line(bool wait, std::string& line) {
+    for (;;) {
+        if (std::size_t nl = buffer_.find('\n', scanned_); nl != std::string::npos) {
+            line.assign(buffer_, 0, nl);
+            buffer_.erase(0, nl + 1);
+            scanned_ = 0;
+            ++line_no_;
+            return Got::line;
+        }
+        scanned_ = buffer_.size();
+        if (buffer_.size() > kMaxLineBytes) {
+            ++line_no_;
+            fail("longer than " + std::to_string(kMaxLineBytes) + " bytes");
+            return Got::failed;
+        }
+        if (source_done_) {
+            if (buffer_.empty()) return Got::end;
+            line = std::move(buffer_);  // a last line without its line end
+            buffer_.clear();
+            scanned_ = 0;
+            ++line_no_;
+            return Got::line;
+        }
+        char chunk[65536];
+        Chunk c = source_(chunk, sizeof chunk, wait);
+        switch (c.kind) {
+        case Chunk::Kind::bytes:
+            buffer_.append(chunk, c.count);
+            bytes_read_ += c.count;
+            break;
+        case Chunk::Kind::end: source_done_ = true; break;
+        case Chunk::Kind::nothing: return Got::nothing;
+        case Chunk::Kind::stopped: return Got::stopped;
+        case Chunk::Kind::failed:
+            ++line_no_;
+            fail("cannot be read: " + c.error);
+            return Got::failed;
+        }
+    }
+}
+
+void ReplayReader::make_due(FrameLine& f, std::uint64_t frame) {
+    if (due_.empty()) due_ = std::move(f.events);
+    else due_.insert(due_.end(), std::make_move_iterator(f.events.begin()), std::make_move_iterator(f.events.end()));
+    if (f.frame == frame) {
+        due_frame_ = frame;
+        due_dt_ = f.dt;
+    }
+}
+
+ReplayReader::Status ReplayReader::take_line(const std::string& line, bool first) {
+    JsonRead read = parse_json(line, "line");
+    if (!read.ok()) return fail(read.reason);
+    const json& j = read.doc;
+    if (!j.is_object()) return fail("not a JSON object");
+    if (j.contains("frame")) {
+        FrameLine f;
+        std::string why = decode_frame(j, f.frame, f.events, &f.dt);
+        if (!why.empty()) return fail(why);
+        if (f.frame == 0) return fail("frame 0: frames count from 1");
+        if (f.frame <= read_up_to_)
+            return fail("frame " + std::to_string(f.frame) + " after frame " + std::to_string(read_up_to_) +
+                        ": each frame once, in order");
+        read_up_to_ = f.frame;
+        next_ = std::move(f);
+        return Status::ok;
+    }
+    if (auto last = j.find("last_frame"); last != j.end()) {
+        if (j.size() != 1 || !last->is_number_unsigned() || last->get<std::uint64_t>() < read_up_to_)
+            return fail("expected {\"last_frame\": N}, N from the last frame's line on, got " + json_excerpt(j));
+        last_frame_ = last->get<std::uint64_t>();
+        ended_ = true;
+        return Status::ok;
+    }
+    // The first line may say how the run was made.
+    if (first) {
+        for (auto& [key, v] : j.items()) {
+            float dt = 0;
+            if (key == "seed" && v.is_number_unsigned()) seed_ = v.get<std::uint64_t>();
+            else if (key == "dt" && read_dt(v, dt) && dt > 0) run_dt_ = dt;
+            else return fail("expected {\"seed\": N, \"dt\": S} or a frame's line, got " + json_excerpt(j));
+        }
+        return Status::ok;
+    }
+    return fail("expected a frame's line or {\"last_frame\": N}, got " + json_excerpt(j));
+}
+
+ReplayReader::Status ReplayReader::start() {
+    if (started_) return Status::ok;
+    started_ = true;
+    std::string line;
+    for (;;) {
+        switch (next_line(true, line)) {
+        case Got::line:
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            return take_line(line, true);
+        case Got::end: ended_ = true; return Status::ok;
+        case Got::nothing: continue;  // not when waiting
+        case Got::failed: return Status::failed;
+        case Got::stopped: return Status::stopped;
+        }
+    }
+}
+
+ReplayReader::Status ReplayReader::advance(std::uint64_t frame, bool wait) {
+    if (!error_.empty()) return Status::failed;
+    if (Status s = start(); s != Status::ok) return s;
+    std::string line;
+    for (;;) {
+        if (next_ && next_->frame <= frame) {
+            make_due(*next_, frame);
+            next_.reset();
+        }
+        if (next_ || ended_ || read_up_to_ >= frame) return Status::ok;
+        switch (next_line(wait, line)) {
+        case Got::line:
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            if (Status s = take_line(line, false); s != Status::ok) return s;
+            continue;
+        case Got::end: ended_ = true; return Status::ok;
+        case Got::nothing: return Status::ok;
+        case Got::failed: return Status::failed;
+        case Got::stopped: return Status::stopped;
+        }
+    }
+}
+
+std::vector<InputEvent> ReplayReader::take_due() {
+    std::vector<InputEvent> out;
+    out.swap(due_);
+    return out;
+}
+
+std::optional<float> ReplayReader::frame_time(std::uint64_t frame) const {
+    if (due_frame_ == frame && due_dt_) return due_dt_;
+    return run_dt_;
+}
+
+// --- files and pipes ---
+
+bool open_replay_file(const std::string& path, std::function<bool()> stop, ReplayReader::Source& out,
+                      std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = printable(path) + ": is a directory";
+        return false;
+    }
+    // Not blocking, so that opening a pipe no one writes to yet returns; reads wait in poll.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = printable(path) + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    auto owned = std::shared_ptr<int>(new int(fd), [](int* p) {
+        ::close(*p);
+        delete p;
+    });
+    out = [owned, stop = std::move(stop)](char* buf, std::size_t n, bool wait) {
+        using Kind = ReplayReader::Chunk::Kind;
+        for (;;) {
+            pollfd p{*owned, POLLIN, 0};
+            const int ready = ::poll(&p, 1, wait ? 200 : 0);
+            if (ready < 0 && errno != EINTR) return ReplayReader::Chunk{Kind::failed, 0, std::strerror(errno)};
+            if (ready <= 0) {
+                if (!wait) return ReplayReader::Chunk{Kind::nothing, 0, {}};
+                if (stop && stop()) return ReplayReader::Chunk{Kind::stopped, 0, {}};
+                continue;
+            }
+            const ssize_t got = ::read(*owned, buf, n);
+            if (got > 0) return ReplayReader::Chunk{Kind::bytes, static_cast<std::size_t>(got), {}};
+            if (got == 0) return ReplayReader::Chunk{Kind::end, 0, {}};
+            if (errno == EAGAIN || errno == EINTR) {
+                if (!wait) return ReplayReader::Chunk{Kind::nothing, 0, {}};
+                continue;
+            }
+            return ReplayReader::Chunk{Kind::failed, 0, std::strerror(errno)};
+        }
+    };
+    return true;
+}
+
+}  // namespace ek

@@ -1,0 +1,105 @@
+#pragma once
+// A recording read as the frames need it, a line at a time: a long one takes no more
+// memory than a short one, and a pipe that stays open drives the game as its lines come.
+//
+//   {"seed": S, "dt": D}                            the first line, if any: how the run was made
+//   {"frame": N, "events": [...](, "dt": S)}        frames from 1, each at most once, in order
+//   {"last_frame": N}                               the last line, if any: the run ended after N
+//
+// Blank lines are skipped (and counted in the line numbers of errors).
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+
+namespace ek {
+
+class ReplayReader {
+public:
+    // A line is refused past this, so that a stream with no line ends (/dev/zero) fails
+    // at once instead of filling memory.
+    static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+
+    // What a read from the stream gave: bytes (count > 0), its end, nothing yet (only when
+    // not waiting), a fault (`error` set) or a stop asked for while waiting (a signal).
+    struct Chunk {
+        enum class Kind { bytes, end, nothing, failed, stopped } kind = Kind::end;
+        std::size_t count = 0;
+        std::string error;
+    };
+    // Reads up to `n` bytes into `buf`; when `wait`, until something comes.
+    using Source = std::function<Chunk(char* buf, std::size_t n, bool wait)>;
+
+    enum class Status { ok, failed, stopped };
+
+    // `name` names the stream in errors (the file's path).
+    ReplayReader(std::string name, Source source) : name_(std::move(name)), source_(std::move(source)) {}
+
+    // Reads up to the first line, waiting for it: the run's own line, or the first frame's.
+    Status start();
+    // Reads lines until the one of `frame` or a later one is in, or the recording's end;
+    // without `wait`, only what has already come. Lines of frames up to `frame` become
+    // due: take_due() hands their events over (a late line's too, in order).
+    Status advance(std::uint64_t frame, bool wait);
+    std::vector<InputEvent> take_due();
+    // The frame time recorded for `frame` (a run in real time), else the run's own.
+    std::optional<float> frame_time(std::uint64_t frame) const;
+
+    std::optional<std::uint64_t> seed() const { return seed_; }
+    std::optional<std::uint64_t> last_frame() const { return last_frame_; }
+    bool ended() const { return ended_; }
+    std::uint64_t bytes_read() const { return bytes_read_; }  // from the stream, so far
+    // "FILE: line N: why", after a failed status.
+    const std::string& error() const { return error_; }
+
+private:
+    struct FrameLine {
+        std::uint64_t frame = 0;
+        std::vector<InputEvent> events;
+        std::optional<float> dt;
+    };
+    enum class Got { line, end, nothing, failed, stopped };
+    Got next_line(bool wait, std::string& line);
+    Status fail(const std::string& why);
+    // Reads one line into its place: the run's line, a frame's (next_), or the last one.
+    Status take_line(const std::string& line, bool first);
+    void make_due(FrameLine& f, std::uint64_t frame);
+
+    std::string name_;
+    Source source_;
+    std::string buffer_;      // bytes read past the last whole line
+    std::size_t scanned_ = 0;  // of buffer_, known to hold no line end
+    bool source_done_ = false;
+    std::uint64_t bytes_read_ = 0;
+    std::uint64_t line_no_ = 0;
+    bool started_ = false;
+    bool ended_ = false;
+    std::string error_;
+
+    std::optional<std::uint64_t> seed_;
+    std::optional<float> run_dt_;
+    std::optional<std::uint64_t> last_frame_;
+    std::optional<FrameLine> next_;  // read, for a frame still to come
+    std::uint64_t read_up_to_ = 0;   // the last frame whose line was read
+    std::vector<InputEvent> due_;
+    std::uint64_t due_frame_ = 0;
+    std::optional<float> due_dt_;
+};
+
+// One recording line: {"frame": N, "events": [...]}, with "dt" when the frame's time is
+// kept (dt < 0: not kept).
+std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt = -1);
+// Reads a frame's line alone (no order, no frame 0 check): false with the reason in `error`.
+bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
+                       std::string& error, std::optional<float>* dt = nullptr);
+
+// A Source over a file or a pipe (never a directory). A wait is given up when `stop`
+// says so (checked a few times a second). False, with `error` set, when it cannot open.
+bool open_replay_file(const std::string& path, std::function<bool()> stop, ReplayReader::Source& out,
+                      std::string& error);
+
+}  // namespace ek
