@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads.h"
+#include "platform/ad_service.h"
 #include "platform/behaviour.h"
 #include "platform/ui.h"
 

@@ -3,7 +3,7 @@
 // it once loaded; a tap on the banner hides it.
 #include <string>
 
-#include "platform/ads.h"
+#include "platform/ad_service.h"
 #include "platform/behaviour.h"
 
 class BannerAd : public ek::Behaviour {

@@ -3,7 +3,7 @@
 // runs on, and logs how the start went.
 #include <string>
 
-#include "platform/ads.h"
+#include "platform/ad_service.h"
 #include "platform/behaviour.h"
 
 class InterstitialAdScript : public ek::Behaviour, public ek::AdInitListener {

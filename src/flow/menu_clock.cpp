@@ -1,6 +1,6 @@
 #include "flow/menu_clock.h"
 
-#include "platform/ads.h"
+#include "platform/ad_service.h"
 #include "platform/world.h"
 
 void MenuClock::on_frame() { world().set_time_scale(ek::ads(world()).showing() ? 0.0f : 1.0f); }

@@ -1,6 +1,6 @@
 #include "flow/retry.h"
 
-#include "flow/full_health.h"
+#include "flow/fresh_start.h"
 #include "flow/score_manager.h"
 
 void Retry::on_start() {

@@ -10,7 +10,7 @@
 #include "ads/ad_reward.h"
 #include "ads/ads.h"
 #include "ads/banner_ad.h"
-#include "engine/ads/simulated_ads.h"
+#include "engine/ad_service/simulated_ads.h"
 #include "flow/exit_game.h"
 #include "flow/menu_clock.h"
 #include "flow/pause_menu.h"

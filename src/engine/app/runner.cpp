@@ -17,7 +17,7 @@
 #include <string_view>
 #include <thread>
 
-#include "engine/ads/simulated_ads.h"
+#include "engine/ad_service/simulated_ads.h"
 #include "engine/app/state_dump.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/audio_system.h"

@@ -8,69 +8,6 @@
 
 namespace ek {
 
-
-Registry& Registry::types() {
-    static Registry r;
-    return r;
-}
-
-const TypeInfo* Registry::find(std::string_view name) const {
-    for (const auto& t : types_)
-        if (t->name == name) return t.get();
-    return nullptr;
-}
-
-TypeInfo& Registry::insert(std::unique_ptr<TypeInfo> info) {
-    if (find(info->name)) throw std::logic_error("two component types are registered as '" + info->name + "'");
-    types_.push_back(std::move(info));
-    return *types_.back();
-}
-
-Statics& Statics::all() {
-    static Statics s;
-    return s;
-}
-
-void Call::operator()() const {
-    if (!method) throw BrokenRef("missing the method of a call");
-    Component* c = target.get();
-    if (!c) throw BrokenRef("missing the target of '" + method->name + "'");
-    // A button pressed in a scene's first frame comes before the frame's set-ups: the
-    // behaviour it calls gets its own first.
-    if (c->type().is_behaviour) {
-        auto& b = static_cast<Behaviour&>(*c);
-        if (!b.started() && b.active_and_enabled()) impl_of(c->world()).ensure_started(b);
-    }
-    method->call(*c);
-}
-
-std::string join_names(const std::vector<std::string>& names) {
-    std::string out;
-    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
-    return out;
-}
-
-WorldImpl::WorldImpl(World& w) : world(w), settings(std::make_unique<MemorySettings>()) {}
-
-void WorldImpl::add_system(std::unique_ptr<Subsystem> s) {
-    Subsystem* raw = s.get();
-    owned_systems.push_back(std::move(s));
-    auto at = std::upper_bound(subsystems.begin(), subsystems.end(), raw,
-                               [](Subsystem* a, Subsystem* b) { return a->order() < b->order(); });
-    subsystems.insert(at, raw);
-}
-
-WorldImpl::~WorldImpl() {
-    clear_scene();
-    // Stored templates go too, while the systems they registered with still exist.
-    for (auto& o : objects)
-        if (!o->freed_ && !o->parent_) teardown(*o, false);
-    objects.clear();
-    for (auto& t : tasks)
-        if (t.handle) t.handle.destroy();
-    tasks.clear();
-}
-
 Object& WorldImpl::new_object(std::string name, Object* parent, bool is_template) {
     auto o = std::unique_ptr<Object>(new Object());
     Object& r = *o;

@@ -6,6 +6,27 @@
 
 namespace ek {
 
+WorldImpl::WorldImpl(World& w) : world(w), settings(std::make_unique<MemorySettings>()) {}
+
+void WorldImpl::add_system(std::unique_ptr<Subsystem> s) {
+    Subsystem* raw = s.get();
+    owned_systems.push_back(std::move(s));
+    auto at = std::upper_bound(subsystems.begin(), subsystems.end(), raw,
+                               [](Subsystem* a, Subsystem* b) { return a->order() < b->order(); });
+    subsystems.insert(at, raw);
+}
+
+WorldImpl::~WorldImpl() {
+    clear_scene();
+    // Stored templates go too, while the systems they registered with still exist.
+    for (auto& o : objects)
+        if (!o->freed_ && !o->parent_) teardown(*o, false);
+    objects.clear();
+    for (auto& t : tasks)
+        if (t.handle) t.handle.destroy();
+    tasks.clear();
+}
+
 World::World() : impl_(std::make_unique<WorldImpl>(*this)) {}
 World::~World() = default;
 

@@ -1,8 +1,7 @@
-#include "props/demo_props.h"
+#include "demo/demo_spawner.h"
 
 #include "platform/log.h"
 #include "platform/random.h"
-#include "platform/ui.h"
 #include "platform/world.h"
 
 using namespace ek;
@@ -30,28 +29,4 @@ void DemoSpawner::describe(Describe<DemoSpawner>& d) {
         .field(EK_MEMBER(step))
         .field(EK_MEMBER(jitter))
         .state(EK_MEMBER(spawned));
-}
-
-void DemoBlinker::on_frame() {
-    since += delta_time();
-    if (since >= period) {
-        since = 0;
-        target->set_active(!target->active_self());
-    }
-}
-
-void DemoBlinker::describe(Describe<DemoBlinker>& d) {
-    d.field(EK_MEMBER(target)).field(EK_MEMBER(period)).state(EK_MEMBER(since));
-}
-
-void DemoNudge::Up() { slider->set_value(slider->value() + step); }
-void DemoNudge::Down() { slider->set_value(slider->value() - step); }
-void DemoNudge::on_frame() { label->set_text("Slider: " + std::to_string(static_cast<int>(slider->value()))); }
-
-void DemoNudge::describe(Describe<DemoNudge>& d) {
-    d.field(EK_MEMBER(slider))
-        .field(EK_MEMBER(label))
-        .field(EK_MEMBER(step))
-        .method(EK_MEMBER(Up))
-        .method(EK_MEMBER(Down));
 }

@@ -1,4 +1,4 @@
-#include "props/training_dummy.h"
+#include "training/training_dummy.h"
 
 #include "platform/world.h"
 #include "player/player.h"

@@ -1,6 +1,6 @@
 // The simulated ad service: start-up, loads, shows and the banner, all answered through
 // one queue of callbacks.
-#include "engine/ads/simulated_ads.h"
+#include "engine/ad_service/simulated_ads.h"
 
 #include "engine/input/input_system.h"
 

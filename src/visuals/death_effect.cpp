@@ -1,11 +1,10 @@
-// The two noise shakes: a drifting shrink and a jolting end.
+#include "visuals/death_effect.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "platform/noise.h"
 #include "platform/world.h"
-#include "visuals/death_effect.h"
-#include "visuals/simplex_death_effect.h"
 
 using namespace ek;
 
@@ -23,26 +22,6 @@ void DeathEffect::on_frame() {
     object().set_position({p.x + std::cos(theta) * speed * dt, p.y + std::sin(theta) * speed * dt, p.z});
 }
 
-void SimplexDeathEffect::on_start() { time = world().time(); }
-
-// The jolt is per frame, not per second: its pace follows the frame rate.
-void SimplexDeathEffect::on_frame() {
-    Vec3 p = object().position();
-    const float t = world().time();
-    float n = perlin_noise(p.x * scale + t * speed, p.y * scale + t * speed);
-    object().set_position({p.x, p.y + amplitude * (2 * n - 1), p.z});
-    if (world().time() > time + duration) destroy(object());
-}
-
 void DeathEffect::describe(Describe<DeathEffect>& d) {
     d.field(EK_MEMBER(speed)).field(EK_MEMBER(scale)).field(EK_MEMBER(time)).state(EK_MEMBER(startTime));
-}
-
-void SimplexDeathEffect::describe(Describe<SimplexDeathEffect>& d) {
-    d.field(EK_MEMBER(duration))
-        .field(EK_MEMBER(scale))
-        .field(EK_MEMBER(speed))
-        .field(EK_MEMBER(amplitude))
-        .field(EK_MEMBER(frequency))
-        .state(EK_MEMBER(time));
 }

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/ads/simulated_ads.h"
+#include "engine/ad_service/simulated_ads.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "support/world_fixture.h"

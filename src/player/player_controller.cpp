@@ -1,8 +1,8 @@
-// The keyboard character and its animation switch.
+#include "player/player_controller.h"
+
 #include "platform/input.h"
 #include "platform/world.h"
 #include "player/animation_switch.h"
-#include "player/player_controller.h"
 
 using namespace ek;
 
@@ -55,29 +55,6 @@ void PlayerController::on_frame() {
     }
 }
 
-void AnimationSwitch::ResetBools() {
-    for (const char* n : {"idle", "attack", "death", "jump", "run", "walk"}) anim->set_bool(n, false);
-}
-
-void AnimationSwitch::Only(const char* name) {
-    ResetBools();
-    anim->set_bool(name, true);
-}
-
-void AnimationSwitch::AnimateIDLE() { Only("idle"); }
-void AnimationSwitch::AnimateAttack() {
-    Only("attack");
-    call_later("Addidle", 0.1f);
-}
-void AnimationSwitch::AnimateDeath() { Only("death"); }
-void AnimationSwitch::AnimateJump() {
-    Only("jump");
-    call_later("Addidle", 0.1f);
-}
-void AnimationSwitch::AnimateRun() { Only("run"); }
-void AnimationSwitch::AnimateWalk() { Only("walk"); }
-void AnimationSwitch::Addidle() { anim->set_bool("idle", true); }
-
 void PlayerController::describe(Describe<PlayerController>& d) {
     d.state(EK_MEMBER(rb))
         .field(EK_MEMBER(animSwitch))
@@ -95,16 +72,4 @@ void PlayerController::describe(Describe<PlayerController>& d) {
         .field(EK_MEMBER(DeathTimer))
         .field(EK_MEMBER(DeathTime))
         .field(EK_MEMBER(isDead));
-}
-
-void AnimationSwitch::describe(Describe<AnimationSwitch>& d) {
-    d.state(EK_MEMBER(anim))
-        .method(EK_MEMBER(AnimateIDLE))
-        .method(EK_MEMBER(AnimateAttack))
-        .method(EK_MEMBER(AnimateDeath))
-        .method(EK_MEMBER(AnimateJump))
-        .method(EK_MEMBER(AnimateRun))
-        .method(EK_MEMBER(AnimateWalk))
-        .method(EK_MEMBER(ResetBools))
-        .method(EK_MEMBER(Addidle));
 }

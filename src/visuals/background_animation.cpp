@@ -1,8 +1,6 @@
-// The moving backdrops: parallax layers and a scrolling layer that wraps.
-#include "platform/log.h"
-#include "platform/world.h"
 #include "visuals/background_animation.h"
-#include "visuals/move_background.h"
+
+#include "platform/world.h"
 
 using namespace ek;
 
@@ -22,17 +20,6 @@ void BackgroundAnimation::on_frame() {
     layerThree->set_position({layerThreePosition, 1.22f, 0});
 }
 
-void MoveBackground::on_frame() {
-    Vec3 p = object().position();
-    x = p.x + speed * delta_time();
-    object().set_position({x, p.y, p.z});
-    if (x <= PontoDeDestino) {
-        world().log().info("hhhh");
-        x = PontoOriginal;
-        object().set_position({x, p.y, p.z});
-    }
-}
-
 void BackgroundAnimation::describe(Describe<BackgroundAnimation>& d) {
     d.field(EK_MEMBER(layerTwo))
         .state(EK_MEMBER(layerTwoMin))
@@ -46,8 +33,4 @@ void BackgroundAnimation::describe(Describe<BackgroundAnimation>& d) {
         .state(EK_MEMBER(playerMax))
         .field(EK_MEMBER(playersWay))
         .field(EK_MEMBER(player));
-}
-
-void MoveBackground::describe(Describe<MoveBackground>& d) {
-    d.field(EK_MEMBER(speed)).state(EK_MEMBER(x)).field(EK_MEMBER(PontoDeDestino)).field(EK_MEMBER(PontoOriginal));
 }

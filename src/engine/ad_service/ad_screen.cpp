@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/ads/simulated_ads.h"
+#include "engine/ad_service/simulated_ads.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/ui_system.h"
 

@@ -1,4 +1,4 @@
-#include "props/high_score_label.h"
+#include "menu/high_score_label.h"
 
 #include <string>
 

@@ -20,7 +20,7 @@
 
 #include "engine/core/world_impl.h"
 #include "engine/ui/text_render.h"
-#include "platform/ads.h"
+#include "platform/ad_service.h"
 #include "platform/input.h"
 
 namespace ek {

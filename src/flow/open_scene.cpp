@@ -1,4 +1,4 @@
-#include "props/open_scene.h"
+#include "flow/open_scene.h"
 
 #include "platform/world.h"
 

@@ -1,4 +1,4 @@
-#include "props/sound_controls.h"
+#include "menu/sound_controls.h"
 
 #include <algorithm>
 #include <cmath>

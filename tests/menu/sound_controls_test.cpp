@@ -4,7 +4,7 @@
 
 #include "platform/audio.h"
 #include "platform/ui.h"
-#include "props/sound_controls.h"
+#include "menu/sound_controls.h"
 #include "support/game_fixture.h"
 
 namespace ek::test {

@@ -1,0 +1,11 @@
+#include "flow/start_game.h"
+
+#include "flow/fresh_start.h"
+#include "platform/world.h"
+
+void StartGame::OnClickstart() {
+    fresh_game(world());
+    world().load_scene(world().active_scene_index() + 1);
+}
+
+void StartGame::describe(ek::Describe<StartGame>& d) { d.method(EK_MEMBER(OnClickstart)); }
