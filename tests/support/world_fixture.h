@@ -1,6 +1,7 @@
 #pragma once
 // A world for tests: engine and game types registered, data read from tests/data unless a
-// test says otherwise, the log kept quiet (tests read it from the ring).
+// test says otherwise, the host's font handed to it as the runner hands it, the log kept
+// quiet (tests read it from the ring).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "engine/app/runner.h"
 #include "engine/core/world_impl.h"
+#include "engine/host/host.h"
 #include "game/register.h"
 #include "platform/describe.h"
 #include "platform/log.h"
@@ -18,6 +20,12 @@ namespace ek::test {
 
 inline std::string source_dir() { return EK_SOURCE_DIR; }
 inline std::string test_data_dir() { return source_dir() + "/tests/data"; }
+
+// The font the runner hands a world (the host's), looked up once for all the tests.
+inline const std::string& host_font() {
+    static const std::string file = host::font_file();
+    return file;
+}
 
 inline void register_all_types() {
     static bool done = false;
@@ -55,6 +63,7 @@ protected:
         register_all_types();
         Statics::all().reset();  // the game's program-wide values, as at start-up
         world.set_data_dir(test_data_dir());
+        impl_of(world).font_file = host_font();
         world.log().set_echo(false);
         world.random().seed(7);
     }

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/ad_service/simulated_ads.h"
+#include "engine/app/open_settings.h"
 #include "engine/app/state_dump.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/audio_system.h"
@@ -359,6 +360,7 @@ int Session::start() {
 
     WorldImpl& w = impl_of(world);
     w.data_dir = cfg.data_dir.empty() ? host::default_data_dir() : cfg.data_dir;
+    w.font_file = host::font_file();
     std::uint64_t seed = cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr));
 
     // The event dump opens before anything can log (the art loads with the first system
@@ -419,7 +421,7 @@ int Session::start() {
     }
 
     std::string refused;
-    std::unique_ptr<Settings> settings = host::open_settings(cfg.settings_path, w.log, refused);
+    std::unique_ptr<Settings> settings = open_settings(cfg.settings_path, w.log, refused);
     if (!settings) {
         std::fprintf(stderr, "emberkeep: --settings: %s\n", shown(refused).c_str());
         return 2;
@@ -501,9 +503,16 @@ int run(const RunConfig& cfg) {
     auto session = std::make_shared<Session>(cfg);
     int code = session->start();
     if (code >= 0) return code;
-    return host::run_frames(
-        session->world, [session] { return session->frame(); },
-        [session] { return session->finish(session->loop->exit_code()); });
+    host::Run steps;
+    steps.frame = [session] { return session->frame(); };
+    steps.done = [session] { return session->finish(session->loop->exit_code()); };
+    steps.frames = [session] { return session->world.frame_count(); };
+    steps.scene = [session] { return session->world.scene_name(); };
+    steps.state = [session] {
+        return state_dump(session->world).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    steps.leaving = [session] { session->world.settings().flush(); };
+    return host::run_frames(std::move(steps));
 }
 
 std::vector<std::string> address_arguments(const std::vector<std::string>& args, std::string& left_out) {

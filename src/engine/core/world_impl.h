@@ -88,6 +88,7 @@ struct WorldImpl {
 
     // Scenes and data.
     std::string data_dir;
+    std::string font_file;  // draws what the pixel font lacks: the runner's, from the host ("" none)
     std::vector<std::string> build_order;
     bool build_order_loaded = false;
     std::string scene_name;

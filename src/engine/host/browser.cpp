@@ -1,16 +1,13 @@
-// The browser side of the host: the page's canvas, data and font inside the bundle,
-// settings in localStorage, and the page's own loop driving one frame at a time. The
-// page (web/index.html) reads the game through the ek_* hooks below.
+// The browser side of the host: the page's canvas, data and font inside the bundle, and
+// the page's own loop driving one frame at a time. The page (web/index.html) reads the
+// game through the ek_* hooks below, which ask the run the runner handed over.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <string>
+#include <utility>
 
-#include "engine/app/state_dump.h"
 #include "engine/host/host.h"
-#include "engine/store/local_storage.h"
-#include "platform/settings.h"
-#include "platform/world.h"
 
 namespace ek::host {
 
@@ -27,15 +24,6 @@ EM_JS(int, ek_page_is_tested, (), { return Module['ekTesting'] === true ? 1 : 0;
 // clang-format on
 }  // namespace
 
-std::unique_ptr<Settings> open_settings(const std::string& path, Log& log, std::string& refused) {
-    const std::string key = path.empty() ? "emberkeep/settings.json" : path;
-    if (!own_storage_entry(key)) {
-        refused = "'" + key + "' is not one of the game's own entries of the browser's storage (emberkeep/NAME.json)";
-        return nullptr;
-    }
-    return std::make_unique<StorageSettings>(std::make_unique<LocalStorage>(), key, log);
-}
-
 bool trusts_command_line() { return ek_page_is_tested() != 0; }
 
 bool paces_frames() { return true; }
@@ -43,9 +31,7 @@ bool paces_frames() { return true; }
 namespace {
 
 struct PageLoop {
-    World* world = nullptr;
-    std::function<bool()> frame;
-    std::function<int()> done;
+    Run run;
     bool over = false;
 };
 PageLoop* g_loop = nullptr;  // lives as long as the page
@@ -66,33 +52,38 @@ EM_JS(void, ek_tell_page, (int what, int code), {
 void tick() {
     PageLoop& l = *g_loop;
     if (l.over) return;
-    if (!l.frame()) {
+    if (!l.run.frame()) {
         l.over = true;
         emscripten_cancel_main_loop();
-        ek_tell_page(1, l.done());
+        ek_tell_page(1, l.run.done());
         return;
     }
-    if (l.world->frame_count() == 1) ek_tell_page(0, 0);
+    if (l.run.frames() == 1) ek_tell_page(0, 0);
 }
 
-// A page is closed or reloaded without the run coming to its end: what the settings
-// still hold goes to storage when the page is hidden or left.
-void flush_settings() {
-    if (g_loop) g_loop->world->settings().flush();
+// A page is closed or reloaded without the run coming to its end: what the run still
+// holds (the settings) goes to storage when the page is hidden or left.
+void leaving() {
+    if (g_loop && g_loop->run.leaving) g_loop->run.leaving();
 }
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    if (e->hidden) flush_settings();
+    if (e->hidden) leaving();
     return EM_FALSE;
 }
 const char* on_unload(int, const void*, void*) {
-    flush_settings();
+    leaving();
     return nullptr;  // no "leave this page?" question
+}
+
+const char* kept(std::string& store, std::string text) {
+    store = std::move(text);
+    return store.c_str();
 }
 
 }  // namespace
 
-int run_frames(World& world, std::function<bool()> frame, std::function<int()> done) {
-    g_loop = new PageLoop{&world, std::move(frame), std::move(done)};
+int run_frames(Run run) {
+    g_loop = new PageLoop{std::move(run)};
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on_visibility);
     emscripten_set_beforeunload_callback(nullptr, on_unload);
     // Returns at once: main() ends and the page goes on calling tick.
@@ -117,22 +108,21 @@ int run_frames(World& world, std::function<bool()> frame, std::function<int()> d
 extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* ek_state() {
     static std::string text;
-    if (!ek::host::g_loop) return "null";
-    text = ek::state_dump(*ek::host::g_loop->world).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return text.c_str();
+    return ek::host::g_loop ? ek::host::kept(text, ek::host::g_loop->run.state()) : "null";
 }
 EMSCRIPTEN_KEEPALIVE const char* ek_scene() {
-    return ek::host::g_loop ? ek::host::g_loop->world->scene_name().c_str() : "";
+    static std::string text;
+    return ek::host::g_loop ? ek::host::kept(text, ek::host::g_loop->run.scene()) : "";
 }
 // Runs up to n frames at once, outside the page's loop (benchmarks: the loop's own hand-back
 // to the browser costs more than a frame); returns how many ran.
 EMSCRIPTEN_KEEPALIVE int ek_run_frames(int n) {
     auto* l = ek::host::g_loop;
     int done = 0;
-    while (l && !l->over && done < n && l->frame()) ++done;
+    while (l && !l->over && done < n && l->run.frame()) ++done;
     return done;
 }
 EMSCRIPTEN_KEEPALIVE double ek_frames() {
-    return ek::host::g_loop ? static_cast<double>(ek::host::g_loop->world->frame_count()) : 0.0;
+    return ek::host::g_loop ? static_cast<double>(ek::host::g_loop->run.frames()) : 0.0;
 }
 }

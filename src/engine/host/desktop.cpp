@@ -1,10 +1,9 @@
-// The desktop side of the host: fontconfig, a settings file, a plain loop.
+// The desktop side of the host: the environment, fontconfig, a plain loop.
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
 
 #include "engine/host/host.h"
-#include "engine/store/file_settings.h"
 
 namespace ek::host {
 
@@ -49,22 +48,13 @@ std::string default_data_dir() {
 
 std::string font_file() { return find_font_file("DejaVu Sans"); }
 
-std::unique_ptr<Settings> open_settings(const std::string& path, Log& log, std::string& refused) {
-    // The player's own file is ours to set aside when it is corrupt; a file named on the
-    // command line only when it holds settings.
-    auto s = std::make_unique<FileSettings>(path.empty() ? FileSettings::default_path() : path, log, path.empty());
-    refused = s->refusal();
-    if (!refused.empty()) return nullptr;
-    return s;
-}
-
 bool trusts_command_line() { return true; }
 bool paces_frames() { return false; }
 
-int run_frames(World&, std::function<bool()> frame, std::function<int()> done) {
-    while (frame()) {
+int run_frames(Run run) {
+    while (run.frame()) {
     }
-    return done();
+    return run.done();
 }
 
 }  // namespace ek::host

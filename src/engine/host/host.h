@@ -1,39 +1,43 @@
 #pragma once
-// What the desktop and the browser do differently, behind one small interface. Each side
-// is one file here (desktop.cpp, browser.cpp); CMakeLists.txt builds the one that fits.
+// What the desktop and the browser do differently, behind one small interface. This is the
+// lowest room of the program: it knows nothing of the engine, the API or the game (its
+// library sees only this folder). The runner (engine/app) asks it and hands the answers
+// to the engine. Each side is one file here (desktop.cpp, browser.cpp); CMakeLists.txt
+// builds the one that fits.
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
-namespace ek {
-
-class Log;
-class Settings;
-class World;
-
-namespace host {
+namespace ek::host {
 
 // Whether there is a screen to open a window on: $DISPLAY or $WAYLAND_DISPLAY on the
 // desktop, the page's canvas in the browser.
 bool has_display();
 // Where scenes, templates and art are read from when no --data is given.
 std::string default_data_dir();
-// The file of the font that draws what the game's pixel font lacks ("" when none).
+// The file of the font that draws what the game's pixel font lacks ("" when none). The
+// desktop asks fontconfig, which takes a few milliseconds: ask once a run.
 std::string font_file();
-// The settings store: the desktop's file (`path`, or the user data directory when
-// empty), the browser's own storage (`path` names the entry). A `path` that is not ours
-// to use (a file that holds something else, another page's entry) gives null and says why
-// in `refused`.
-std::unique_ptr<Settings> open_settings(const std::string& path, Log& log, std::string& refused);
 // Whether the command line is the user's own (the desktop's), or comes from a page's
 // address that any link can write (the browser's, unless a test opened the page).
 bool trusts_command_line();
 // True where the host paces the frames itself (the browser's animation frames): the
 // frame loop then never waits.
 bool paces_frames();
-// Runs `frame` until it returns false, then returns done(). In the browser it returns 0
-// at once and the page's loop calls them later: whatever they use must outlive the call.
-int run_frames(World& world, std::function<bool()> frame, std::function<int()> done);
 
-}  // namespace host
-}  // namespace ek
+// A run as the host's loop drives it: `frame` and `done` always; the rest is what a page
+// reads of the run, which only the browser asks for.
+struct Run {
+    std::function<bool()> frame;            // one frame; false once the run is over
+    std::function<int()> done;              // after the last frame: the exit code
+    std::function<std::uint64_t()> frames;  // the frames run so far
+    std::function<std::string()> scene;     // the loaded scene's name
+    std::function<std::string()> state;     // the state dump, as JSON text
+    std::function<void()> leaving;          // the page is hidden or closed: keep what must outlive it
+};
+// Runs `run.frame` until it returns false, then returns run.done(). In the browser it
+// returns 0 at once and the page's loop calls them later: whatever they use must outlive
+// the call.
+int run_frames(Run run);
+
+}  // namespace ek::host

@@ -7,18 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/host/host.h"
 #include "platform/log.h"
 
 namespace ek {
-
-namespace {
-const std::string& default_font() {
-    // Looked up once per program: the installed fonts do not change while we run.
-    static const std::string path = host::font_file();
-    return path;
-}
-}  // namespace
 
 TextRenderer::~TextRenderer() {
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
@@ -27,8 +18,7 @@ TextRenderer::~TextRenderer() {
 
 TTF_Font* TextRenderer::font(int size) {
     if (auto it = fonts_.find(size); it != fonts_.end()) return it->second;
-    const std::string& path = default_font();
-    if (path.empty()) {
+    if (font_file_.empty()) {
         error_ = "no font found for \"DejaVu Sans\"";
         return nullptr;
     }
@@ -39,9 +29,9 @@ TTF_Font* TextRenderer::font(int size) {
         }
         ttf_up_ = true;
     }
-    TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+    TTF_Font* f = TTF_OpenFont(font_file_.c_str(), size);
     if (!f) {
-        error_ = path + ": " + TTF_GetError();
+        error_ = font_file_ + ": " + TTF_GetError();
         return nullptr;
     }
     fonts_.emplace(size, f);

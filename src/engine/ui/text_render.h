@@ -1,7 +1,8 @@
 #pragma once
 // Text rendered into CPU textures at the screen's own resolution: in the game's pixel
-// font where it has every character, else with SDL2_ttf in DejaVu Sans, which the host
-// finds (fontconfig on the desktop, a file in the bundle in the browser).
+// font where it has every character, else with SDL2_ttf in the font file it is given
+// (DejaVu Sans, which the host finds: fontconfig on the desktop, a file in the bundle in
+// the browser; the runner hands it to the world).
 #include <map>
 #include <string>
 
@@ -17,9 +18,10 @@ class Log;
 class TextRenderer {
 public:
     // `pixel_font`: the pixel font's file, "" for none; a file that does not load is
-    // said once on `log` (when given), and DejaVu Sans draws everything.
-    TextRenderer(Textures& t, std::string pixel_font, Log* log = nullptr)
-        : textures_(t), pixel_font_file_(std::move(pixel_font)), log_(log) {}
+    // said once on `log` (when given), and `font` draws everything. `font`: a TTF file,
+    // "" for none (then only what the pixel font covers is drawn).
+    TextRenderer(Textures& t, std::string pixel_font, std::string font, Log* log = nullptr)
+        : textures_(t), pixel_font_file_(std::move(pixel_font)), font_file_(std::move(font)), log_(log) {}
     ~TextRenderer();
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
@@ -34,6 +36,7 @@ private:
     TTF_Font* font(int size);
     Textures& textures_;
     std::string pixel_font_file_;
+    std::string font_file_;
     Log* log_;
     PixelFont pixel_;
     bool pixel_tried_ = false;

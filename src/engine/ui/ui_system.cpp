@@ -12,7 +12,8 @@ UiSystem& ui_system(World& w) { return impl_of(w).system<UiSystem>(); }
 
 UiSystem::UiSystem(WorldImpl& w)
     : w_(w), input_(w.system<InputSystem>().input()), draw_list_(w.system<DrawList>()),
-      text_(textures(w.world), w.data_dir.empty() ? std::string() : w.data_dir + "/fonts/pixel.json", &w.log) {}
+      text_(textures(w.world), w.data_dir.empty() ? std::string() : w.data_dir + "/fonts/pixel.json", w.font_file,
+            &w.log) {}
 
 void UiSystem::add(UiRect* r) {
     rects_.push_back(r);
