@@ -18,6 +18,7 @@ namespace {
 TEST(TextRender, TextIsDrawnInTheFontTheWorldWasHanded) {
     register_all_types();
     const std::string dir = temp_dir("ek_font");
+    ASSERT_FALSE(dir.empty());
     std::ofstream(dir + "/not_a_font.ttf") << "plain text\n";
     struct Case {
         const char* what;
