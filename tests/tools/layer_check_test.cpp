@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+        s.replace(at, from.size(), to);
     return s;
 }
 
@@ -84,33 +85,44 @@ TEST_F(LayerCheckTest, EachFileIsChargedWithWhatItReachedWhateverTheSpelling) {
         std::string deps;  // as `ninja -t deps` prints it
         Lines faults;
     };
-    const std::string enemy = "CMakeFiles/ek_game.dir/src/enemies/enemy.cpp.o: #deps 3, deps mtime 1 (VALID)\n"
-                              "    R/src/enemies/enemy.cpp\n"
-                              "    R/usr/c++/vector\n";
-    const std::string world = "CMakeFiles/ek_engine.dir/src/engine/core/world.cpp.o: #deps 2, deps mtime 1 (VALID)\n"
-                              "    R/src/engine/core/world.cpp\n";
+    const std::string enemy =
+        "CMakeFiles/ek_game.dir/src/enemies/enemy.cpp.o: #deps 3, deps mtime 1 (VALID)\n"
+        "    R/src/enemies/enemy.cpp\n"
+        "    R/usr/c++/vector\n";
+    const std::string world =
+        "CMakeFiles/ek_engine.dir/src/engine/core/world.cpp.o: #deps 2, deps mtime 1 (VALID)\n"
+        "    R/src/engine/core/world.cpp\n";
     const std::string engine_header = "src/enemies/enemy.cpp (game) reaches engine: src/engine/core/world_impl.h";
     const Case cases[] = {
         {"the API through its links, the game's own header and the standard library",
          "ninja: Entering directory `R/build'\n" + enemy +
              "    R/build/include/api/platform/world.h\n    R/src/enemies/enemy.h\n",
          {}},
-        {"a relative include of an engine header", enemy + "    R/src/enemies/../engine/core/world_impl.h\n", {engine_header}},
-        {"a walk out of the API's folder of links", enemy + "    R/build/include/api/platform/../engine/core/world_impl.h\n",
+        {"a relative include of an engine header",
+         enemy + "    R/src/enemies/../engine/core/world_impl.h\n",
          {engine_header}},
-        {"the same walk as Ninja records it, by the text", enemy + "    R/build/include/api/engine/core/world_impl.h\n",
+        {"a walk out of the API's folder of links",
+         enemy + "    R/build/include/api/platform/../engine/core/world_impl.h\n",
+         {engine_header}},
+        {"the same walk as Ninja records it, by the text",
+         enemy + "    R/build/include/api/engine/core/world_impl.h\n",
          {engine_header}},
         {"a walk out of the links into the game's own folder", enemy + "    R/build/include/api/enemies/enemy.h\n", {}},
-        {"a file that is not there", enemy + "    R/src/enemies/gone.h\n",
+        {"a file that is not there",
+         enemy + "    R/src/enemies/gone.h\n",
          {"src/enemies/enemy.cpp (game) opened src/enemies/gone.h, which is not there: build again, then check"}},
         {"a library's first header, and how many more",
          enemy + "    R/sdl/SDL.h\n    R/sdl/SDL_video.h\n",
          {"src/enemies/enemy.cpp (game) reaches SDL: sdl/SDL.h and 1 more of its headers"}},
-        {"the host is a room of its own inside the engine's folder", enemy + "    R/src/engine/host/host.h\n",
+        {"the host is a room of its own inside the engine's folder",
+         enemy + "    R/src/engine/host/host.h\n",
          {"src/enemies/enemy.cpp (game) reaches host: src/engine/host/host.h"}},
-        {"the engine opening a game header", world + "    R/src/engine/core/../../player/player.h\n",
+        {"the engine opening a game header",
+         world + "    R/src/engine/core/../../player/player.h\n",
          {"src/engine/core/world.cpp (engine) reaches game: src/player/player.h"}},
-        {"the engine reaching its host and the API", world + "    R/src/engine/host/host.h\n    R/src/platform/world.h\n", {}},
+        {"the engine reaching its host and the API",
+         world + "    R/src/engine/host/host.h\n    R/src/platform/world.h\n",
+         {}},
         {"a unit of several files charges the file being read when the header was first opened",
          "CMakeFiles/ek_game.dir/Unity/unity_0_cxx.cxx.o: #deps 6, deps mtime 1 (VALID)\n"
          "    R/build/CMakeFiles/ek_game.dir/Unity/unity_0_cxx.cxx\n"
@@ -119,8 +131,8 @@ TEST_F(LayerCheckTest, EachFileIsChargedWithWhatItReachedWhateverTheSpelling) {
          {engine_header}},
         {"a record older than its object",
          "CMakeFiles/ek_game.dir/src/enemies/enemy.cpp.o: #deps 1, deps mtime 1 (STALE)\n    R/src/enemies/enemy.cpp\n",
-         {"build/CMakeFiles/ek_game.dir/src/enemies/enemy.cpp.o: Ninja's record of what it opened is out of date: build "
-          "again, then check"}},
+         {"build/CMakeFiles/ek_game.dir/src/enemies/enemy.cpp.o: Ninja's record of what it opened is out of date: "
+          "build again, then check"}},
         {"what no layer compiles (a test) may reach anything",
          "CMakeFiles/ek_tests.dir/tests/x.cpp.o: #deps 2, deps mtime 1 (VALID)\n    R/tests/x.cpp\n"
          "    R/src/engine/core/world_impl.h\n",
@@ -136,23 +148,26 @@ TEST_F(LayerCheckTest, AFaultSaysWhyAndAUnitOfSeveralFilesSaysWhomItNames) {
     const layers::Report one = check(
         "CMakeFiles/ek_game.dir/src/enemies/enemy.cpp.o: #deps 2, deps mtime 1 (VALID)\n"
         "    R/src/enemies/enemy.cpp\n    R/src/engine/core/world_impl.h\n");
-    EXPECT_EQ(one.notes, Lines{"Game code sees the engine through the API only."});
+    ASSERT_EQ(one.notes.size(), 2u);
+    EXPECT_EQ(one.notes[0], "Game code sees the engine through the API only.");
     const layers::Report unit = check(
         "CMakeFiles/ek_game.dir/Unity/unity_0_cxx.cxx.o: #deps 4, deps mtime 1 (VALID)\n"
         "    R/build/CMakeFiles/ek_game.dir/Unity/unity_0_cxx.cxx\n"
         "    R/src/player/player.cpp\n    R/src/enemies/enemy.cpp\n    R/src/engine/core/world_impl.h\n");
-    ASSERT_EQ(unit.notes.size(), 2u);
-    EXPECT_NE(unit.notes[1].find("the first file of its unit that opened it"), std::string::npos) << unit.notes[1];
+    ASSERT_EQ(unit.notes.size(), 3u);
+    EXPECT_NE(unit.notes[2].find("the first file of its unit that opened it"), std::string::npos) << unit.notes[2];
 }
 
 TEST_F(LayerCheckTest, AnObjectOfALayerMissingFromTheRecordIsAFault) {
     const std::string object = "object|game|R/build/CMakeFiles/ek_game.dir/src/player/player.cpp.o\n";
-    const std::string player = "CMakeFiles/ek_game.dir/src/player/player.cpp.o: #deps 1, deps mtime 1 (VALID)\n"
-                               "    R/src/player/player.cpp\n";
+    const std::string player =
+        "CMakeFiles/ek_game.dir/src/player/player.cpp.o: #deps 1, deps mtime 1 (VALID)\n"
+        "    R/src/player/player.cpp\n";
     EXPECT_TRUE(check(player).ok());
-    EXPECT_EQ(check("", object).faults,
-              Lines{"build/CMakeFiles/ek_game.dir/src/player/player.cpp.o (game): not in Ninja's record of build: build "
-                    "it, then check"});
+    EXPECT_EQ(
+        check("", object).faults,
+        Lines{"build/CMakeFiles/ek_game.dir/src/player/player.cpp.o (game): not in Ninja's record of build: build "
+              "it, then check"});
 }
 
 TEST_F(LayerCheckTest, BadRulesNameTheFileAndLine) {
@@ -165,7 +180,8 @@ TEST_F(LayerCheckTest, BadRulesNameTheFileAndLine) {
         {"an unknown entry", "rom|game|R/src\n", "layers.rules:15: unknown entry 'rom'"},
         {"a layer that names no room", "layer|host|API|network\n",
          "layers.rules:15: layer 'host' names no room 'network' (rooms come first)"},
-        {"an object of no layer", "object|tools|R/build/x.o\n", "layers.rules:15: no layer 'tools' (layers come first)"},
+        {"an object of no layer", "object|tools|R/build/x.o\n",
+         "layers.rules:15: no layer 'tools' (layers come first)"},
         {"a missing field", "room|SDL\n", "layers.rules:15: 'room' takes a name and a folder"},
     };
     for (const Case& c : cases) {

@@ -78,9 +78,12 @@ bool read_rules(std::istream& in, const std::string& file, Rules& out, std::stri
             out.link_dirs.push_back(real(f[1]));
         } else if (key == "ninja" || key == "build" || key == "source") {
             if (!want(2)) return fail("'" + key + "' takes one path");
-            if (key == "ninja") out.ninja = f[1];
-            else if (key == "build") out.build_dir = real(f[1]);
-            else out.source_dir = real(f[1]);
+            if (key == "ninja")
+                out.ninja = f[1];
+            else if (key == "build")
+                out.build_dir = real(f[1]);
+            else
+                out.source_dir = real(f[1]);
         } else if (key == "room") {
             if (!want(3)) return fail("'room' takes a name and a folder");
             out.rooms.push_back({f[1], real(f[2])});
@@ -92,11 +95,14 @@ bool read_rules(std::istream& in, const std::string& file, Rules& out, std::stri
                 if (!room_named(r)) return fail("layer '" + l.name + "' names no room '" + r + "' (rooms come first)");
             out.layers.push_back(std::move(l));
         } else if (key == "why" || key == "object") {
-            if (!want(3)) return fail("'" + key + "' takes a layer and " + (key == "why" ? "a line of text" : "a path"));
+            if (!want(3))
+                return fail("'" + key + "' takes a layer and " + (key == "why" ? "a line of text" : "a path"));
             Layer* l = layer_named(f[1]);
             if (!l) return fail("no layer '" + f[1] + "' (layers come first)");
-            if (key == "why") l->why = f[2];
-            else out.objects[real(f[2])] = f[1];
+            if (key == "why")
+                l->why = f[2];
+            else
+                out.objects[real(f[2])] = f[1];
         } else {
             return fail("unknown entry '" + key + "'");
         }
@@ -178,7 +184,7 @@ public:
                     if (fs::exists(candidate, ec) && std::find(found.begin(), found.end(), candidate) == found.end())
                         found.push_back(candidate);
                 }
-                if (from == from.parent_path()) break;
+                if (from == from.parent_path() || to == to.parent_path()) break;
                 from = from.parent_path();
                 to = to.parent_path();
             }
@@ -222,9 +228,12 @@ struct Reach {
 std::vector<Reach> judge_unit(Tree& tree, const Layer& layer, const Entry& e, bool& several) {
     std::vector<Reach> reached;
     auto reach = [&](const fs::path& file, const Room* room, const fs::path& header) {
-        auto it = std::find_if(reached.begin(), reached.end(), [&](const Reach& r) { return r.file == file && r.room == room; });
-        if (it == reached.end()) reached.push_back({file, room, header, 0});
-        else ++it->more;
+        auto it = std::find_if(reached.begin(), reached.end(),
+                               [&](const Reach& r) { return r.file == file && r.room == room; });
+        if (it == reached.end())
+            reached.push_back({file, room, header, 0});
+        else
+            ++it->more;
     };
     auto forbidden = [&](const Room* room) {
         return room && std::find(layer.forbidden.begin(), layer.forbidden.end(), room->name) != layer.forbidden.end();
@@ -271,7 +280,8 @@ Report check(const Rules& rules, const std::vector<Entry>& entries) {
         if (!layer) continue;
         recorded.insert(out);
         if (!e.valid) {
-            report.faults.push_back(tree.shown(out) + ": Ninja's record of what it opened is out of date: build again, then check");
+            report.faults.push_back(tree.shown(out) +
+                                    ": Ninja's record of what it opened is out of date: build again, then check");
             continue;
         }
         if (e.deps.empty()) continue;
@@ -281,7 +291,8 @@ Report check(const Rules& rules, const std::vector<Entry>& entries) {
             std::string line = tree.shown(r.file) + " (" + layer->name + ") ";
             const std::string more = r.more ? " and " + std::to_string(r.more) + " more" : "";
             if (r.room) {
-                line += "reaches " + r.room->name + ": " + tree.shown(r.first) + (r.more ? more + " of its headers" : "");
+                line +=
+                    "reaches " + r.room->name + ": " + tree.shown(r.first) + (r.more ? more + " of its headers" : "");
                 layers_at_fault.insert(layer->name);
             } else {
                 line += "opened " + tree.shown(r.first) + more + (r.more ? ", which are" : ", which is") +
@@ -297,6 +308,9 @@ Report check(const Rules& rules, const std::vector<Entry>& entries) {
                                     tree.shown(rules.build_dir) + ": build it, then check");
     for (const Layer& l : rules.layers)
         if (layers_at_fault.count(l.name) && !l.why.empty()) report.notes.push_back(l.why);
+    if (!layers_at_fault.empty())
+        report.notes.push_back(
+            "A file is charged with what the headers it includes reach too; the compiler's -H shows the chain.");
     if (in_shared_unit)
         report.notes.push_back(
             "Several files compile as one unit here: a header is named for the first file of its unit that opened it "

@@ -1,5 +1,4 @@
 #include "engine/app/open_settings.h"
-
 #include "engine/store/file_settings.h"
 
 namespace ek {

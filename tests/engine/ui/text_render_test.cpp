@@ -41,8 +41,10 @@ TEST(TextRender, TextIsDrawnInTheFontTheWorldWasHanded) {
         text.text = "Ember";
         w.step_frame(1.0f / 60);
         EXPECT_EQ(text.rendered().w > 0, c.error.empty());
-        if (c.error.empty()) EXPECT_FALSE(w.log().contains("UiText"));
-        else EXPECT_TRUE(w.log().contains(c.error)) << (w.log().recent().empty() ? "" : w.log().recent().back().text);
+        if (c.error.empty())
+            EXPECT_FALSE(w.log().contains("UiText"));
+        else
+            EXPECT_TRUE(w.log().contains(c.error)) << (w.log().recent().empty() ? "" : w.log().recent().back().text);
     }
     std::filesystem::remove_all(dir);
 }
