@@ -20,6 +20,7 @@
 #include "engine/ad_service/simulated_ads.h"
 #include "engine/app/open_settings.h"
 #include "engine/app/state_dump.h"
+#include "engine/app/timings.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/sound_file.h"
@@ -88,7 +89,7 @@ std::string usage() {
     std::string skills = join_names(code_player().skills);
     if (skills.empty()) skills = "none";
     return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
-           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--mute] [--sound-out FILE]\n"
+           "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--mute] [--sound-out FILE] [--timings]\n"
            "                 [--autoplay] [--autoplay-skill SKILL]\n"
            "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n"
            "                 [--ads ok|no-init|init-fail|load-fail|show-fail|skip] [--ads-latency SECONDS]\n"
@@ -143,6 +144,7 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
             cfg.autoplay_skill = v;
         }
         else if (a == "--mute") cfg.mute = true;
+        else if (a == "--timings") cfg.timings = true;
         else if (a == "--help" || a == "-h") {
             error = "help";
             return false;
@@ -303,6 +305,8 @@ struct Session {
     // --sound-out pulls the mix into a file frame by frame instead of opening a device.
     AudioOutput audio_out{cfg.sound_out.empty() ? AudioOutput::Kind::device : AudioOutput::Kind::pulled};
     SoundFile sound_file;
+    StartTimings timings;
+    bool windowed = false;
     World world;
     std::FILE* events_file = nullptr;
     std::unique_ptr<EventLog> events;
@@ -329,6 +333,7 @@ struct Session {
     // One frame; false once the run is over.
     bool frame() {
         if (!loop->step()) return false;
+        if (!timings.first_frame_done()) timings.first_frame();
         if (!cfg.sound_out.empty()) sound_file.add(audio_out, loop->last_dt());
         return true;
     }
@@ -337,8 +342,9 @@ struct Session {
 };
 
 int Session::start() {
+    timings.begin("the display");
     bool has_display = host::has_display();
-    bool windowed = !cfg.headless && has_display;
+    windowed = !cfg.headless && has_display;
     demo = !cfg.headless && !has_display;
     if (cfg.autoplay && !code_player().make) {
         std::fprintf(stderr, "emberkeep: --autoplay: this program has no code player\n");
@@ -360,7 +366,9 @@ int Session::start() {
 
     WorldImpl& w = impl_of(world);
     w.data_dir = cfg.data_dir.empty() ? host::default_data_dir() : cfg.data_dir;
+    timings.begin("the font's file");
     w.font_file = host::font_file();
+    timings.begin("the dumps and the input");
     std::uint64_t seed = cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr));
 
     // The event dump opens before anything can log (the art loads with the first system
@@ -400,7 +408,9 @@ int Session::start() {
                      std::strerror(errno));
         return 1;
     }
+    timings.begin("the art");
     w.system<DebugOverlay>();
+    timings.begin("the ad service");
     SimulatedAds& ad_service = w.system<SimulatedAds>();
     AdsMode ads_mode = AdsMode::ok;
     parse_ads_mode(cfg.ads, ads_mode);
@@ -408,6 +418,7 @@ int Session::start() {
     ad_service.set_latency(cfg.ads_latency);
 
     // Headless runs draw only for a screenshot.
+    timings.begin("the window");
     Renderer* renderer = nullptr;
     if (windowed || !cfg.screenshot.empty()) {
         RendererOptions ro;
@@ -420,6 +431,7 @@ int Session::start() {
         }
     }
 
+    timings.begin("the settings");
     std::string refused;
     std::unique_ptr<Settings> settings = open_settings(cfg.settings_path, w.log, refused);
     if (!settings) {
@@ -436,6 +448,7 @@ int Session::start() {
     // muted run logs what a loud one does. The device opens with the first sound.
     // Headless runs (tests, soak runs, the demo) are heard only where SDL_AUDIODRIVER asks
     // for a device: no search for sound hardware, and its complaints, on a machine with none.
+    timings.begin("the sounds");
     AudioSystem& audio = w.system<AudioSystem>();
     if (!cfg.sound_out.empty()) {
         std::string err;
@@ -454,7 +467,9 @@ int Session::start() {
         w.log.error("no scene to start: the build order is empty and no --scene was given");
         return finish(1);
     }
+    timings.begin("the first scene");
     if (!world.load_scene_now(first)) return finish(1);
+    timings.begin("the first frame");
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     FrameDriver driver;
@@ -468,6 +483,11 @@ int Session::start() {
 }
 
 int Session::finish(int code) {
+    if (cfg.timings) {
+        timings.end();
+        std::printf("%s\n", timings.line(windowed).c_str());
+        std::fflush(stdout);
+    }
     impl_of(world).log.report_left_out();  // into the event dump too, before it closes
     if (loop) {
         if (!loop->finish()) code = 1;

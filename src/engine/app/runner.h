@@ -28,6 +28,7 @@ struct RunConfig {
     std::string autoplay_skill;                     // with these hands ("": its default)
     bool mute = false;                              // no audio device: nothing is heard
     std::string sound_out;                          // a WAV file of the run's sound, instead of a device
+    bool timings = false;                           // say at exit how long the start took
     std::string ads = "ok";                         // what the simulated ad service does
     double ads_latency = 0.3;                       // seconds before each of its answers
 };

@@ -5,36 +5,62 @@
 #include <cstdio>
 
 #include "engine/audio/synth.h"
+#include "engine/host/host.h"
 
 namespace ek {
 
 AudioOutput::AudioOutput(Kind kind) : kind_(kind) {}
 
 AudioOutput::~AudioOutput() {
+    if (opener_.joinable()) opener_.join();
     if (device_ == 0) return;
     SDL_CloseAudioDevice(device_);  // waits for the callback to finish
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool AudioOutput::start(const SoundBank& bank) {
-    if (state_ != State::idle) return running();
-    rate_ = bank.rate;
-    mixer_ = std::make_unique<Mixer>(rate_);
+void AudioOutput::prepare(const SoundBank& bank) {
     // The device first: without one there is nothing to synthesise for. It stays paused,
     // so the callback does not run before the library is in place.
-    if (kind_ == Kind::device && !open_device()) {
+    open_ok_ = kind_ != Kind::device || open_device();
+    if (open_ok_) {
+        samples_.reserve(bank.sounds.size() + bank.tunes.size());
+        for (const SoundDef& s : bank.sounds) samples_.push_back(synthesise(s, rate_));
+        for (const TuneDef& t : bank.tunes) samples_.push_back(synthesise(t, rate_));
+    }
+    opened_.store(true, std::memory_order_release);
+}
+
+bool AudioOutput::start(const SoundBank& bank) {
+    if (state_ == State::idle) {
+        rate_ = bank.rate;
+        sound_count_ = bank.sounds.size();
+        mixer_ = std::make_unique<Mixer>(rate_);
+        state_ = State::opening;
+        if (kind_ == Kind::device && host::has_threads()) {
+            // A copy: the world (and its bank) may be gone before the opener is done.
+            opener_ = std::thread([this, copy = bank] { prepare(copy); });
+            return false;
+        }
+        prepare(bank);
+    }
+    if (state_ == State::opening) return finish_start();
+    return running();
+}
+
+// On the frame's thread, once the opener is done: the library goes to the mixer.
+bool AudioOutput::finish_start() {
+    if (!opened_.load(std::memory_order_acquire)) return false;
+    if (opener_.joinable()) opener_.join();
+    if (!open_ok_) {
         state_ = State::failed;
         mixer_.reset();
         return false;
     }
     std::vector<Mixer::Clip> effects, tunes;
-    samples_.reserve(bank.sounds.size() + bank.tunes.size());
-    auto clip = [&](std::vector<float> s) {
-        samples_.push_back(std::move(s));
-        return Mixer::Clip{samples_.back().data(), static_cast<std::uint32_t>(samples_.back().size())};
-    };
-    for (const SoundDef& s : bank.sounds) effects.push_back(clip(synthesise(s, rate_)));
-    for (const TuneDef& t : bank.tunes) tunes.push_back(clip(synthesise(t, rate_)));
+    for (std::size_t i = 0; i < samples_.size(); ++i) {
+        const Mixer::Clip c{samples_[i].data(), static_cast<std::uint32_t>(samples_[i].size())};
+        (i < sound_count_ ? effects : tunes).push_back(c);
+    }
     mixer_->set_library(std::move(effects), std::move(tunes));
     state_ = State::running;
     return true;

@@ -26,6 +26,7 @@ EM_JS(int, ek_page_is_tested, (), { return Module['ekTesting'] === true ? 1 : 0;
 
 bool trusts_command_line() { return ek_page_is_tested() != 0; }
 
+bool has_threads() { return false; }
 bool paces_frames() { return true; }
 
 namespace {

@@ -49,6 +49,7 @@ std::string default_data_dir() {
 std::string font_file() { return find_font_file("DejaVu Sans"); }
 
 bool trusts_command_line() { return true; }
+bool has_threads() { return true; }
 bool paces_frames() { return false; }
 
 int run_frames(Run run) {

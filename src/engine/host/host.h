@@ -21,6 +21,8 @@ std::string font_file();
 // Whether the command line is the user's own (the desktop's), or comes from a page's
 // address that any link can write (the browser's, unless a test opened the page).
 bool trusts_command_line();
+// Whether work may run on a thread of its own (the desktop; the browser build has none).
+bool has_threads();
 // True where the host paces the frames itself (the browser's animation frames): the
 // frame loop then never waits.
 bool paces_frames();

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "engine/audio/audio_output.h"
 #include "engine/audio/audio_system.h"
@@ -145,6 +147,26 @@ TEST_F(AudioTest, AnUnknownSoundIsLoggedOnceAndWithoutAnOutputNothingElseHappens
     EXPECT_EQ(world.log().count_containing("play_sound: no sound 'fanfare'"), 1u);
     EXPECT_EQ(audio().requests("beep"), 1);
     EXPECT_FALSE(out.running());
+}
+
+// A device is opened aside: the frame that first wants sound does not wait for it, and a
+// later frame finds it running (SDL's dummy device here), the world's tune playing.
+TEST_F(AudioTest, TheDeviceOpensAsideAndALaterFrameFindsItRunning) {
+    AudioOutput device{AudioOutput::Kind::device};
+    audio().attach(&device);
+    ASSERT_TRUE(load("Hall"));
+    ASSERT_GE(audio().wanted_tune(), 0);
+    frames(1);
+    EXPECT_FALSE(device.running());  // the first frame asked and went on
+    // However long the open takes on a busy machine (the bound only keeps a broken open
+    // from hanging the suite).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!device.running() && !device.failed() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        frames(1);
+    }
+    EXPECT_TRUE(device.running());
+    audio().attach(nullptr);
 }
 
 }  // namespace
