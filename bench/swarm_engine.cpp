@@ -47,9 +47,9 @@ public:
         if (o.tag() != "Player") return;
         o.get<Knight>().health -= 10;
         ++kills;
-        destroy(object());
+        world().destroy(object());
         float a = world().random().range(0.0f, 2.0f * kPi);
-        instantiate(*original, Vec3{30.0f * std::cos(a), 30.0f * std::sin(a)});
+        world().instantiate(*original, Vec3{30.0f * std::cos(a), 30.0f * std::sin(a)});
     }
     EK_TYPE(Enemy) {
         d.field("knight", &Enemy::knight).field("original", &Enemy::original).field("speed", &Enemy::speed);

@@ -35,7 +35,7 @@ Vec2 centre_of(Object& button) {
     return {b.x + b.w * 0.5f, b.y + b.h * 0.5f};
 }
 
-bool alive_soldier(Object& o) { return o.active() && o.find_ptr<Enemy_Behavior>() && o.get<Collider>().enabled(); }
+bool alive_soldier(Object& o) { return o.active() && o.find<Enemy_Behavior>() && o.get<Collider>().enabled(); }
 
 std::uint64_t name_hash(std::string_view s) {
     std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
@@ -144,7 +144,7 @@ bool Autoplay::step(World& w) {
     if (menus(w)) return true;
     Ref<Object> knight = w.find_with_tag("Player");
     if (!knight) return true;
-    if (auto* p = knight->find_ptr<Player>()) last_health_ = p->playerHealth;
+    if (auto p = knight->find<Player>()) last_health_ = p->playerHealth;
     // What it saw a moment ago is what its fingers act on now.
     seen_.push_back(look(w, *knight));
     while (seen_.size() > 1 && seen_[1].seen <= clock_ - reaction_) seen_.pop_front();
@@ -188,7 +188,7 @@ float Autoplay::safe_spot(World& w, float from, float want) const {
     std::vector<std::pair<float, float>> danger;
     for (Object* o : w.objects()) {
         if (!o->active() || o->parent()) continue;
-        float half = o->find_ptr<ArrowBehavior>() ? 0.15f : (o->find_ptr<FireBall>() ? 0.32f : -1);
+        float half = o->find<ArrowBehavior>() ? 0.15f : (o->find<FireBall>() ? 0.32f : -1);
         if (half < 0 || o->position().y < 0.3f) continue;
         float pad = half + 0.35f + 0.35f;  // the projectile, the knight, and a margin
         danger.emplace_back(o->position().x - pad, o->position().x + pad);
@@ -226,8 +226,8 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
     }
     // The boss, while it can be struck and is not dying already.
     Object* boss = nullptr;
-    if (Ref<Object> b = w.find_with_tag("boss"); b && b->find_ptr<Boss>() && b->get<BoxShape>().enabled() &&
-                                               b->get<Boss>().boss_HP > 0)
+    if (Ref<Object> b = w.find_with_tag("boss");
+        b && b->find<Boss>() && b->get<BoxShape>().enabled() && b->get<Boss>().boss_HP > 0)
         boss = b.get();
 
     float target_x = home_;
@@ -246,7 +246,7 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
         float gap = std::fabs(fx - kx) - half;  // from the knight's centre to the foe's near edge
         const bool foe_left = fx < kx;
         if (foe != boss)
-            if (auto* body = foe->find_ptr<Body>()) {
+            if (auto body = foe->find<Body>()) {
                 const float closing = (foe_left ? 1.0f : -1.0f) * body->velocity().x;
                 if (closing > 0) gap -= closing * lead_;
             }

@@ -1,9 +1,11 @@
 #pragma once
-// The base of every game behaviour: lifecycle callbacks, routines, delayed calls and the
-// few world services a behaviour reaches through itself.
+// The base of every game behaviour: lifecycle callbacks, routines and delayed calls. The
+// world's services (time, copies, destruction...) are reached through world().
 #include <cstdint>
-#include <string_view>
+#include <stdexcept>
+#include <type_traits>
 
+#include "platform/listener.h"
 #include "platform/object.h"
 #include "platform/routine.h"
 
@@ -34,17 +36,17 @@ public:
     RoutineId start_routine(Routine r);
     void stop_routine(RoutineId id);
     void stop_all_routines();
-    // Calls the described method `name` once, after `seconds` of game time.
-    void call_later(std::string_view name, float seconds);
-
-    // Shorthands for the world's services.
-    void destroy(Object& o);
-    void destroy(Object& o, float delay_seconds);
-    Object& instantiate(const Object& templ, Vec3 position, float rotation = 0);
-    float time() const;
-    float delta_time() const;
+    // Calls one of this behaviour's own methods once, after `seconds` of game time; it is
+    // dropped with the behaviour (call_later(&AnimationSwitch::Addidle, 0.1f)).
+    template <class T>
+    void call_later(void (T::*method)(), float seconds) {
+        static_assert(std::is_base_of_v<Behaviour, T>);
+        if (!dynamic_cast<T*>(this)) throw std::logic_error(type().name + ": call_later with another type's method");
+        schedule_call(detail::MemberCall<Behaviour>(method), seconds);
+    }
 
 private:
+    void schedule_call(detail::MemberCall<Behaviour> call, float seconds);
     friend class World;
     friend struct WorldImpl;
     enum : std::uint8_t { kSkipFrame = 1, kSkipFixed = 2, kSkipLate = 4 };

@@ -1,8 +1,8 @@
 #pragma once
 // Describe tables: per component type, its fields (for scene data, template copies and
-// the state dump), its no-argument methods and routines (for UI events, animation events
-// and delayed calls) and the program-wide values it owns. The engine reads and writes
-// fields through these descriptions only.
+// the state dump), its no-argument methods and routines (for the calls that data binds
+// by name: UI events, animation events) and the program-wide values it owns. The engine
+// reads and writes fields through these descriptions only.
 //
 // A behaviour names itself and each member once, through the member:
 //
@@ -12,7 +12,8 @@
 //         ...
 //     };
 //     void Movement::describe(ek::Describe<Movement>& d) {
-//         d.field(EK_MEMBER(speed)).state(EK_MEMBER(isMoveLef)).method(EK_MEMBER(PointerDownLeft));
+//         d.field(EK_MEMBER(speed)).state(EK_MEMBER(isMoveLef)).own(EK_MEMBER(rb))
+//             .method(EK_MEMBER(PointerDownLeft));
 //     }
 #include <cstddef>
 #include <functional>
@@ -57,8 +58,6 @@ struct FieldType {
     Handled* (*target_on)(Object&) = nullptr;
     bool (*accepts)(Handled*) = nullptr;
     bool ref_to_object = false;
-    // Ref: filled from the behaviour's own object at its first-frame set-up (Own<T>).
-    bool own = false;
     // List: the element type and the vector's size, resize and element access.
     const FieldType* element = nullptr;
     std::size_t (*size)(const void*) = nullptr;
@@ -86,7 +85,7 @@ struct TypeInfo {
     bool is_behaviour = false;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
-    std::vector<std::size_t> own_fields;  // indices of the Own<T> fields
+    std::vector<std::size_t> own_fields;  // indices of the fields described with own()
     // Checks and binds what only the whole loaded document can tell (animation events);
     // set by types that need it.
     void (*bind)(Component&, BindContext&) = nullptr;
@@ -106,15 +105,6 @@ struct TypeInfo {
 // What a loaded document's bind step reports to: errors name the file and object path.
 struct BindContext {
     std::function<void(const Component&, const std::string& field, const std::string& what)> error;
-};
-
-// A component of the behaviour's own object, taken at its first-frame set-up (before
-// on_start); null when the object has none. Reads like any Ref.
-template <class T>
-class Own : public Ref<T> {
-public:
-    using Ref<T>::Ref;
-    Own(const Ref<T>& r) : Ref<T>(r) {}  // NOLINT: a Ref converts freely
 };
 
 // A no-argument method bound to its target component when the data loads
@@ -153,30 +143,21 @@ EK_SIMPLE_FIELD(Call, Call)
 template <class T>
 Handled* ref_target_on(Object& o);  // defined in object.h
 
-template <class T, bool Own>
-const FieldType* ref_field_type() {
-    static const FieldType t{FieldKind::Ref, &ref_target_on<T>,
-                             [](Handled* h) { return h == nullptr || dynamic_cast<T*>(h) != nullptr; },
-                             std::is_same_v<T, Object>, Own};
-    return &t;
-}
-
 template <class T>
 struct FieldTypeOf<Ref<T>> {
-    static const FieldType* get() { return ref_field_type<T, false>(); }
-};
-
-template <class T>
-struct FieldTypeOf<Own<T>> {
-    static_assert(!std::is_same_v<T, Object>, "Own<T> names a component of the behaviour's own object");
-    static const FieldType* get() { return ref_field_type<T, true>(); }
+    static const FieldType* get() {
+        static const FieldType t{FieldKind::Ref, &ref_target_on<T>,
+                                 [](Handled* h) { return h == nullptr || dynamic_cast<T*>(h) != nullptr; },
+                                 std::is_same_v<T, Object>};
+        return &t;
+    }
 };
 
 template <class E>
 struct FieldTypeOf<std::vector<E>> {
     static const FieldType* get() {
         static const FieldType t{
-            FieldKind::List, nullptr, nullptr, false, false, FieldTypeOf<E>::get(),
+            FieldKind::List, nullptr, nullptr, false, FieldTypeOf<E>::get(),
             [](const void* v) { return static_cast<const std::vector<E>*>(v)->size(); },
             [](void* v, std::size_t n) { static_cast<std::vector<E>*>(v)->resize(n); },
             [](void* v, std::size_t i) -> void* { return &(*static_cast<std::vector<E>*>(v))[i]; }};
@@ -198,6 +179,14 @@ public:
     // A field of the behaviour's own state: copied with templates and dumped, never set by data.
     template <class M, class C>
     Describe& state(const char* name, M C::*member) {
+        return add(name, member, false);
+    }
+    // A component of the behaviour's own object, taken at its first-frame set-up (before
+    // on_start; null when the object has none): state that data never sets.
+    template <class U, class C>
+    Describe& own(const char* name, Ref<U> C::*member) {
+        static_assert(!std::is_same_v<U, Object>, "own() names a component of the behaviour's own object");
+        info_.own_fields.push_back(info_.fields.size());
         return add(name, member, false);
     }
     // An enum kept as int-sized values 0..n-1, written in data by name.
@@ -248,7 +237,6 @@ private:
         f.settable = settable;
         f.type = detail::FieldTypeOf<M>::get();
         f.access = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
-        if (f.type->own) info_.own_fields.push_back(info_.fields.size());
         info_.fields.push_back(std::move(f));
         return *this;
     }

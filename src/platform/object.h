@@ -108,35 +108,21 @@ public:
 
     // Components.
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-    template <class T>
-    T* find_ptr() const {
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
-    }
     // May be absent: a null Ref is a normal answer.
     template <class T>
     Ref<T> find() const {
-        return Ref<T>(find_ptr<T>());
+        return Ref<T>(first<T>());
     }
     // Must be there: a missing one throws BrokenRef, which the loop logs.
     template <class T>
     T& get() const {
-        if (auto* t = find_ptr<T>()) return *t;
+        if (T* t = first<T>()) return *t;
         throw BrokenRef("missing " + Ref<T>::kind() + " on object '" + name_ + "'");
     }
     // This object first, then its descendants depth first.
     template <class T>
     Ref<T> find_in_children(bool include_inactive = false) const {
-        return Ref<T>(find_in_children_ptr<T>(include_inactive));
-    }
-    template <class T>
-    T* find_in_children_ptr(bool include_inactive = false) const {
-        if (!include_inactive && !active_ && !is_template_) return nullptr;
-        if (auto* t = find_ptr<T>()) return t;
-        for (Object* c : children_)
-            if (auto* t = c->find_in_children_ptr<T>(include_inactive)) return t;
-        return nullptr;
+        return Ref<T>(first_in_tree<T>(include_inactive));
     }
     // Every T on this object and its descendants, depth first, that is enabled on an
     // active object (or all of them with include_inactive).
@@ -161,6 +147,20 @@ private:
     friend class World;
     friend struct WorldImpl;
     Object() = default;
+    template <class T>
+    T* first() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* first_in_tree(bool include_inactive) const {
+        if (!include_inactive && !active_ && !is_template_) return nullptr;
+        if (auto* t = first<T>()) return t;
+        for (Object* c : children_)
+            if (auto* t = c->first_in_tree<T>(include_inactive)) return t;
+        return nullptr;
+    }
     static const TypeInfo& registered(const TypeInfo* info);
     void notify_transform();
     void remove_child(Object* c);
@@ -190,7 +190,7 @@ namespace detail {
 template <class T>
 Handled* ref_target_on(Object& o) {
     if constexpr (std::is_same_v<T, Object>) return &o;
-    else return o.find_ptr<T>();
+    else return o.find<T>().get();
 }
 }  // namespace detail
 

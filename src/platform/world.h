@@ -62,7 +62,7 @@ public:
     Ref<T> find_first() const {
         for (Object* o : objects())
             if (o->active())
-                if (auto* t = o->find_ptr<T>()) return Ref<T>(t);
+                if (Ref<T> t = o->find<T>()) return t;
         return {};
     }
     // A scene object by path of names from its root ("HUD/HealthBar").

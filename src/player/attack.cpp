@@ -29,7 +29,7 @@ void Attack::on_late_step() {
 }
 
 void Attack::describe(Describe<Attack>& d) {
-    d.field(EK_MEMBER(anim))
+    d.own(EK_MEMBER(anim))
         .field(EK_MEMBER(attackPoint))
         .field(EK_MEMBER(attackRange))
         .field(EK_MEMBER(attackDamage))

@@ -51,7 +51,7 @@ protected:
         for (int i = 0; i < static_cast<int>(seconds / kBossDt + 0.5f); ++i) {
             world.step_frame(kBossDt);
             for (Object* o : world.objects())
-                if (o->find_ptr<FireBall>() && seen.insert(o->id()).second) times.push_back(world.time());
+                if (o->find<FireBall>() && seen.insert(o->id()).second) times.push_back(world.time());
         }
         return times;
     }

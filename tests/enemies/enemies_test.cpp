@@ -156,7 +156,7 @@ TEST_F(EnemiesTest, WhatSinksBelowTheGrassIsHiddenByTheGround) {
         SCOPED_TRACE(tpl->name());
         for (float y : {depth, 0.3f}) {
             Object& copy = world.instantiate(*tpl, {0, y});
-            if (auto* b = copy.find_ptr<Body>()) b->set_simulated(false);
+            if (auto b = copy.find<Body>()) b->set_simulated(false);
             if (y < 0) EXPECT_TRUE(ground() == bare_ground);
             else EXPECT_FALSE(air() == bare_air) << "it shows above the grass";
             world.destroy_now(copy);

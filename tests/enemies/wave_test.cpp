@@ -50,9 +50,9 @@ protected:
             }
             for (Object* o : world.objects()) {
                 if (o->parent() || !seen.insert(o->id()).second) continue;
-                if (o->find_ptr<Enemy_Behavior>() && o->find_ptr<Enemy_Behavior>()->spawnerTag == a.object().tag())
+                if (o->find<Enemy_Behavior>() && o->find<Enemy_Behavior>()->spawnerTag == a.object().tag())
                     ++s.soldiers[a.currentWave];
-                if (o->find_ptr<ArrowBehavior>()) ++s.arrows[a.currentWave];
+                if (o->find<ArrowBehavior>()) ++s.arrows[a.currentWave];
             }
             if (a.Warpdoor && a.Warpdoor->active_self()) {
                 s.door_wave = a.currentWave;
@@ -111,7 +111,7 @@ TEST_F(WaveTest, TheFirstSoldierComesInTheFirstFrameAndTheTenthNineSecondsLater)
     for (int f = 0; f < static_cast<int>(12 / kWaveDt) && made.size() < 10; ++f) {
         world.step_frame(kWaveDt);
         for (Object* o : world.objects())
-            if (o->find_ptr<Enemy_Behavior>() && seen.insert(o->id()).second) made.push_back(world.time());
+            if (o->find<Enemy_Behavior>() && seen.insert(o->id()).second) made.push_back(world.time());
     }
     ASSERT_EQ(made.size(), 10u);
     EXPECT_NEAR(made[0], kWaveDt, 1e-6);
@@ -134,11 +134,11 @@ TEST_F(WaveTest, TheNextWaveWaitsTheWaveDelayAfterTheLastSoldierIsGone) {
         for (int f = 0; f < static_cast<int>(20 / kWaveDt) && next < 0; ++f) {
             world.step_frame(kWaveDt);
             for (Object* o : world.objects()) {
-                if (gone < 0 && world.time() - t0 >= 1.2f && o->find_ptr<Enemy_Behavior>()) {
+                if (gone < 0 && world.time() - t0 >= 1.2f && o->find<Enemy_Behavior>()) {
                     world.destroy(*o);  // past the spawn delay, before it reaches the knight
                     gone = world.time();
                 }
-                if (o->find_ptr<ArrowBehavior>()) next = world.time();
+                if (o->find<ArrowBehavior>()) next = world.time();
             }
         }
         ASSERT_GT(gone, 0);
@@ -193,7 +193,7 @@ TEST_F(WaveTest, TheHudCallsEachWaveItsArrowsAndTheDoor) {
         if (a.Warpdoor->active_self()) --after_door;
         // The soldiers fall as soon as they come: the knight is not the point here.
         for (Object* o : world.tagged("Enemy"))
-            if (o->active() && o->find_ptr<Enemy_Behavior>()) world.destroy(*o);
+            if (o->active() && o->find<Enemy_Behavior>()) world.destroy(*o);
         if (!call.text.empty() && (calls.empty() || calls.back() != call.text)) calls.push_back(call.text);
         if (waves.empty() || waves.back() != wave.text) waves.push_back(wave.text);
     }

@@ -45,11 +45,11 @@ TEST_F(ShippedData, EveryLabelFitsItsRectAt720And1080Lines) {
         ASSERT_TRUE(load(name));
         frames(2);
         for (Object* o : world.objects())  // the death panel, the pause panel, the win menu...
-            if (o->find_ptr<UiRect>()) o->set_active(true);
+            if (o->find<UiRect>()) o->set_active(true);
         for (float lines : {720.0f, 1080.0f}) {
             dl.viewport.scale = lines / DrawList::canvas_height;
             for (Object* o : world.objects()) {
-                auto* t = o->find_ptr<UiText>();
+                auto t = o->find<UiText>();
                 if (!t || !o->active() || t->text.empty()) continue;
                 SCOPED_TRACE(std::string(name) + ": " + o->path() + " at " + std::to_string(static_cast<int>(lines)));
                 t->refresh();
@@ -95,7 +95,7 @@ TEST_F(ShippedData, TheDebugOverlayHidesNoUiElement) {
         const ScreenQuad& panel = dl.screen[ui_quads];
         int checked = 0;
         for (Object* o : world.objects()) {
-            auto* r = o->find_ptr<UiRect>();
+            auto r = o->find<UiRect>();
             if (!r || !o->active()) continue;
             const UiRect::Box& b = r->box();
             if (b.w >= DrawList::canvas_width && b.h >= DrawList::canvas_height) continue;

@@ -210,7 +210,7 @@ TEST_F(KeyboardTest, TheYardsLabelsFitTheirRectsAt720And1080Lines) {
         dl.viewport.scale = lines / DrawList::canvas_height;
         int labels = 0;
         for (Object* o : world.objects()) {
-            auto* t = o->find_ptr<UiText>();
+            auto t = o->find<UiText>();
             if (!t || !o->active()) continue;
             SCOPED_TRACE(o->path() + " at " + std::to_string(static_cast<int>(lines)) + " lines");
             ++labels;

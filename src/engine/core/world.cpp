@@ -133,7 +133,7 @@ void WorldImpl::report(const Component* c, const char* what, const std::exceptio
     log.error(who + ", " + what + ": " + e.what());
 }
 
-// The components a behaviour declares as its own (Own<T> fields) are taken first.
+// The components a behaviour's describe table names as its own are taken first.
 void WorldImpl::take_own_components(Behaviour& b) {
     const TypeInfo& type = b.type();
     for (std::size_t i : type.own_fields) {

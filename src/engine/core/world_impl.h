@@ -39,7 +39,7 @@ struct Task {
     std::uint64_t id = 0;
     Behaviour* owner = nullptr;  // routine and call
     Routine::Handle handle{};    // routine
-    const MethodInfo* method = nullptr;
+    detail::MemberCall<Behaviour> call;
     Ref<Object> target;  // destroy
     double wake_time = 0;
     std::uint64_t wake_frame = 0;
@@ -210,6 +210,14 @@ void WorldImpl::guarded(const Component& c, const char* what, F&& f) {
     } catch (const std::exception& e) {
         report(&c, what, e);
     }
+}
+
+// The first component of type T on `o`, or null: the engine's own lookup, without a Ref.
+template <class T>
+T* component_of(const Object& o) {
+    for (const auto& c : o.components())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
 }
 
 inline WorldImpl& impl_of(World& w) { return *w.impl_; }

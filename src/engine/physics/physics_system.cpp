@@ -85,7 +85,7 @@ Vec2 rotate(Vec2 v, float a) {
 // The nearest Body on `o` or above it.
 Body* body_above(Object& o) {
     for (Object* a = &o; a; a = a->parent())
-        if (auto* b = a->find_ptr<Body>()) return b;
+        if (auto* b = component_of<Body>(*a)) return b;
     return nullptr;
 }
 
@@ -147,7 +147,7 @@ void PhysicsSystem::make_body(Body& b) {
 
 // Takes over the live colliders on this object and on children that have no Body of their own.
 void PhysicsSystem::attach_colliders(Body& owner, Object& o, bool top) {
-    if (!top && o.find_ptr<Body>()) return;
+    if (!top && component_of<Body>(o)) return;
     for (const auto& c : o.components())
         if (auto* col = dynamic_cast<Collider*>(c.get()))
             if (col->active_and_enabled() && col->body_ != &owner) attach_to(*col, &owner);

@@ -25,7 +25,7 @@ class AllKinds : public Behaviour {
             .field(EK_MEMBER(call))
             .state(EK_MEMBER(hidden))
             .state(EK_MEMBER(hiddenRef))
-            .state(EK_MEMBER(own))
+            .own(EK_MEMBER(own))
             .method(EK_MEMBER(Poke));
     }
     bool flag = false;
@@ -41,7 +41,7 @@ class AllKinds : public Behaviour {
     Call call;
     int hidden = 0;
     Ref<AllKinds> hiddenRef;
-    Own<AllKinds> own;
+    Ref<AllKinds> own;
     void Poke() { ++hidden; }
 };
 

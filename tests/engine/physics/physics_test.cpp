@@ -34,7 +34,7 @@ public:
         for (auto& v : victims) {
             if (!v || v.get() == &other.object()) continue;
             switch (action) {
-                case OnTrigger::Destroy: destroy(*v); break;
+                case OnTrigger::Destroy: world().destroy(*v); break;
                 case OnTrigger::DestroyNow: world().destroy_now(*v); break;
                 case OnTrigger::DisableCollider: v->get<CircleShape>().set_enabled(false); break;
                 case OnTrigger::Deactivate: v->set_active(false); break;
