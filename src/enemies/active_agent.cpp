@@ -19,8 +19,8 @@ void ActiveAgent::on_frame() {
 // A wave ends only when none of this spawner's soldiers is left, whatever killed them.
 int ActiveAgent::EnemiesLeft() const {
     int n = 0;
-    for (Object* o : world().tagged("Enemy"))
-        if (o->active() && o->get<Enemy_Behavior>().spawnerTag == object().tag()) ++n;
+    for (Object& o : world().tagged("Enemy"))
+        if (o.active() && o.get<Enemy_Behavior>().spawnerTag == object().tag()) ++n;
     return n;
 }
 

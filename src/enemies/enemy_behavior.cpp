@@ -37,11 +37,9 @@ void Enemy_Behavior::on_trigger(Collider& other) {
     anim->set_bool("Death", true);
     object().get<Collider>().set_enabled(false);
     Object& remains = world().instantiate(*deathEffectPrefab, object().position());
-    std::vector<Sprite*> pieces;
-    remains.collect_in_children(pieces);
     Random& rnd = world().random();
     const float s = deathEffectNoiseScale;
-    for (Sprite* piece : pieces) {
+    for (const Ref<Sprite>& piece : remains.find_all_in_children<Sprite>()) {
         float r1 = rnd.range(0.0f, 100.0f), r2 = rnd.range(0.0f, 100.0f), r3 = rnd.range(0.0f, 100.0f);
         Object& po = piece->object();
         Vec3 q = po.local_position();

@@ -14,7 +14,6 @@ namespace ek {
 class Collider;
 struct Collision;
 class World;
-struct WorldImpl;
 
 class Behaviour : public Component {
 public:
@@ -47,8 +46,8 @@ public:
 
 private:
     void schedule_call(detail::MemberCall<Behaviour> call, float seconds);
-    friend class World;
-    friend struct WorldImpl;
+    template <class>
+    friend struct EnginePart;
     enum : std::uint8_t { kSkipFrame = 1, kSkipFixed = 2, kSkipLate = 4 };
     std::uint8_t skip_ = 0;  // callbacks this type leaves empty, found on their first call
     bool started_ = false;

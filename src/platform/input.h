@@ -62,8 +62,8 @@ public:
     static constexpr float axis_rate = 3.0f;
 
 private:
-    friend class InputSystem;
-    friend class UiSystem;
+    template <class>
+    friend struct EnginePart;
     void begin(float unscaled_dt);  // takes the pending events as this frame's
     void apply(const InputEvent& e);
     // A button holds (or lets go of) a key, or "Pointer", as a finger on it would.

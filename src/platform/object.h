@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects and their components.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,7 +15,6 @@ namespace ek {
 
 class World;
 class Object;
-struct WorldImpl;
 
 class Component : public Handled {
 public:
@@ -45,15 +45,65 @@ protected:
     void listen_to_transform() { listens_to_transform_ = true; }
 
 private:
-    friend class World;
-    friend class Object;
-    friend struct WorldImpl;
+    template <class>
+    friend struct EnginePart;
     Object* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
     bool created_ = false;  // on_create has run
     bool live_ = false;     // on_enable has run without a matching on_disable
     bool listens_to_transform_ = false;
+};
+
+// A walk over objects that the world lends: range-for over it yields each one as Object&.
+// It reads the world's own list as it goes, so it never dangles and allocates nothing:
+// objects added during the walk are left out, and one taken off the list meanwhile (a
+// new tag, a destruction at once) is not seen, nor then the one after it. It is for the
+// step under way: to keep objects, keep Refs.
+class ObjectView {
+public:
+    // The object at place `i` of `list`, or null where there is none (now) or it is skipped.
+    using At = Object* (*)(const void* list, std::size_t i);
+    ObjectView(const void* list, std::size_t count, At at) : list_(list), count_(count), at_(at) {}
+    ObjectView(const ObjectView&) = delete;
+    ObjectView& operator=(const ObjectView&) = delete;
+
+    class iterator {
+    public:
+        Object& operator*() const { return *current_; }
+        iterator& operator++() {
+            ++i_;
+            settle();
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return i_ == o.i_; }
+        bool operator!=(const iterator& o) const { return i_ != o.i_; }
+
+    private:
+        friend class ObjectView;
+        iterator(const ObjectView& v, std::size_t i) : view_(&v), i_(i) { settle(); }
+        void settle() {
+            for (; i_ < view_->count_; ++i_)
+                if ((current_ = view_->at_(view_->list_, i_))) return;
+        }
+        const ObjectView* view_;
+        std::size_t i_;
+        Object* current_ = nullptr;
+    };
+    iterator begin() const { return {*this, 0}; }
+    iterator end() const { return {*this, count_}; }
+    bool empty() const { return begin() == end(); }
+
+    // At for a plain std::vector<Object*>.
+    static Object* at_list(const void* list, std::size_t i) {
+        const auto& v = *static_cast<const std::vector<Object*>*>(list);
+        return i < v.size() ? v[i] : nullptr;
+    }
+
+private:
+    const void* list_;
+    std::size_t count_;
+    At at_;
 };
 
 class Object : public Handled {
@@ -80,12 +130,12 @@ public:
     void set_active(bool on);
 
     // Hierarchy.
-    Object* parent() const { return parent_; }
-    const std::vector<Object*>& children() const { return children_; }
+    Ref<Object> parent() const { return Ref<Object>(parent_); }
+    ObjectView children() const { return {&children_, children_.size(), &ObjectView::at_list}; }
     void set_parent(Object* parent, bool keep_world_position = true);
-    Object* child(std::string_view name) const;
+    Ref<Object> child(std::string_view name) const;
     // A descendant by path of names ("Panel/Button").
-    Object* find_path(std::string_view path) const;
+    Ref<Object> find_path(std::string_view path) const;
     // "HUD/HealthBar": names from the root down.
     std::string path() const;
     Object& root();
@@ -107,7 +157,6 @@ public:
     Vec2 transform_point(Vec2 local) const;
 
     // Components.
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     // May be absent: a null Ref is a normal answer.
     template <class T>
     Ref<T> find() const {
@@ -127,12 +176,10 @@ public:
     // Every T on this object and its descendants, depth first, that is enabled on an
     // active object (or all of them with include_inactive).
     template <class T>
-    void collect_in_children(std::vector<T*>& out, bool include_inactive = false) const {
-        if (!include_inactive && !active_ && !is_template_) return;
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()))
-                if (include_inactive || c->enabled()) out.push_back(t);
-        for (Object* k : children_) k->collect_in_children<T>(out, include_inactive);
+    std::vector<Ref<T>> find_all_in_children(bool include_inactive = false) const {
+        std::vector<Ref<T>> out;
+        collect<T>(out, include_inactive);
+        return out;
     }
     // Adds a registered component type at run time; it starts at once when the object is active.
     template <class T>
@@ -144,14 +191,22 @@ public:
     ~Object() override;
 
 private:
-    friend class World;
-    friend struct WorldImpl;
+    template <class>
+    friend struct EnginePart;
     Object() = default;
     template <class T>
     T* first() const {
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
+    }
+    template <class T>
+    void collect(std::vector<Ref<T>>& out, bool include_inactive) const {
+        if (!include_inactive && !active_ && !is_template_) return;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                if (include_inactive || c->enabled()) out.emplace_back(t);
+        for (Object* k : children_) k->collect<T>(out, include_inactive);
     }
     template <class T>
     T* first_in_tree(bool include_inactive) const {

@@ -17,7 +17,6 @@ namespace ek {
 
 class World;
 class Collider;
-class PhysicsSystem;
 
 enum class BodyType { Dynamic, Kinematic, Static };
 
@@ -49,7 +48,8 @@ class Body : public Component {
     void on_transform_set() override;
 
 private:
-    friend class PhysicsSystem;
+    template <class>
+    friend struct EnginePart;
     std::uint32_t handle_ = 0;  // the physics' body, 0 until it exists
     Vec2 velocity_{};           // kept until the body exists
     bool simulated_ = true;
@@ -87,7 +87,8 @@ public:
     virtual Outline outline(Vec2 scale) const = 0;
 
 private:
-    friend class PhysicsSystem;
+    template <class>
+    friend struct EnginePart;
     Body* body_ = nullptr;           // the Body this collider hangs on, if not a body of its own
     std::uint32_t fixture_ = 0;      // the physics' fixture, 0 while there is none
     std::uint32_t own_body_ = 0;     // a static body of its own (a floor, a wall)
@@ -131,6 +132,6 @@ bool layers_collide(World& w, int layer_a, int layer_b);
 
 // Every enabled collider of a simulated body touching the circle, triggers included,
 // one entry per collider. Touching at exactly the radius counts.
-std::vector<Collider*> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask = kAllLayers);
+std::vector<Ref<Collider>> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask = kAllLayers);
 
 }  // namespace ek

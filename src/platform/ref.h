@@ -17,7 +17,15 @@ public:
 
 class Handled;
 struct TypeInfo;
-struct WorldImpl;
+
+// The engine's one door into the private members of the API's classes, which befriend
+// this template and name none of the engine's parts. Each part that keeps state inside
+// them is an EnginePart<T> of the engine's own making, for the API class T it serves
+// (EnginePart<World> is the world's insides, EnginePart<Body> the physics). Game code
+// has none.
+template <class Serves>
+struct EnginePart;
+
 // The registered description of a component type, set when the type is registered.
 template <class T>
 struct TypeSlot {
@@ -80,7 +88,8 @@ public:
     virtual std::string handle_kind() const = 0;
 
 protected:
-    friend struct WorldImpl;
+    template <class>
+    friend struct EnginePart;
     SlotTable* table_ = nullptr;
     SlotTable::Id id_{};
 };

@@ -44,7 +44,8 @@ public:
     void on_transform_set() override;  // a new parent changes the drawing order
 
 private:
-    friend class UiSystem;
+    template <class>
+    friend struct EnginePart;
     Box box_;
 };
 
@@ -142,7 +143,8 @@ class UiButton : public Component {
     void on_disable() override;
 
 private:
-    friend class UiSystem;
+    template <class>
+    friend struct EnginePart;
     struct Added {
         ListenerId id;
         Event event;

@@ -188,13 +188,13 @@ TEST_F(EnemiesTest, ContactHurtsTheKnightAndLeavesScatteredRemainsWithoutPoints)
     EXPECT_EQ(ScoreManager::score, 0);
     // The remains stand where the soldier stood, each piece moved by the noise.
     Ref<Object> remains;
-    for (Object* o : world.objects())
-        if (o->template_name() == "SoldierRemains" && !o->parent()) remains = o;
+    for (Object& o : world.objects())
+        if (o.template_name() == "SoldierRemains" && !o.parent()) remains = o;
     ASSERT_TRUE(remains);
     Object& tpl = *at("Spawner").get<ActiveAgent>().enemyPrefab->get<Enemy_Behavior>().deathEffectPrefab;
     int moved = 0;
-    for (Object* piece : remains->children()) {
-        Vec3 d = piece->local_position() - tpl.child(piece->name())->local_position();
+    for (Object& piece : remains->children()) {
+        Vec3 d = piece.local_position() - tpl.child(piece.name())->local_position();
         for (float v : {d.x, d.y, d.z}) {
             EXPECT_GE(v, -1.5f);
             EXPECT_LE(v, 0.5f);
@@ -320,15 +320,15 @@ TEST_F(EnemiesTest, TheDeathThrowsItsSparksInEveryFrame) {
     s.get<Enemy_Behavior>().player = nullptr;
     frames(1, kStep);
     auto sparks = [&] {
-        std::vector<Object*> out;
-        for (Object* o : world.objects())
-            if (o->template_name() == "SoldierSparks") out.push_back(o);
+        std::vector<Ref<Object>> out;
+        for (Object& o : world.objects())
+            if (o.template_name() == "SoldierSparks") out.emplace_back(o);
         return out;
     };
     e.Health = 1;
     e.TakeDamage(2);
     EXPECT_EQ(sparks().size(), 3u);  // the first step's three, inside the strike
-    for (Object* spark : sparks()) {
+    for (const Ref<Object>& spark : sparks()) {
         EXPECT_LE(std::fabs(spark->position().x - s.position().x), 1.0f);
         EXPECT_LE(std::fabs(spark->position().y - s.position().y), 1.0f);
         EXPECT_TRUE(spark->get<Particles>().is_playing());

@@ -28,7 +28,7 @@ public:
     using GameTest::frames;
     void start(const char* scene) {
         ASSERT_TRUE(load(scene));
-        if (Object* s = world.find_path("Spawner")) s->get<ActiveAgent>().set_enabled(false);
+        if (Ref<Object> s = world.find_path("Spawner")) s->get<ActiveAgent>().set_enabled(false);
         frames(1, kFlowDt);
     }
     float stored(const char* key) { return world.settings().get_float(key, -1); }

@@ -63,7 +63,7 @@ protected:
     }
     bool load(const std::string& scene) { return world.load_scene_now(scene); }
     Object& at(const std::string& path) {
-        Object* o = world.find_path(path);
+        Ref<Object> o = world.find_path(path);
         if (!o) throw std::runtime_error("no object " + path);
         return *o;
     }

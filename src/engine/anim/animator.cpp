@@ -228,7 +228,7 @@ void AnimController::bind_events(BindContext* ctx) {
                 events_[s].push_back(std::move(call));  // keeps the events' places
                 continue;
             }
-            for (const auto& c : object().components()) {
+            for (const auto& c : WorldImpl::components(object())) {
                 if (!c->type().is_behaviour) continue;
                 if (const MethodInfo* m = c->type().method(e.method)) {
                     call = Call{Ref<Component>(c.get()), m};

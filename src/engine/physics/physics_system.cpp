@@ -17,7 +17,7 @@
 
 namespace ek {
 
-PhysicsSystem::PhysicsSystem(WorldImpl& w) : w_(w), world_(b2Vec2(0.0f, -9.81f)) {
+PhysicsSystem::EnginePart(WorldImpl& w) : w_(w), world_(b2Vec2(0.0f, -9.81f)) {
     touch_.fill(0xFFFFFFFFu);
     world_.SetContactListener(this);
     world_.SetContactFilter(this);
@@ -25,7 +25,7 @@ PhysicsSystem::PhysicsSystem(WorldImpl& w) : w_(w), world_(b2Vec2(0.0f, -9.81f))
 }
 
 // The world tears its objects down, and so their bodies, before its systems go.
-PhysicsSystem::~PhysicsSystem() = default;
+PhysicsSystem::~EnginePart() = default;
 
 PhysicsSystem& physics_of(World& w) { return impl_of(w).system<PhysicsSystem>(); }
 
@@ -84,7 +84,7 @@ Vec2 rotate(Vec2 v, float a) {
 
 // The nearest Body on `o` or above it.
 Body* body_above(Object& o) {
-    for (Object* a = &o; a; a = a->parent())
+    for (Object* a = &o; a; a = WorldImpl::parent_of(*a))
         if (auto* b = component_of<Body>(*a)) return b;
     return nullptr;
 }
@@ -148,10 +148,10 @@ void PhysicsSystem::make_body(Body& b) {
 // Takes over the live colliders on this object and on children that have no Body of their own.
 void PhysicsSystem::attach_colliders(Body& owner, Object& o, bool top) {
     if (!top && component_of<Body>(o)) return;
-    for (const auto& c : o.components())
+    for (const auto& c : WorldImpl::components(o))
         if (auto* col = dynamic_cast<Collider*>(c.get()))
             if (col->active_and_enabled() && col->body_ != &owner) attach_to(*col, &owner);
-    for (Object* k : o.children()) attach_colliders(owner, *k, false);
+    for (Object* k : WorldImpl::children_of(o)) attach_colliders(owner, *k, false);
 }
 
 void PhysicsSystem::destroy_body(Body& b) {
@@ -342,8 +342,8 @@ void PhysicsSystem::deliver(Collider& self, Collider& other) {
     Ref<Collider> me(&self), them(&other);
     Object& o = self.object();
     // By index: a callback may add components.
-    for (std::size_t i = 0; i < o.components().size(); ++i) {
-        Component* c = o.components()[i].get();
+    for (std::size_t i = 0; i < WorldImpl::components(o).size(); ++i) {
+        Component* c = WorldImpl::components(o)[i].get();
         if (!c->type().is_behaviour || !c->active_and_enabled()) continue;
         auto* b = static_cast<Behaviour*>(c);
         w_.ensure_started(*b);
@@ -358,7 +358,7 @@ void PhysicsSystem::scene_unloading() { touches_.clear(); }
 
 // --- queries ---
 
-std::vector<Collider*> PhysicsSystem::overlap_circle(Vec2 centre, float radius, std::uint32_t mask) {
+std::vector<Ref<Collider>> PhysicsSystem::overlap_circle(Vec2 centre, float radius, std::uint32_t mask) {
     struct Query : b2QueryCallback {
         std::vector<b2Fixture*> found;
         std::uint32_t mask = 0;
@@ -368,7 +368,7 @@ std::vector<Collider*> PhysicsSystem::overlap_circle(Vec2 centre, float radius, 
         }
     } q;
     q.mask = mask;
-    std::vector<Collider*> out;
+    std::vector<Ref<Collider>> out;
     if (radius < 0) return out;
     b2AABB box;
     box.lowerBound.Set(centre.x - radius, centre.y - radius);
@@ -386,7 +386,7 @@ std::vector<Collider*> PhysicsSystem::overlap_circle(Vec2 centre, float radius, 
         for (int32 child = 0; child < shape->GetChildCount() && !hit; ++child)
             hit = b2TestOverlap(&probe, 0, shape, child, at, f->GetBody()->GetTransform());
         if (hit)
-            if (auto* c = reinterpret_cast<Collider*>(f->GetUserData().pointer)) out.push_back(c);
+            if (auto* c = reinterpret_cast<Collider*>(f->GetUserData().pointer)) out.emplace_back(c);
     }
     return out;
 }
@@ -408,7 +408,7 @@ void ignore_layer_collision(World& w, int a, int b, bool ignore) { physics_of(w)
 
 bool layers_collide(World& w, int a, int b) { return physics_of(w).collide(a, b); }
 
-std::vector<Collider*> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask) {
+std::vector<Ref<Collider>> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask) {
     return physics_of(w).overlap_circle(centre, radius, mask);
 }
 

@@ -10,7 +10,7 @@ namespace ek {
 
 UiSystem& ui_system(World& w) { return impl_of(w).system<UiSystem>(); }
 
-UiSystem::UiSystem(WorldImpl& w)
+UiSystem::EnginePart(WorldImpl& w)
     : w_(w), input_(w.system<InputSystem>().input()), draw_list_(w.system<DrawList>()),
       text_(textures(w.world), w.data_dir.empty() ? std::string() : w.data_dir + "/fonts/pixel.json", &w.log) {}
 
@@ -30,7 +30,7 @@ void UiSystem::visit(Object& o, int parent) {
         nodes_.push_back({r, parent, component_of<UiImage>(o), component_of<UiText>(o), component_of<UiButton>(o)});
         parent = static_cast<int>(nodes_.size()) - 1;
     }
-    for (Object* c : o.children()) visit(*c, parent);
+    for (Object* c : WorldImpl::children_of(o)) visit(*c, parent);
 }
 
 const std::vector<UiSystem::Node>& UiSystem::layout() {

@@ -12,7 +12,7 @@ namespace ek {
 
 UiRect::Box UiRect::compute_box() const {
     UiRect::Box parent{0, 0, 1920, 1080};
-    for (Object* p = object().parent(); p; p = p->parent())
+    for (Object* p = WorldImpl::parent_of(object()); p; p = WorldImpl::parent_of(*p))
         if (auto* r = component_of<UiRect>(*p)) {
             parent = r->compute_box();
             break;

@@ -81,9 +81,9 @@ protected:
             if (m == (1u << i)) return i;
         return 0;
     }
-    std::vector<std::string> names(const std::vector<Collider*>& found) {
+    std::vector<std::string> names(const std::vector<Ref<Collider>>& found) {
         std::vector<std::string> out;
-        for (Collider* c : found) out.push_back(c->object().name());
+        for (const Ref<Collider>& c : found) out.push_back(c->object().name());
         std::sort(out.begin(), out.end());
         return out;
     }
