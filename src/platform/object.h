@@ -62,9 +62,10 @@ private:
 // step under way: to keep objects, keep Refs.
 class ObjectView {
 public:
-    // The object at place `i` of `list`, or null where there is none (now) or it is skipped.
-    using At = Object* (*)(const void* list, std::size_t i);
-    ObjectView(const void* list, std::size_t count, At at) : list_(list), count_(count), at_(at) {}
+    // A list of objects, every one of them walked.
+    explicit ObjectView(const std::vector<Object*>& list) : list_(&list), count_(list.size()) {}
+    // The world's own objects: those torn down in this frame and stored templates are left out.
+    explicit ObjectView(const std::vector<std::unique_ptr<Object>>& owned) : owned_(&owned), count_(owned.size()) {}
     ObjectView(const ObjectView&) = delete;
     ObjectView& operator=(const ObjectView&) = delete;
 
@@ -82,10 +83,7 @@ public:
     private:
         friend class ObjectView;
         iterator(const ObjectView& v, std::size_t i) : view_(&v), i_(i) { settle(); }
-        void settle() {
-            for (; i_ < view_->count_; ++i_)
-                if ((current_ = view_->at_(view_->list_, i_))) return;
-        }
+        inline void settle();
         const ObjectView* view_;
         std::size_t i_;
         Object* current_ = nullptr;
@@ -94,16 +92,12 @@ public:
     iterator end() const { return {*this, count_}; }
     bool empty() const { return begin() == end(); }
 
-    // At for a plain std::vector<Object*>.
-    static Object* at_list(const void* list, std::size_t i) {
-        const auto& v = *static_cast<const std::vector<Object*>*>(list);
-        return i < v.size() ? v[i] : nullptr;
-    }
-
 private:
-    const void* list_;
+    // The object at place i now, or null where there is none or it is left out.
+    inline Object* at(std::size_t i) const;
+    const std::vector<Object*>* list_ = nullptr;
+    const std::vector<std::unique_ptr<Object>>* owned_ = nullptr;
     std::size_t count_;
-    At at_;
 };
 
 class Object : public Handled {
@@ -131,7 +125,7 @@ public:
 
     // Hierarchy.
     Ref<Object> parent() const { return Ref<Object>(parent_); }
-    ObjectView children() const { return {&children_, children_.size(), &ObjectView::at_list}; }
+    ObjectView children() const { return ObjectView(children_); }
     void set_parent(Object* parent, bool keep_world_position = true);
     Ref<Object> child(std::string_view name) const;
     // A descendant by path of names ("Panel/Button").
@@ -193,6 +187,7 @@ public:
 private:
     template <class>
     friend struct EnginePart;
+    friend class ObjectView;
     Object() = default;
     template <class T>
     T* first() const {
@@ -240,6 +235,18 @@ private:
     Vec2 local_scale_{1, 1};
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline Object* ObjectView::at(std::size_t i) const {
+    if (list_) return i < list_->size() ? (*list_)[i] : nullptr;
+    if (i >= owned_->size()) return nullptr;
+    Object* o = (*owned_)[i].get();
+    return o->freed_ || o->is_template_ ? nullptr : o;
+}
+
+inline void ObjectView::iterator::settle() {
+    for (; i_ < view_->count_; ++i_)
+        if ((current_ = view_->at(i_))) return;
+}
 
 namespace detail {
 template <class T>

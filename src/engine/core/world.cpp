@@ -103,8 +103,7 @@ std::size_t World::count_with_tag(std::string_view tag) const {
 ObjectView World::tagged(std::string_view tag) const {
     static const std::vector<Object*> none;
     auto it = impl_->tags.find(tag);
-    const std::vector<Object*>& list = it == impl_->tags.end() ? none : it->second;
-    return {&list, list.size(), &ObjectView::at_list};
+    return ObjectView(it == impl_->tags.end() ? none : it->second);
 }
 
 Ref<Object> World::find_path(std::string_view path) const { return Ref<Object>(impl_->find_path(path)); }
@@ -121,15 +120,7 @@ Object* WorldImpl::find_path(std::string_view path) const {
 
 ObjectView World::objects() const { return impl_->scene_objects(); }
 
-ObjectView WorldImpl::scene_objects() const {
-    auto at = [](const void* list, std::size_t i) -> Object* {
-        const auto& all = *static_cast<const std::vector<std::unique_ptr<Object>>*>(list);
-        if (i >= all.size()) return nullptr;
-        Object* o = all[i].get();
-        return o->freed_ || o->is_template_ ? nullptr : o;
-    };
-    return {&objects, objects.size(), at};
-}
+ObjectView WorldImpl::scene_objects() const { return ObjectView(objects); }
 
 std::size_t World::object_count() const { return impl_->live_objects; }
 
