@@ -42,13 +42,14 @@ struct BindContext;
 #define EK_TYPE(T)                                \
 public:                                           \
     using Self = T;                               \
-    static constexpr const char* kTypeName = #T;  \
+    static constexpr const char* type_name = #T;  \
     static void describe([[maybe_unused]] ::ek::Describe<T>& d)
 
 // A member's data name and address, spelled once: the name is the member's own.
 #define EK_MEMBER(m) #m, &Self::m
 
-enum class FieldKind { Bool, Int, Float, Double, String, Vec2, Vec3, Color, Ref, List, Call, LayerMask };
+// The C++ type of a field (a trailing _ where the type's own name is a keyword).
+enum class FieldKind { bool_, int_, float_, double_, string, vec2, vec3, color, ref, list, call, layer_mask };
 
 // How the engine handles one C++ field type.
 struct FieldType {
@@ -129,15 +130,15 @@ struct FieldTypeOf;
             return &t;                                   \
         }                                                \
     };
-EK_SIMPLE_FIELD(bool, Bool)
-EK_SIMPLE_FIELD(int, Int)
-EK_SIMPLE_FIELD(float, Float)
-EK_SIMPLE_FIELD(double, Double)
-EK_SIMPLE_FIELD(std::string, String)
-EK_SIMPLE_FIELD(Vec2, Vec2)
-EK_SIMPLE_FIELD(Vec3, Vec3)
-EK_SIMPLE_FIELD(Color, Color)
-EK_SIMPLE_FIELD(Call, Call)
+EK_SIMPLE_FIELD(bool, bool_)
+EK_SIMPLE_FIELD(int, int_)
+EK_SIMPLE_FIELD(float, float_)
+EK_SIMPLE_FIELD(double, double_)
+EK_SIMPLE_FIELD(std::string, string)
+EK_SIMPLE_FIELD(Vec2, vec2)
+EK_SIMPLE_FIELD(Vec3, vec3)
+EK_SIMPLE_FIELD(Color, color)
+EK_SIMPLE_FIELD(Call, call)
 #undef EK_SIMPLE_FIELD
 
 template <class T>
@@ -146,7 +147,7 @@ Handled* ref_target_on(Object& o);  // defined in object.h
 template <class T>
 struct FieldTypeOf<Ref<T>> {
     static const FieldType* get() {
-        static const FieldType t{FieldKind::Ref, &ref_target_on<T>,
+        static const FieldType t{FieldKind::ref, &ref_target_on<T>,
                                  [](Handled* h) { return h == nullptr || dynamic_cast<T*>(h) != nullptr; },
                                  std::is_same_v<T, Object>};
         return &t;
@@ -157,7 +158,7 @@ template <class E>
 struct FieldTypeOf<std::vector<E>> {
     static const FieldType* get() {
         static const FieldType t{
-            FieldKind::List, nullptr, nullptr, false, FieldTypeOf<E>::get(),
+            FieldKind::list, nullptr, nullptr, false, FieldTypeOf<E>::get(),
             [](const void* v) { return static_cast<const std::vector<E>*>(v)->size(); },
             [](void* v, std::size_t n) { static_cast<std::vector<E>*>(v)->resize(n); },
             [](void* v, std::size_t i) -> void* { return &(*static_cast<std::vector<E>*>(v))[i]; }};
@@ -253,7 +254,7 @@ public:
     template <class T>
     TypeInfo& add() {
         auto info = std::make_unique<TypeInfo>();
-        info->name = T::kTypeName;
+        info->name = T::type_name;
         info->make = [] { return std::unique_ptr<Component>(new T()); };
         info->is_behaviour = std::is_base_of_v<Behaviour, T>;
         TypeInfo& r = insert(std::move(info));
@@ -302,7 +303,7 @@ private:
 template <class T>
 template <class M>
 Describe<T>& Describe<T>::shared(const char* name, M* value) {
-    Statics::all().add(std::string(T::kTypeName) + "." + name, value);
+    Statics::all().add(std::string(T::type_name) + "." + name, value);
     return *this;
 }
 

@@ -18,19 +18,19 @@ namespace ek {
 class World;
 class Collider;
 
-enum class BodyType { Dynamic, Kinematic, Static };
+enum class BodyType { dynamic, kinematic, static_ };  // "dynamic", "kinematic", "static" in data
 
 // The fields are read when the body is made (when it is first enabled).
 class Body : public Component {
     EK_TYPE(Body);
-    BodyType bodyType = BodyType::Dynamic;
-    float gravityScale = 1;
+    BodyType body_type = BodyType::dynamic;
+    float gravity_scale = 1;
     // On by default: a side-view fighter should not tip over when something bumps it.
-    bool fixedRotation = true;
+    bool fixed_rotation = true;
     // A walker on flat ground: its vertical velocity stays 0, so gravity, impulses and set
     // velocities never lift or drop it (a solid contact may still nudge it). Code may
     // still place it anywhere.
-    bool fixedY = false;
+    bool fixed_y = false;
 
     Body() { listen_to_transform(); }
 
@@ -58,7 +58,7 @@ private:
 
 class Collider : public Component {
 public:
-    bool isTrigger = false;
+    bool is_trigger = false;
     Vec2 offset{};
     // Box2D's default. A body whose velocity is set every step (a walker on a floor) loses a
     // little of it to friction in each step unless this is 0.
@@ -107,7 +107,7 @@ class CircleShape : public Collider {
 };
 
 // Category bits: layer n is bit 1 << n (layer names in data/layers.json).
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+constexpr std::uint32_t all_layers = 0xFFFFFFFFu;
 
 // A set of physics layers, written in data as a list of their names (["Enemy", "Boss"]).
 struct LayerMask {
@@ -118,7 +118,7 @@ namespace detail {
 template <>
 struct FieldTypeOf<LayerMask> {
     static const FieldType* get() {
-        static const FieldType t{FieldKind::LayerMask};
+        static const FieldType t{FieldKind::layer_mask};
         return &t;
     }
 };
@@ -132,6 +132,6 @@ bool layers_collide(World& w, int layer_a, int layer_b);
 
 // Every enabled collider of a simulated body touching the circle, triggers included,
 // one entry per collider. Touching at exactly the radius counts.
-std::vector<Ref<Collider>> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask = kAllLayers);
+std::vector<Ref<Collider>> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask = all_layers);
 
 }  // namespace ek

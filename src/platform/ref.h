@@ -141,7 +141,7 @@ public:
     // A kind name for messages: "object", or the registered name of a component type.
     static std::string kind() {
         if constexpr (requires { T::kind_name(); }) return T::kind_name();
-        else if constexpr (requires { T::kTypeName; }) return T::kTypeName;
+        else if constexpr (requires { T::type_name; }) return T::type_name;
         else return "component";
     }
 

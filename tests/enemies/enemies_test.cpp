@@ -46,9 +46,9 @@ protected:
     // whole on a copy whose body may rise and fall.
     Object& free_soldier(Vec3 at_pos) {
         Body& body = at("Spawner").get<ActiveAgent>().enemyPrefab->get<Body>();
-        body.fixedY = false;
+        body.fixed_y = false;
         Object& s = soldier(at_pos);
-        body.fixedY = true;
+        body.fixed_y = true;
         return s;
     }
     Object& target(Vec3 p) {
@@ -60,7 +60,7 @@ protected:
         Object& d = world.create_object("Decoy", p);
         d.set_active(false);
         d.set_tag("Player");
-        d.add<Body>().gravityScale = 0;
+        d.add<Body>().gravity_scale = 0;
         d.add<BoxShape>().size = {1, 2};
         d.set_active(true);
         return d;
@@ -69,9 +69,9 @@ protected:
         Object& o = world.create_object(kind, p);
         o.set_active(false);
         o.set_layer(4);  // Projectile
-        o.add<Body>().gravityScale = gravity;
+        o.add<Body>().gravity_scale = gravity;
         auto& box = o.add<BoxShape>();
-        box.isTrigger = true;
+        box.is_trigger = true;
         box.size = {0.3f, 0.9f};
         if (std::string(kind) == "Arrow") o.add<ArrowBehavior>();
         else o.add<FireBall>();

@@ -38,11 +38,11 @@ inline void use_defaults(Component& c) {
         void* to = f.access(c);
         void* from = f.access(*fresh);
         switch (f.type->kind) {
-        case FieldKind::Bool: *static_cast<bool*>(to) = *static_cast<bool*>(from); break;
-        case FieldKind::Int: *static_cast<int*>(to) = *static_cast<int*>(from); break;
-        case FieldKind::Float: *static_cast<float*>(to) = *static_cast<float*>(from); break;
-        case FieldKind::Double: *static_cast<double*>(to) = *static_cast<double*>(from); break;
-        case FieldKind::String: *static_cast<std::string*>(to) = *static_cast<std::string*>(from); break;
+        case FieldKind::bool_: *static_cast<bool*>(to) = *static_cast<bool*>(from); break;
+        case FieldKind::int_: *static_cast<int*>(to) = *static_cast<int*>(from); break;
+        case FieldKind::float_: *static_cast<float*>(to) = *static_cast<float*>(from); break;
+        case FieldKind::double_: *static_cast<double*>(to) = *static_cast<double*>(from); break;
+        case FieldKind::string: *static_cast<std::string*>(to) = *static_cast<std::string*>(from); break;
         default: break;  // refs, lists and the rest keep what the scene gave them
         }
     }

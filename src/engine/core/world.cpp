@@ -168,7 +168,7 @@ void WorldImpl::each_behaviour(std::uint8_t skip_bit, const char* what, F cb) {
         Behaviour* b = behaviours[i];
         if (!b || !b->live_ || (b->skip_ & skip_bit)) continue;
         if (!b->started_) {
-            if (skip_bit == Behaviour::kSkipLate) continue;
+            if (skip_bit == Behaviour::skip_late) continue;
             ensure_started(*b);
             if (!b->live_) continue;  // on_start switched it off
         }
@@ -208,15 +208,15 @@ void WorldImpl::step_frame(float dt) {
     while (w.accumulator >= static_cast<double>(World::fixed_delta) - 1e-9) {
         w.accumulator -= static_cast<double>(World::fixed_delta);
         w.in_fixed_step = true;
-        w.each_behaviour(Behaviour::kSkipFixed, "on_fixed_step", [](Behaviour& b) { b.on_fixed_step(); });
+        w.each_behaviour(Behaviour::skip_fixed, "on_fixed_step", [](Behaviour& b) { b.on_fixed_step(); });
         each_system("physics", [](Subsystem& s) { s.fixed_step(World::fixed_delta); });
         w.in_fixed_step = false;
     }
 
-    w.each_behaviour(Behaviour::kSkipFrame, "on_frame", [](Behaviour& b) { b.on_frame(); });
+    w.each_behaviour(Behaviour::skip_frame, "on_frame", [](Behaviour& b) { b.on_frame(); });
     w.run_due_tasks();
     each_system("animation", [&](Subsystem& s) { s.animate(w.delta); });
-    w.each_behaviour(Behaviour::kSkipLate, "on_late_step", [](Behaviour& b) { b.on_late_step(); });
+    w.each_behaviour(Behaviour::skip_late, "on_late_step", [](Behaviour& b) { b.on_late_step(); });
     each_system("drawing", [&](Subsystem& s) { s.draw(w.delta); });
     w.end_of_frame();
 }

@@ -71,8 +71,8 @@ void PhysicsSystem::when_unlocked(std::function<void()> fn) {
 namespace {
 b2BodyType to_b2(BodyType t) {
     switch (t) {
-        case BodyType::Kinematic: return b2_kinematicBody;
-        case BodyType::Static: return b2_staticBody;
+        case BodyType::kinematic: return b2_kinematicBody;
+        case BodyType::static_: return b2_staticBody;
         default: return b2_dynamicBody;
     }
 }
@@ -128,20 +128,20 @@ b2Body* PhysicsSystem::new_b2_body(const b2BodyDef& def, const Object& o) {
 void PhysicsSystem::make_body(Body& b) {
     Object& o = b.object();
     b2BodyDef def;
-    def.type = to_b2(b.bodyType);
+    def.type = to_b2(b.body_type);
     Vec3 at = o.position();
     def.position.Set(at.x, at.y);
     def.angle = o.rotation();
-    def.gravityScale = b.fixedY ? 0 : b.gravityScale;
-    def.fixedRotation = b.fixedRotation;
-    def.linearVelocity.Set(b.velocity_.x, b.fixedY ? 0 : b.velocity_.y);
+    def.gravityScale = b.fixed_y ? 0 : b.gravity_scale;
+    def.fixedRotation = b.fixed_rotation;
+    def.linearVelocity.Set(b.velocity_.x, b.fixed_y ? 0 : b.velocity_.y);
     def.enabled = b.simulated_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&b);
     b2Body* made = new_b2_body(def, o);
     if (!made) return;
     b.handle_ = keep(bodies_, free_bodies_, made);
-    if (b.bodyType != BodyType::Static) track(b);
-    if (b.fixedY && b.bodyType != BodyType::Static) fixed_y_.push_back(&b);
+    if (b.body_type != BodyType::static_) track(b);
+    if (b.fixed_y && b.body_type != BodyType::static_) fixed_y_.push_back(&b);
     attach_colliders(b, o, true);
 }
 
@@ -247,7 +247,7 @@ void PhysicsSystem::attach_to(Collider& c, Body* owner) {
         fd.shape = &box;
     }
     fd.density = c.density > 0 ? c.density : 1.0f;
-    fd.isSensor = c.isTrigger;
+    fd.isSensor = c.is_trigger;
     fd.friction = c.friction;
     fd.filter.categoryBits = static_cast<uint16>(o.layer() & 31);
     fd.filter.maskBits = 0xFFFF;

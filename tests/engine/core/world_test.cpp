@@ -246,7 +246,7 @@ TEST_F(CoreTest, TransformsComposeThroughParents) {
     kid.set_parent(&parent, false);
     kid.set_local_position({1, 0});
     parent.set_rotation(Quat{0, 0, 180, 0});  // an unnormalised half turn
-    EXPECT_NEAR(parent.rotation(), kPi, 1e-6);
+    EXPECT_NEAR(parent.rotation(), pi, 1e-6);
     EXPECT_NEAR(kid.position().x, 9, 1e-5);
     EXPECT_NEAR(kid.position().y, 0, 1e-5);
     parent.set_local_scale({-2, 1});
