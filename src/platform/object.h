@@ -58,8 +58,9 @@ private:
 // A walk over objects that the world lends: range-for over it yields each one as Object&.
 // It reads the world's own list as it goes, so it never dangles and allocates nothing:
 // objects added during the walk are left out, and one taken off the list meanwhile (a
-// new tag, a destruction at once) is not seen, nor then the one after it. It is for the
-// step under way: to keep objects, keep Refs.
+// new tag, a new parent, a destruction at once) is not seen; where the list closes up
+// behind it (a tag's, a parent's), neither is the one after it. It is for the step under
+// way: to keep objects, keep Refs.
 class ObjectView {
 public:
     // A list of objects, every one of them walked.
