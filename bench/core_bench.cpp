@@ -89,7 +89,7 @@ void BM_FindAllWithTag(benchmark::State& state) {
 BENCHMARK(BM_FindAllWithTag);
 
 // The spawner's end-of-wave count, run in every frame: the active objects with a tag,
-// walked where the world keeps them (among 10,000 objects of which 100 carry it).
+// walked where the world keeps them (among 10,000 objects of which 100 carry it)...
 void BM_CountTaggedByWalk(benchmark::State& state) {
     register_types();
     World w;
@@ -104,6 +104,23 @@ void BM_CountTaggedByWalk(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CountTaggedByWalk);
+
+// ... and, for the ratio, the same count over a bare vector of the same objects.
+void BM_CountTaggedInABareVector(benchmark::State& state) {
+    register_types();
+    World w;
+    std::vector<Object*> tagged;
+    for (int i = 0; i < 10000; ++i) {
+        Object& o = w.create_object("o");
+        if (i % 100 == 0) tagged.push_back(&o);
+    }
+    for (auto _ : state) {
+        int n = 0;
+        for (const Object* o : tagged) n += o->active() ? 1 : 0;
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_CountTaggedInABareVector);
 
 // A search of the scene for the first object of a type (the boss's second phase and
 // fade): here the last of 10,000 objects.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/describe.h"
@@ -55,51 +56,58 @@ private:
     bool listens_to_transform_ = false;
 };
 
+// The object at place i of a list the world keeps; null for one a walk leaves out.
+inline Object* object_at(const std::vector<Object*>& list, std::size_t i) { return list[i]; }
+inline Object* object_at(const std::vector<std::unique_ptr<Object>>& list, std::size_t i);
+
 // A walk over objects that the world lends: range-for over it yields each one as Object&.
 // It reads the world's own list as it goes, so it never dangles and allocates nothing:
 // objects added during the walk are left out, and one taken off the list meanwhile (a
 // new tag, a new parent, a destruction at once) is not seen; where the list closes up
 // behind it (a tag's, a parent's), neither is the one after it. It is for the step under
 // way: to keep objects, keep Refs.
-class ObjectView {
+template <class List>
+class BasicObjectView {
 public:
-    // A list of objects, every one of them walked.
-    explicit ObjectView(const std::vector<Object*>& list) : list_(&list), count_(list.size()) {}
-    // The world's own objects: those torn down in this frame and stored templates are left out.
-    explicit ObjectView(const std::vector<std::unique_ptr<Object>>& owned) : owned_(&owned), count_(owned.size()) {}
-    ObjectView(const ObjectView&) = delete;
-    ObjectView& operator=(const ObjectView&) = delete;
+    explicit BasicObjectView(const List& list) : list_(&list), count_(list.size()) {}
+    BasicObjectView(const BasicObjectView&) = delete;
+    BasicObjectView& operator=(const BasicObjectView&) = delete;
 
     class iterator {
     public:
-        Object& operator*() const { return *current_; }
+        Object& operator*() const { return *object_at(*list_, i_); }
         iterator& operator++() {
             ++i_;
-            settle();
+            skip();
             return *this;
         }
-        bool operator==(const iterator& o) const { return i_ == o.i_; }
-        bool operator!=(const iterator& o) const { return i_ != o.i_; }
+        // Ends at the walk's last place, or sooner where the list has shrunk.
+        bool operator!=(const iterator& end) const { return i_ < end.i_ && i_ < list_->size(); }
+        bool operator==(const iterator& end) const { return !(*this != end); }
 
     private:
-        friend class ObjectView;
-        iterator(const ObjectView& v, std::size_t i) : view_(&v), i_(i) { settle(); }
-        inline void settle();
-        const ObjectView* view_;
+        friend class BasicObjectView;
+        iterator(const List* list, std::size_t i) : list_(list), i_(i) { skip(); }
+        void skip() {
+            if constexpr (!std::is_same_v<List, std::vector<Object*>>)
+                while (i_ < list_->size() && !object_at(*list_, i_)) ++i_;
+        }
+        const List* list_;
         std::size_t i_;
-        Object* current_ = nullptr;
     };
-    iterator begin() const { return {*this, 0}; }
-    iterator end() const { return {*this, count_}; }
-    bool empty() const { return begin() == end(); }
+    iterator begin() const { return {list_, 0}; }
+    iterator end() const { return {list_, count_}; }
+    bool empty() const { return !(begin() != end()); }
 
 private:
-    // The object at place i now, or null where there is none or it is left out.
-    inline Object* at(std::size_t i) const;
-    const std::vector<Object*>* list_ = nullptr;
-    const std::vector<std::unique_ptr<Object>>* owned_ = nullptr;
+    const List* list_;
     std::size_t count_;
 };
+
+// A list of objects, each of them walked (a tag's, a parent's children).
+using ObjectView = BasicObjectView<std::vector<Object*>>;
+// The world's own objects, less those torn down in this frame and the stored templates.
+using SceneView = BasicObjectView<std::vector<std::unique_ptr<Object>>>;
 
 class Object : public Handled {
 public:
@@ -188,7 +196,7 @@ public:
 private:
     template <class>
     friend struct EnginePart;
-    friend class ObjectView;
+    friend Object* object_at(const std::vector<std::unique_ptr<Object>>& list, std::size_t i);
     Object() = default;
     template <class T>
     T* first() const {
@@ -237,16 +245,9 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
-inline Object* ObjectView::at(std::size_t i) const {
-    if (list_) return i < list_->size() ? (*list_)[i] : nullptr;
-    if (i >= owned_->size()) return nullptr;
-    Object* o = (*owned_)[i].get();
+inline Object* object_at(const std::vector<std::unique_ptr<Object>>& list, std::size_t i) {
+    Object* o = list[i].get();
     return o->freed_ || o->is_template_ ? nullptr : o;
-}
-
-inline void ObjectView::iterator::settle() {
-    for (; i_ < view_->count_; ++i_)
-        if ((current_ = view_->at(i_))) return;
 }
 
 namespace detail {

@@ -67,7 +67,7 @@ public:
     // A scene object by path of names from its root ("HUD/HealthBar").
     Ref<Object> find_path(std::string_view path) const;
     // Live objects of the loaded scene, in creation order (not templates).
-    ObjectView objects() const;
+    SceneView objects() const;
     std::size_t object_count() const;
     // A template from the resource store (data/templates/NAME.json), loaded once.
     Ref<Object> load_template(std::string_view name);

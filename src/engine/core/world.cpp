@@ -118,9 +118,9 @@ Object* WorldImpl::find_path(std::string_view path) const {
     return nullptr;
 }
 
-ObjectView World::objects() const { return impl_->scene_objects(); }
+SceneView World::objects() const { return impl_->scene_objects(); }
 
-ObjectView WorldImpl::scene_objects() const { return ObjectView(objects); }
+SceneView WorldImpl::scene_objects() const { return SceneView(objects); }
 
 std::size_t World::object_count() const { return impl_->live_objects; }
 

@@ -36,7 +36,8 @@ public:
 
 // A timed routine, a delayed call or a delayed destruction, in the order started.
 struct Task {
-    enum class Kind { routine, call, destroy } kind;
+    enum class Kind : std::uint8_t { routine, call, destroy } kind;
+    bool dead = false;
     std::uint64_t id = 0;
     Behaviour* owner = nullptr;  // routine and call
     Routine::Handle handle{};    // routine
@@ -44,7 +45,6 @@ struct Task {
     Ref<Object> target;  // destroy
     double wake_time = 0;
     std::uint64_t wake_frame = 0;
-    bool dead = false;
 };
 
 struct StringHash {
@@ -225,7 +225,7 @@ struct EnginePart<World> {
     // A scene object by path from its root, or null.
     Object* find_path(std::string_view path) const;
     // Live scene objects in creation order, as World::objects() walks them.
-    ObjectView scene_objects() const;
+    SceneView scene_objects() const;
 
     // --- the frame ---
     void step_frame(float dt);
