@@ -43,7 +43,7 @@ template <class... Args>
 class Listener {
 public:
     Listener() = default;
-    // NOLINTNEXTLINE: {owner, &Owner::method} is how a listener is written.
+    // Not explicit: {owner, &Owner::method} is how a listener is written.
     template <class T>
     Listener(T& owner, void (T::*method)(Args...)) : owner_(&owner), call_(method) {
         static_assert(std::is_base_of_v<Component, T>, "a listener's owner is a component");
