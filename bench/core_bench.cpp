@@ -1,4 +1,4 @@
-// The core's hot paths: waiting routines, template copies, lookups by tag.
+// The core's hot paths: waiting routines, template copies, lookups by tag and by type.
 #include <benchmark/benchmark.h>
 
 #include "engine/app/runner.h"
@@ -87,6 +87,51 @@ void BM_FindAllWithTag(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindAllWithTag);
+
+// The spawner's end-of-wave count, run in every frame: the active objects with a tag,
+// walked where the world keeps them (among 10,000 objects of which 100 carry it)...
+void BM_CountTaggedByWalk(benchmark::State& state) {
+    register_types();
+    World w;
+    for (int i = 0; i < 10000; ++i) {
+        Object& o = w.create_object("o");
+        if (i % 100 == 0) o.set_tag("Enemy");
+    }
+    for (auto _ : state) {
+        int n = 0;
+        for (Object& o : w.tagged("Enemy")) n += o.active() ? 1 : 0;
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_CountTaggedByWalk);
+
+// ... and, for the ratio, the same count over a bare vector of the same objects.
+void BM_CountTaggedInABareVector(benchmark::State& state) {
+    register_types();
+    World w;
+    std::vector<Object*> tagged;
+    for (int i = 0; i < 10000; ++i) {
+        Object& o = w.create_object("o");
+        if (i % 100 == 0) tagged.push_back(&o);
+    }
+    for (auto _ : state) {
+        int n = 0;
+        for (const Object* o : tagged) n += o->active() ? 1 : 0;
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_CountTaggedInABareVector);
+
+// A search of the scene for the first object of a type (the boss's second phase and
+// fade): here the last of 10,000 objects.
+void BM_FindFirstOfAType(benchmark::State& state) {
+    register_types();
+    World w;
+    for (int i = 0; i < 10000; ++i) w.create_object("o");
+    w.create_object("holder").add<Holder>();
+    for (auto _ : state) benchmark::DoNotOptimize(w.find_first<Holder>().get());
+}
+BENCHMARK(BM_FindFirstOfAType);
 
 }  // namespace
 

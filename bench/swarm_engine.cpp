@@ -47,9 +47,9 @@ public:
         if (o.tag() != "Player") return;
         o.get<Knight>().health -= 10;
         ++kills;
-        destroy(object());
-        float a = world().random().range(0.0f, 2.0f * kPi);
-        instantiate(*original, Vec3{30.0f * std::cos(a), 30.0f * std::sin(a)});
+        world().destroy(object());
+        float a = world().random().range(0.0f, 2.0f * pi);
+        world().instantiate(*original, Vec3{30.0f * std::cos(a), 30.0f * std::sin(a)});
     }
     EK_TYPE(Enemy) {
         d.field("knight", &Enemy::knight).field("original", &Enemy::original).field("speed", &Enemy::speed);
@@ -89,16 +89,16 @@ int main(int argc, char** argv) {
     Object& templ = w.new_object("Enemy", nullptr, true);
     templ.set_tag("Enemy");
     templ.set_layer(enemy_layer);
-    templ.add<Body>().gravityScale = 0;
+    templ.add<Body>().gravity_scale = 0;
     auto& circle = templ.add<CircleShape>();
     circle.radius = 0.4f;
-    circle.isTrigger = true;
+    circle.is_trigger = true;
     auto& e = templ.add<Enemy>();
     e.knight = knight;
     e.original = templ;
 
     for (int i = 0; i < n; ++i) {
-        float a = world.random().range(0.0f, 2.0f * kPi);
+        float a = world.random().range(0.0f, 2.0f * pi);
         world.instantiate(templ, Vec3{30.0f * std::cos(a), 30.0f * std::sin(a)});
     }
 

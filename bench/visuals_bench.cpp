@@ -47,7 +47,7 @@ void BM_StarField(benchmark::State& state) {
         w.step_frame(1.0f / 60.0f);  // its set-up paints the sky
         state.PauseTiming();
         w.destroy(o);
-        if (Object* sky = w.find_path("StarField")) w.destroy(*sky);
+        if (Ref<Object> sky = w.find_path("StarField")) w.destroy(*sky);
         w.step_frame(1.0f / 60.0f);
         state.ResumeTiming();
     }

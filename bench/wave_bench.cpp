@@ -42,8 +42,8 @@ void BM_DyingSoldiers(benchmark::State& state) {
                 s.get<Enemy>().Health = 1;
             }
             w.step_frame(1.0f / 60.0f);
-            for (Object* o : w.objects())
-                if (auto* e = o->find_ptr<Enemy>(); e && e->Health == 1) e->TakeDamage(2);
+            for (Object& o : w.objects())
+                if (auto e = o.find<Enemy>(); e && e->Health == 1) e->TakeDamage(2);
             state.ResumeTiming();
         }
         w.step_frame(1.0f / 60.0f);

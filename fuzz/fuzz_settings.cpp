@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = ek::serialize_settings(table);
     ek::SettingsTable back;
     if (!ek::parse_settings(written, back).empty()) std::abort();
-    if (ek::serialize_settings(back) != written || back.to_json() != table.to_json()) std::abort();
+    if (ek::serialize_settings(back) != written || back.values() != table.values()) std::abort();
     return 0;
 }

@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool clean = ek::parse_settings(text, read).empty();
     {
         ek::StorageSettings s(std::make_unique<MemoryStore>(storage), kKey, log);
-        if (clean && s.to_json() != read.to_json()) std::abort();
-        if (!clean && !s.to_json().empty()) std::abort();
+        if (clean && s.values() != read.values()) std::abort();
+        if (!clean && !s.values().empty()) std::abort();
         bool copied = false;
         for (const auto& [k, v] : storage.items) copied |= k != kKey && v == text;
         // Unread text is never lost: copied aside, or still where it was.

@@ -27,7 +27,7 @@ void ADs::on_frame() {
 
 void ADs::LoadAd() {
     world().log().info("Loading Ad: " + _adUnitId);
-    ek::ads(world()).load(_adUnitId, *this);
+    ek::ads(world()).load(_adUnitId, {{*this, &ADs::on_ad_loaded}, {*this, &ADs::on_ad_failed_to_load}});
 }
 
 // One listener whatever the number of loads: a second one would show two ads a press
@@ -36,7 +36,7 @@ void ADs::on_ad_loaded(const std::string& unit) {
     world().log().info("Ad Loaded: " + unit);
     if (unit != _adUnitId) return;
     _showAdButton->remove_listeners_of(*this);
-    _showAdButton->add_listener(ek::UiButton::Event::click, *this, &ADs::ShowAd);
+    _showAdButton->add_listener(ek::UiButton::Event::click, {*this, &ADs::ShowAd});
     _showAdButton->interactable = true;
 }
 
@@ -45,7 +45,10 @@ void ADs::SwitchTimeScale() { world().set_time_scale(world().time_scale() == 0 ?
 void ADs::ShowAd() {
     _showAdButton->interactable = false;
     SwitchTimeScale();
-    ek::ads(world()).show(_adUnitId, *this);
+    ek::ads(world()).show(_adUnitId, {{*this, &ADs::on_show_failure},
+                                      {*this, &ADs::on_show_start},
+                                      {*this, &ADs::on_show_click},
+                                      {*this, &ADs::on_show_complete}});
 }
 
 // Only a completed ad switches the time scale back and gives its reward. Whatever the

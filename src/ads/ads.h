@@ -11,7 +11,7 @@
 #include "platform/behaviour.h"
 #include "platform/ui.h"
 
-class ADs : public ek::Behaviour, public ek::AdLoadListener, public ek::AdShowListener {
+class ADs : public ek::Behaviour {
     EK_TYPE(ADs);
     ek::Ref<ek::UiButton> _showAdButton;
     std::string _androidAdUnitId = "Rewarded_Android";
@@ -26,12 +26,13 @@ class ADs : public ek::Behaviour, public ek::AdLoadListener, public ek::AdShowLi
     void on_frame() override;
     void on_destroy() override;
 
-    void on_ad_loaded(const std::string& unit) override;
-    void on_ad_failed_to_load(const std::string& unit, ek::AdError error, const std::string& message) override;
-    void on_show_failure(const std::string& unit, ek::AdError error, const std::string& message) override;
-    void on_show_start(const std::string& unit) override;
-    void on_show_click(const std::string& unit) override;
-    void on_show_complete(const std::string& unit, ek::AdCompletion state) override;
+    // The service's answers.
+    void on_ad_loaded(const std::string& unit);
+    void on_ad_failed_to_load(const std::string& unit, ek::AdError error, const std::string& message);
+    void on_show_failure(const std::string& unit, ek::AdError error, const std::string& message);
+    void on_show_start(const std::string& unit);
+    void on_show_click(const std::string& unit);
+    void on_show_complete(const std::string& unit, ek::AdCompletion state);
 
 private:
     ek::Routine AdsCoroutine();

@@ -11,7 +11,7 @@ void BannerAd::on_start() {
 }
 
 void BannerAd::LoadBanner() {
-    ek::ads(world()).load_banner(_adUnitId, *this, &BannerAd::OnBannerLoaded, &BannerAd::OnBannerError);
+    ek::ads(world()).load_banner(_adUnitId, {{*this, &BannerAd::OnBannerLoaded}, {*this, &BannerAd::OnBannerError}});
 }
 
 void BannerAd::OnBannerLoaded() {
@@ -20,11 +20,12 @@ void BannerAd::OnBannerLoaded() {
 }
 
 void BannerAd::ShowBannerAd() {
-    ek::ads(world()).show_banner(_adUnitId, *this, &BannerAd::OnBannerShown, &BannerAd::OnBannerHidden,
-                                 &BannerAd::OnBannerClicked);
+    ek::ads(world()).show_banner(
+        _adUnitId,
+        {{*this, &BannerAd::OnBannerShown}, {*this, &BannerAd::OnBannerHidden}, {*this, &BannerAd::OnBannerClicked}});
 }
 
-void BannerAd::OnBannerError(std::string message) { world().log().info("Banner Error: " + message); }
+void BannerAd::OnBannerError(const std::string& message) { world().log().info("Banner Error: " + message); }
 
 void BannerAd::OnBannerClicked() { ek::ads(world()).hide_banner(false); }
 void BannerAd::OnBannerShown() {}

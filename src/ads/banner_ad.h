@@ -18,7 +18,7 @@ class BannerAd : public ek::Behaviour {
 
 private:
     void OnBannerLoaded();
-    void OnBannerError(std::string message);
+    void OnBannerError(const std::string& message);
     void OnBannerShown();
     void OnBannerHidden();
     void OnBannerClicked();

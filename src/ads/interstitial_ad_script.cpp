@@ -7,7 +7,9 @@ void InterstitialAdScript::on_create() { Initialize(); }
 
 void InterstitialAdScript::Initialize() {
     _gameId = world().is_ios() ? _iOSGameId : _androidGameId;
-    ek::ads(world()).initialise(_gameId, _testMode, *this);
+    ek::ads(world()).initialise(_gameId, _testMode,
+                                {{*this, &InterstitialAdScript::on_initialization_complete},
+                                 {*this, &InterstitialAdScript::on_initialization_failed}});
 }
 
 void InterstitialAdScript::on_initialization_complete() { world().log().info("Ad service initialisation complete."); }

@@ -6,7 +6,7 @@
 #include "platform/ad_service.h"
 #include "platform/behaviour.h"
 
-class InterstitialAdScript : public ek::Behaviour, public ek::AdInitListener {
+class InterstitialAdScript : public ek::Behaviour {
     EK_TYPE(InterstitialAdScript);
     std::string _androidGameId;
     std::string _iOSGameId;
@@ -15,8 +15,9 @@ class InterstitialAdScript : public ek::Behaviour, public ek::AdInitListener {
     void Initialize();
 
     void on_create() override;
-    void on_initialization_complete() override;
-    void on_initialization_failed(ek::AdError error, const std::string& message) override;
+    // The service's answers.
+    void on_initialization_complete();
+    void on_initialization_failed(ek::AdError error, const std::string& message);
 
 private:
     std::string _gameId;

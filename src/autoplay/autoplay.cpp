@@ -25,9 +25,9 @@ namespace {
 // attack point + range.
 constexpr float kReach = 0.9f + 0.9f;
 
-Object* shown(World& w, const char* path) {
-    Object* o = w.find_path(path);
-    return o && o->active() ? o : nullptr;
+Ref<Object> shown(World& w, const char* path) {
+    Ref<Object> o = w.find_path(path);
+    return o && o->active() ? o : Ref<Object>();
 }
 
 Vec2 centre_of(Object& button) {
@@ -35,7 +35,7 @@ Vec2 centre_of(Object& button) {
     return {b.x + b.w * 0.5f, b.y + b.h * 0.5f};
 }
 
-bool alive_soldier(Object& o) { return o.active() && o.find_ptr<Enemy_Behavior>() && o.get<Collider>().enabled(); }
+bool alive_soldier(Object& o) { return o.active() && o.find<Enemy_Behavior>() && o.get<Collider>().enabled(); }
 
 std::uint64_t name_hash(std::string_view s) {
     std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
@@ -77,9 +77,9 @@ Autoplay::Autoplay(std::string_view skill, std::uint64_t seed)
 
 void Autoplay::note(World& w, const std::string& what) { w.log().info(std::string("autoplay: ") + what); }
 
-void Autoplay::hold(World& w, Finger f, Object* button) {
+void Autoplay::hold(World& w, Finger f, const Ref<Object>& button) {
     Touch& t = fingers_[f];
-    if (t.button.get() == button) return;
+    if (t.button == button) return;
     if (t.button) release(w, f);
     if (!button) return;
     Vec2 c = centre_of(*button);
@@ -96,7 +96,7 @@ void Autoplay::release(World& w, Finger f) {
 }
 
 // A tap presses in one frame and lets go in the next, so the button sees both.
-void Autoplay::tap(World& w, Finger f, Object* button) {
+void Autoplay::tap(World& w, Finger f, const Ref<Object>& button) {
     if (fingers_[f].button) release(w, f);
     else hold(w, f, button);
 }
@@ -144,7 +144,7 @@ bool Autoplay::step(World& w) {
     if (menus(w)) return true;
     Ref<Object> knight = w.find_with_tag("Player");
     if (!knight) return true;
-    if (auto* p = knight->find_ptr<Player>()) last_health_ = p->playerHealth;
+    if (auto p = knight->find<Player>()) last_health_ = p->playerHealth;
     // What it saw a moment ago is what its fingers act on now.
     seen_.push_back(look(w, *knight));
     while (seen_.size() > 1 && seen_[1].seen <= clock_ - reaction_) seen_.pop_front();
@@ -161,7 +161,7 @@ bool Autoplay::menus(World& w) {
         note(w, "fell in " + scene_ + " at " + seconds_text(w.time()) + " s (fall " + std::to_string(falls_) + ")");
     }
     was_dead_ = dead;
-    Object* button = shown(w, "Menu/Start");
+    Ref<Object> button = shown(w, "Menu/Start");
     if (!button && dead) {
         const bool quit = hands_.falls > 0 && falls_ >= hands_.falls;
         button = shown(w, quit ? "Hud/DeathPanel/MainMenu" : "Hud/DeathPanel/TryAgain");
@@ -186,12 +186,12 @@ bool Autoplay::menus(World& w) {
 // The nearest place to `want` that no falling arrow or fireball will land on.
 float Autoplay::safe_spot(World& w, float from, float want) const {
     std::vector<std::pair<float, float>> danger;
-    for (Object* o : w.objects()) {
-        if (!o->active() || o->parent()) continue;
-        float half = o->find_ptr<ArrowBehavior>() ? 0.15f : (o->find_ptr<FireBall>() ? 0.32f : -1);
-        if (half < 0 || o->position().y < 0.3f) continue;
+    for (Object& o : w.objects()) {
+        if (!o.active() || o.parent()) continue;
+        float half = o.find<ArrowBehavior>() ? 0.15f : (o.find<FireBall>() ? 0.32f : -1);
+        if (half < 0 || o.position().y < 0.3f) continue;
         float pad = half + 0.35f + 0.35f;  // the projectile, the knight, and a margin
-        danger.emplace_back(o->position().x - pad, o->position().x + pad);
+        danger.emplace_back(o.position().x - pad, o.position().x + pad);
     }
     auto clear = [&](float x) {
         for (auto [a, b] : danger)
@@ -217,21 +217,21 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
     const bool facing_left = knight.get<Sprite>().flip_x;
 
     // The nearest living soldier.
-    Object* near = nullptr;
+    Ref<Object> near;
     float near_d = 1e9f;
-    for (Object* o : w.tagged("Enemy")) {
-        if (!alive_soldier(*o)) continue;
-        float d = std::fabs(o->position().x - kx);
+    for (Object& o : w.tagged("Enemy")) {
+        if (!alive_soldier(o)) continue;
+        float d = std::fabs(o.position().x - kx);
         if (d < near_d) near = o, near_d = d;
     }
     // The boss, while it can be struck and is not dying already.
-    Object* boss = nullptr;
-    if (Ref<Object> b = w.find_with_tag("boss"); b && b->find_ptr<Boss>() && b->get<BoxShape>().enabled() &&
-                                               b->get<Boss>().boss_HP > 0)
-        boss = b.get();
+    Ref<Object> boss;
+    if (Ref<Object> b = w.find_with_tag("boss");
+        b && b->find<Boss>() && b->get<BoxShape>().enabled() && b->get<Boss>().boss_HP > 0)
+        boss = b;
 
     float target_x = home_;
-    Object* foe = near;
+    Ref<Object> foe = near;
     if (boss && (!near || std::fabs(boss->position().x - kx) < near_d)) foe = boss;
     if (foe && foe->id() != foe_) {
         // A new soldier: whether to wait for it or go and meet it, and how well its
@@ -246,7 +246,7 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
         float gap = std::fabs(fx - kx) - half;  // from the knight's centre to the foe's near edge
         const bool foe_left = fx < kx;
         if (foe != boss)
-            if (auto* body = foe->find_ptr<Body>()) {
+            if (auto body = foe->find<Body>()) {
                 const float closing = (foe_left ? 1.0f : -1.0f) * body->velocity().x;
                 if (closing > 0) gap -= closing * lead_;
             }

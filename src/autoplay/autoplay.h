@@ -65,9 +65,9 @@ private:
         float spot = 0;
         float slack = 0.3f;
     };
-    void hold(ek::World& w, Finger f, ek::Object* button);
+    void hold(ek::World& w, Finger f, const ek::Ref<ek::Object>& button);
     void release(ek::World& w, Finger f);
-    void tap(ek::World& w, Finger f, ek::Object* button);  // down now, up the next frame
+    void tap(ek::World& w, Finger f, const ek::Ref<ek::Object>& button);  // down now, up the next frame
     void release_all(ek::World& w);
     bool menus(ek::World& w);
     void new_scene(ek::World& w);

@@ -28,7 +28,7 @@ void Boss::TakeDamage(int damage) {
         rb->set_simulated(false);
         col->set_enabled(false);
         if (auto rain = world().find_first<FireBallSpawnner>()) rain->RestartSpawning();
-        float step = movementSpeed * delta_time();
+        float step = movementSpeed * world().delta_time();
         float a = object().rotation();
         Vec3 p = object().position();
         object().set_position({p.x - std::sin(a) * step, p.y + std::cos(a) * step, p.z});
@@ -40,7 +40,7 @@ void Boss::TakeDamage(int damage) {
 
 void Boss::BossDeath() {
     for (auto& o : UIanything) o->set_active(false);
-    destroy(object());
+    world().destroy(object());
     winmenu->set_active(true);
 }
 
@@ -76,21 +76,21 @@ Routine Boss::FadeOut(float duration) {
 Routine Boss::Explode(float delay) {
     co_await wait_seconds(delay);
     Ref<Object> blast = world().load_template("Resources");
-    Object& copy = instantiate(*blast, {});
+    Object& copy = world().instantiate(*blast, {});
     copy.set_position(object().position());
-    destroy(object());
+    world().destroy(object());
     winmenu->set_active(true);
 }
 
 void Boss::describe(Describe<Boss>& d) {
-    d.state(EK_MEMBER(anim))
+    d.own(EK_MEMBER(anim))
         .field(EK_MEMBER(boss_HP))
         .field(EK_MEMBER(bossui))
         .field(EK_MEMBER(movementSpeed))
         .field(EK_MEMBER(UIanything))
         .field(EK_MEMBER(winmenu))
-        .state(EK_MEMBER(rb))
-        .state(EK_MEMBER(col))
+        .own(EK_MEMBER(rb))
+        .own(EK_MEMBER(col))
         .field(EK_MEMBER(pos))
         .field(EK_MEMBER(point))
         .method(EK_MEMBER(BossDeath));

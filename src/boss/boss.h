@@ -27,10 +27,10 @@ private:
     ek::Routine FadeOut(float duration);
     ek::Routine Explode(float delay);
 
-    ek::Own<ek::AnimController> anim;
+    ek::Ref<ek::AnimController> anim;
     std::vector<ek::Ref<ek::Object>> UIanything;  // hidden by BossDeath
     ek::Ref<ek::Object> winmenu;
-    ek::Own<ek::Body> rb;
-    ek::Own<ek::BoxShape> col;
+    ek::Ref<ek::Body> rb;
+    ek::Ref<ek::BoxShape> col;
     ek::Ref<ek::Object> pos;  // the height the boss takes at the second phase
 };

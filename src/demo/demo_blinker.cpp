@@ -1,9 +1,11 @@
 #include "demo/demo_blinker.h"
 
+#include "platform/world.h"
+
 using namespace ek;
 
 void DemoBlinker::on_frame() {
-    since += delta_time();
+    since += world().delta_time();
     if (since >= period) {
         since = 0;
         target->set_active(!target->active_self());

@@ -14,8 +14,8 @@ Routine DemoSpawner::Spawn() {
         Vec3 at = object().position() + Vec3(step * static_cast<float>(spawned + 1));
         at.x += world().random().range(-jitter, jitter);
         at.y += world().random().range(-jitter, jitter);
-        Object& copy = instantiate(*original, at);
-        destroy(copy, lifetime);
+        Object& copy = world().instantiate(*original, at);
+        world().destroy(copy, lifetime);
         ++spawned;
         world().log().info("spawned " + copy.name() + " " + std::to_string(spawned));
     }

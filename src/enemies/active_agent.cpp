@@ -19,8 +19,8 @@ void ActiveAgent::on_frame() {
 // A wave ends only when none of this spawner's soldiers is left, whatever killed them.
 int ActiveAgent::EnemiesLeft() const {
     int n = 0;
-    for (Object* o : world().tagged("Enemy"))
-        if (o->active() && o->get<Enemy_Behavior>().spawnerTag == object().tag()) ++n;
+    for (Object& o : world().tagged("Enemy"))
+        if (o.active() && o.get<Enemy_Behavior>().spawnerTag == object().tag()) ++n;
     return n;
 }
 
@@ -35,7 +35,7 @@ Routine ActiveAgent::SpawnEnemies() {
                     if (pick >= arrowSpawners.size()) throw BrokenRef("missing element 0 of arrowSpawners");
                     Ref<Object> arrowSpawner = arrowSpawners[pick];
                     co_await wait_seconds(1);
-                    Object& arrow = instantiate(*arrowPrefab, arrowSpawner->position());
+                    Object& arrow = world().instantiate(*arrowPrefab, arrowSpawner->position());
                     arrow.get<ArrowBehavior>().player = world().find_with_tag("Player");
                     Vec3 p = arrow.position();
                     arrow.set_position({p.x, p.y, 0});
@@ -44,7 +44,7 @@ Routine ActiveAgent::SpawnEnemies() {
             }
             ++numberOfArrowsPerWave;
             const Ref<Object>& from = i % 2 == 0 ? spawnPoint1 : spawnPoint2;
-            Object& enemy = instantiate(*enemyPrefab, from->position());
+            Object& enemy = world().instantiate(*enemyPrefab, from->position());
             // The raises go on the template's values, so they do not pile up from copy to copy.
             auto& pursuit = enemy.get<Enemy_Behavior>();
             pursuit.spawnerTag = object().tag();

@@ -2,6 +2,7 @@
 
 #include "enemies/projectile.h"
 #include "platform/physics.h"
+#include "platform/world.h"
 #include "player/player.h"
 
 using namespace ek;
@@ -13,9 +14,9 @@ void ArrowBehavior::on_trigger(Collider& other) {
     if (o.tag() == "Player")
         if (auto knight = o.find<Player>()) {
             knight->TakeDamage(static_cast<float>(damage));
-            destroy(object());
+            world().destroy(object());
         }
-    if (o.tag() == "Ground") destroy(object());
+    if (o.tag() == "Ground") world().destroy(object());
 }
 
 void ArrowBehavior::describe(Describe<ArrowBehavior>& d) { d.field(EK_MEMBER(player)).field(EK_MEMBER(damage)); }

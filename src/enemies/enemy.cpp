@@ -31,7 +31,7 @@ void Enemy::Die() {
     anim->set_bool("Death", true);
     start_routine(DeathEffect(amount));
     object().get<Collider>().set_enabled(false);
-    destroy(object(), 2);
+    world().destroy(object(), 2);
     ScoreManager::score += point * spawn->currentWave + 1;
 }
 
@@ -49,7 +49,7 @@ Routine Enemy::DeathEffect(int sparks) {
     const Vec3 at = object().position();
     for (;;) {
         if (!(elapsedTime < 1.5f)) co_return;
-        elapsedTime += delta_time();
+        elapsedTime += world().delta_time();
         const float clock = world().time();
         float n = OpenSimplex2S::Noise2(0, static_cast<double>(noiseScale * (at.x + clock * noiseSpeed)),
                                         static_cast<double>(noiseScale * (at.y + clock * noiseSpeed)));
@@ -65,10 +65,10 @@ Routine Enemy::DeathEffect(int sparks) {
             float dx = rnd.range(-1.0f, 1.0f);
             float dy = rnd.range(-1.0f, 1.0f);
             float ang = rnd.range(0.0f, 360.0f);
-            Object& copy = instantiate(particlePrefab->object(), {p.x + dx, p.y + dy, p.z}, deg_to_rad(ang));
+            Object& copy = world().instantiate(particlePrefab->object(), {p.x + dx, p.y + dy, p.z}, deg_to_rad(ang));
             Particles& ps = copy.get<Particles>();
             ps.play();
-            destroy(copy, ps.duration());
+            world().destroy(copy, ps.duration());
         }
         co_await next_frame();
     }
@@ -86,11 +86,11 @@ void Enemy::describe(Describe<Enemy>& d) {
         .field(EK_MEMBER(Health))
         .field(EK_MEMBER(amount))
         .field(EK_MEMBER(point))
-        .field(EK_MEMBER(anim))
+        .own(EK_MEMBER(anim))
         .field(EK_MEMBER(particlePrefab))
-        .state(EK_MEMBER(score))
+        .own(EK_MEMBER(score))
         .field(EK_MEMBER(spawn))
-        .field(EK_MEMBER(render))
+        .own(EK_MEMBER(render))
         .state(EK_MEMBER(startTime))
         .state(EK_MEMBER(deathPos))
         .state(EK_MEMBER(isDead))

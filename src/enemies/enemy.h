@@ -17,7 +17,7 @@ class Enemy : public ek::Behaviour {
     float Health = 100;
     int amount = 1;  // spark copies made in every frame of the death
     int point = 1;
-    ek::Own<ek::AnimController> anim;
+    ek::Ref<ek::AnimController> anim;
     ek::Ref<ek::Particles> particlePrefab;
 
     // The only way to hurt a soldier: half the damage, rounded toward zero.
@@ -31,9 +31,9 @@ private:
     // For the scenes' animation data, which may start it by name; nothing in code does.
     ek::Routine DeactivateAfterAnimation();
 
-    ek::Own<ScoreManager> score;  // normally none; nothing reads it
+    ek::Ref<ScoreManager> score;  // normally none; nothing reads it
     ek::Ref<ActiveAgent> spawn;   // the level's wave spawner: its wave weighs a kill
-    ek::Own<ek::Sprite> render;   // nothing reads it
+    ek::Ref<ek::Sprite> render;   // nothing reads it
     float startTime = 0;
     ek::Vec3 deathPos{};
     bool isDead = false;

@@ -36,12 +36,10 @@ void Enemy_Behavior::on_trigger(Collider& other) {
     anim->set_bool("Run", false);
     anim->set_bool("Death", true);
     object().get<Collider>().set_enabled(false);
-    Object& remains = instantiate(*deathEffectPrefab, object().position());
-    std::vector<Sprite*> pieces;
-    remains.collect_in_children(pieces);
+    Object& remains = world().instantiate(*deathEffectPrefab, object().position());
     Random& rnd = world().random();
     const float s = deathEffectNoiseScale;
-    for (Sprite* piece : pieces) {
+    for (const Ref<Sprite>& piece : remains.find_all_in_children<Sprite>()) {
         float r1 = rnd.range(0.0f, 100.0f), r2 = rnd.range(0.0f, 100.0f), r3 = rnd.range(0.0f, 100.0f);
         Object& po = piece->object();
         Vec3 q = po.local_position();
@@ -52,8 +50,8 @@ void Enemy_Behavior::on_trigger(Collider& other) {
         float nx = noise(a, s * b, s * c), ny = noise(b, s * c, s * a), nz = noise(c, s * a, s * b);
         po.set_local_position({q.x + (nx - 0.5f), q.y + (ny - 0.5f), q.z + (nz - 0.5f)});
     }
-    destroy(remains, deathEffectDuration);
-    destroy(object());
+    world().destroy(remains, deathEffectDuration);
+    world().destroy(object());
 }
 
 void Enemy_Behavior::describe(Describe<Enemy_Behavior>& d) {
@@ -65,6 +63,6 @@ void Enemy_Behavior::describe(Describe<Enemy_Behavior>& d) {
         .field(EK_MEMBER(deathEffectPrefab))
         .field(EK_MEMBER(deathEffectDuration))
         .field(EK_MEMBER(deathEffectNoiseScale))
-        .state(EK_MEMBER(rb))
-        .state(EK_MEMBER(anim));
+        .own(EK_MEMBER(rb))
+        .own(EK_MEMBER(anim));
 }

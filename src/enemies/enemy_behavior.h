@@ -21,6 +21,6 @@ class Enemy_Behavior : public ek::Behaviour {
     void on_trigger(ek::Collider& other) override;
 
 private:
-    ek::Own<ek::Body> rb;
-    ek::Own<ek::AnimController> anim;
+    ek::Ref<ek::Body> rb;
+    ek::Ref<ek::AnimController> anim;
 };

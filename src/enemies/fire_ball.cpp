@@ -1,8 +1,9 @@
 #include "enemies/fire_ball.h"
 
 #include "enemies/projectile.h"
-#include "platform/physics.h"
 #include "flow/score_manager.h"
+#include "platform/physics.h"
+#include "platform/world.h"
 #include "player/player.h"
 
 using namespace ek;
@@ -14,10 +15,10 @@ void FireBall::on_trigger(Collider& other) {
     Object& o = other.object();
     if (o.tag() == "Player") {
         if (auto knight = o.find<Player>()) knight->TakeDamage(static_cast<float>(dam));
-        destroy(object());
+        world().destroy(object());
     }
     if (o.tag() == "Ground") {
-        destroy(object());
+        world().destroy(object());
         ScoreManager::score += point;
     }
 }

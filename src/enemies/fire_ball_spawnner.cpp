@@ -20,7 +20,7 @@ void FireBallSpawnner::on_start() {
 
 void FireBallSpawnner::on_frame() {
     if (PauseMenu::PauseCheck || !isSpawningEnabled) return;
-    const float dt = delta_time();
+    const float dt = world().delta_time();
     // A volley is planned only while none of it has fallen yet.
     if (waveTimer <= 0 && fireballsSpawned == 0) {
         numberOfFireballsToSpawn = world().random().range(minNumberOfFireballsPerWave, maxNumberOfFireballsPerWave + 1);
@@ -41,7 +41,7 @@ void FireBallSpawnner::on_frame() {
     if (FireballSpawners.empty()) return;
     auto pick = static_cast<std::size_t>(world().random().range(0, static_cast<int>(FireballSpawners.size())));
     Object& from = *FireballSpawners[pick];
-    instantiate(*fireball, from.position(), from.rotation());
+    world().instantiate(*fireball, from.position(), from.rotation());
     // The copy exists now: it counts as made even when the template's knight cannot be
     // filled in, so the rain keeps its pace and never stalls.
     Ref<Object> knight = world().find_with_tag("Player");

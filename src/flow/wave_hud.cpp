@@ -13,7 +13,7 @@ void WaveHud::Call(std::string text) {
 }
 
 void WaveHud::on_frame() {
-    const float dt = delta_time();
+    const float dt = world().delta_time();
     if (callLeft > 0 && (callLeft -= dt) <= 0) callLabel->set_text("");
     if (door->active_self()) {
         if (!doorCalled) Call("The door is open!");

@@ -11,7 +11,6 @@
 namespace ek {
 
 struct AnimControllerDef;
-class AnimSystem;
 
 class AnimController : public Component {
     EK_TYPE(AnimController);
@@ -39,7 +38,8 @@ public:
     void on_disable() override;
 
 private:
-    friend class AnimSystem;
+    template <class>
+    friend struct EnginePart;
     // Loads the controller on first use, or again after `controller` changed; false: idle.
     bool ensure();
     int param_index(std::string_view name, bool trigger);

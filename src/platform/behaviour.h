@@ -1,9 +1,11 @@
 #pragma once
-// The base of every game behaviour: lifecycle callbacks, routines, delayed calls and the
-// few world services a behaviour reaches through itself.
+// The base of every game behaviour: lifecycle callbacks, routines and delayed calls. The
+// world's services (time, copies, destruction...) are reached through world().
 #include <cstdint>
-#include <string_view>
+#include <stdexcept>
+#include <type_traits>
 
+#include "platform/listener.h"
 #include "platform/object.h"
 #include "platform/routine.h"
 
@@ -12,16 +14,15 @@ namespace ek {
 class Collider;
 struct Collision;
 class World;
-struct WorldImpl;
 
 class Behaviour : public Component {
 public:
     // First-frame set-up: before the first on_fixed_step or on_frame of this behaviour.
     virtual void on_start() {}
     // Per-frame step; runs whatever the time scale.
-    virtual void on_frame() { skip_ |= kSkipFrame; }
-    virtual void on_fixed_step() { skip_ |= kSkipFixed; }
-    virtual void on_late_step() { skip_ |= kSkipLate; }
+    virtual void on_frame() { skip_ |= skip_frame; }
+    virtual void on_fixed_step() { skip_ |= skip_fixed; }
+    virtual void on_late_step() { skip_ |= skip_late; }
     // A contact that involves a trigger collider began; `other` is the other side's collider.
     virtual void on_trigger(Collider& other) { (void)other; }
     // The 3-D collision event: the 2-D physics never raises it.
@@ -34,20 +35,20 @@ public:
     RoutineId start_routine(Routine r);
     void stop_routine(RoutineId id);
     void stop_all_routines();
-    // Calls the described method `name` once, after `seconds` of game time.
-    void call_later(std::string_view name, float seconds);
-
-    // Shorthands for the world's services.
-    void destroy(Object& o);
-    void destroy(Object& o, float delay_seconds);
-    Object& instantiate(const Object& templ, Vec3 position, float rotation = 0);
-    float time() const;
-    float delta_time() const;
+    // Calls one of this behaviour's own methods once, after `seconds` of game time; it is
+    // dropped with the behaviour (call_later(&AnimationSwitch::Addidle, 0.1f)).
+    template <class T>
+    void call_later(void (T::*method)(), float seconds) {
+        static_assert(std::is_base_of_v<Behaviour, T>);
+        if (!dynamic_cast<T*>(this)) throw std::logic_error(type().name + ": call_later with another type's method");
+        schedule_call(detail::MemberCall<Behaviour>(method), seconds);
+    }
 
 private:
-    friend class World;
-    friend struct WorldImpl;
-    enum : std::uint8_t { kSkipFrame = 1, kSkipFixed = 2, kSkipLate = 4 };
+    void schedule_call(detail::MemberCall<Behaviour> call, float seconds);
+    template <class>
+    friend struct EnginePart;
+    enum : std::uint8_t { skip_frame = 1, skip_fixed = 2, skip_late = 4 };
     std::uint8_t skip_ = 0;  // callbacks this type leaves empty, found on their first call
     bool started_ = false;
     std::uint32_t routines_ = 0;  // live routines owned here

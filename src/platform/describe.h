@@ -1,8 +1,8 @@
 #pragma once
 // Describe tables: per component type, its fields (for scene data, template copies and
-// the state dump), its no-argument methods and routines (for UI events, animation events
-// and delayed calls) and the program-wide values it owns. The engine reads and writes
-// fields through these descriptions only.
+// the state dump), its no-argument methods and routines (for the calls that data binds
+// by name: UI events, animation events) and the program-wide values it owns. The engine
+// reads and writes fields through these descriptions only.
 //
 // A behaviour names itself and each member once, through the member:
 //
@@ -12,7 +12,8 @@
 //         ...
 //     };
 //     void Movement::describe(ek::Describe<Movement>& d) {
-//         d.field(EK_MEMBER(speed)).state(EK_MEMBER(isMoveLef)).method(EK_MEMBER(PointerDownLeft));
+//         d.field(EK_MEMBER(speed)).state(EK_MEMBER(isMoveLef)).own(EK_MEMBER(rb))
+//             .method(EK_MEMBER(PointerDownLeft));
 //     }
 #include <cstddef>
 #include <functional>
@@ -41,13 +42,14 @@ struct BindContext;
 #define EK_TYPE(T)                                \
 public:                                           \
     using Self = T;                               \
-    static constexpr const char* kTypeName = #T;  \
+    static constexpr const char* type_name = #T;  \
     static void describe([[maybe_unused]] ::ek::Describe<T>& d)
 
 // A member's data name and address, spelled once: the name is the member's own.
 #define EK_MEMBER(m) #m, &Self::m
 
-enum class FieldKind { Bool, Int, Float, Double, String, Vec2, Vec3, Color, Ref, List, Call, LayerMask };
+// The C++ type of a field (a trailing _ where the type's own name is a keyword).
+enum class FieldKind { bool_, int_, float_, double_, string, vec2, vec3, color, ref, list, call, layer_mask };
 
 // How the engine handles one C++ field type.
 struct FieldType {
@@ -57,8 +59,6 @@ struct FieldType {
     Handled* (*target_on)(Object&) = nullptr;
     bool (*accepts)(Handled*) = nullptr;
     bool ref_to_object = false;
-    // Ref: filled from the behaviour's own object at its first-frame set-up (Own<T>).
-    bool own = false;
     // List: the element type and the vector's size, resize and element access.
     const FieldType* element = nullptr;
     std::size_t (*size)(const void*) = nullptr;
@@ -86,7 +86,7 @@ struct TypeInfo {
     bool is_behaviour = false;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
-    std::vector<std::size_t> own_fields;  // indices of the Own<T> fields
+    std::vector<std::size_t> own_fields;  // indices of the fields described with own()
     // Checks and binds what only the whole loaded document can tell (animation events);
     // set by types that need it.
     void (*bind)(Component&, BindContext&) = nullptr;
@@ -106,15 +106,6 @@ struct TypeInfo {
 // What a loaded document's bind step reports to: errors name the file and object path.
 struct BindContext {
     std::function<void(const Component&, const std::string& field, const std::string& what)> error;
-};
-
-// A component of the behaviour's own object, taken at its first-frame set-up (before
-// on_start); null when the object has none. Reads like any Ref.
-template <class T>
-class Own : public Ref<T> {
-public:
-    using Ref<T>::Ref;
-    Own(const Ref<T>& r) : Ref<T>(r) {}  // NOLINT: a Ref converts freely
 };
 
 // A no-argument method bound to its target component when the data loads
@@ -139,44 +130,35 @@ struct FieldTypeOf;
             return &t;                                   \
         }                                                \
     };
-EK_SIMPLE_FIELD(bool, Bool)
-EK_SIMPLE_FIELD(int, Int)
-EK_SIMPLE_FIELD(float, Float)
-EK_SIMPLE_FIELD(double, Double)
-EK_SIMPLE_FIELD(std::string, String)
-EK_SIMPLE_FIELD(Vec2, Vec2)
-EK_SIMPLE_FIELD(Vec3, Vec3)
-EK_SIMPLE_FIELD(Color, Color)
-EK_SIMPLE_FIELD(Call, Call)
+EK_SIMPLE_FIELD(bool, bool_)
+EK_SIMPLE_FIELD(int, int_)
+EK_SIMPLE_FIELD(float, float_)
+EK_SIMPLE_FIELD(double, double_)
+EK_SIMPLE_FIELD(std::string, string)
+EK_SIMPLE_FIELD(Vec2, vec2)
+EK_SIMPLE_FIELD(Vec3, vec3)
+EK_SIMPLE_FIELD(Color, color)
+EK_SIMPLE_FIELD(Call, call)
 #undef EK_SIMPLE_FIELD
 
 template <class T>
 Handled* ref_target_on(Object& o);  // defined in object.h
 
-template <class T, bool Own>
-const FieldType* ref_field_type() {
-    static const FieldType t{FieldKind::Ref, &ref_target_on<T>,
-                             [](Handled* h) { return h == nullptr || dynamic_cast<T*>(h) != nullptr; },
-                             std::is_same_v<T, Object>, Own};
-    return &t;
-}
-
 template <class T>
 struct FieldTypeOf<Ref<T>> {
-    static const FieldType* get() { return ref_field_type<T, false>(); }
-};
-
-template <class T>
-struct FieldTypeOf<Own<T>> {
-    static_assert(!std::is_same_v<T, Object>, "Own<T> names a component of the behaviour's own object");
-    static const FieldType* get() { return ref_field_type<T, true>(); }
+    static const FieldType* get() {
+        static const FieldType t{FieldKind::ref, &ref_target_on<T>,
+                                 [](Handled* h) { return h == nullptr || dynamic_cast<T*>(h) != nullptr; },
+                                 std::is_same_v<T, Object>};
+        return &t;
+    }
 };
 
 template <class E>
 struct FieldTypeOf<std::vector<E>> {
     static const FieldType* get() {
         static const FieldType t{
-            FieldKind::List, nullptr, nullptr, false, false, FieldTypeOf<E>::get(),
+            FieldKind::list, nullptr, nullptr, false, FieldTypeOf<E>::get(),
             [](const void* v) { return static_cast<const std::vector<E>*>(v)->size(); },
             [](void* v, std::size_t n) { static_cast<std::vector<E>*>(v)->resize(n); },
             [](void* v, std::size_t i) -> void* { return &(*static_cast<std::vector<E>*>(v))[i]; }};
@@ -198,6 +180,14 @@ public:
     // A field of the behaviour's own state: copied with templates and dumped, never set by data.
     template <class M, class C>
     Describe& state(const char* name, M C::*member) {
+        return add(name, member, false);
+    }
+    // A component of the behaviour's own object, taken at its first-frame set-up (before
+    // on_start; null when the object has none): state that data never sets.
+    template <class U, class C>
+    Describe& own(const char* name, Ref<U> C::*member) {
+        static_assert(!std::is_same_v<U, Object>, "own() names a component of the behaviour's own object");
+        info_.own_fields.push_back(info_.fields.size());
         return add(name, member, false);
     }
     // An enum kept as int-sized values 0..n-1, written in data by name.
@@ -248,7 +238,6 @@ private:
         f.settable = settable;
         f.type = detail::FieldTypeOf<M>::get();
         f.access = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
-        if (f.type->own) info_.own_fields.push_back(info_.fields.size());
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -265,7 +254,7 @@ public:
     template <class T>
     TypeInfo& add() {
         auto info = std::make_unique<TypeInfo>();
-        info->name = T::kTypeName;
+        info->name = T::type_name;
         info->make = [] { return std::unique_ptr<Component>(new T()); };
         info->is_behaviour = std::is_base_of_v<Behaviour, T>;
         TypeInfo& r = insert(std::move(info));
@@ -314,7 +303,7 @@ private:
 template <class T>
 template <class M>
 Describe<T>& Describe<T>::shared(const char* name, M* value) {
-    Statics::all().add(std::string(T::kTypeName) + "." + name, value);
+    Statics::all().add(std::string(T::type_name) + "." + name, value);
     return *this;
 }
 

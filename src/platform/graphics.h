@@ -97,7 +97,8 @@ public:
     void on_destroy() override { release_owned(); }
 
 private:
-    friend class SpriteSystem;
+    template <class>
+    friend struct EnginePart;
     void release_owned();
     SpriteDef custom_{};
     bool has_custom_ = false;

@@ -50,10 +50,10 @@ public:
     bool key_down(std::string_view name) const;
     // The mouse or the first finger that did not land on a button, or a button holding
     // "Pointer".
-    bool pointer_held() const { return primary_ >= 0 || key(kPointer); }
-    bool pointer_down() const { return primary_went_down_ || key_down(kPointer); }
+    bool pointer_held() const { return primary_ >= 0 || key(pointer_key); }
+    bool pointer_down() const { return primary_went_down_ || key_down(pointer_key); }
     // The name under which a button holds the pointer button.
-    static constexpr std::string_view kPointer = "Pointer";
+    static constexpr std::string_view pointer_key = "Pointer";
 
     // This frame's events, in order (the UI routes them).
     const std::vector<InputEvent>& frame_events() const { return frame_; }
@@ -62,8 +62,8 @@ public:
     static constexpr float axis_rate = 3.0f;
 
 private:
-    friend class InputSystem;
-    friend class UiSystem;
+    template <class>
+    friend struct EnginePart;
     void begin(float unscaled_dt);  // takes the pending events as this frame's
     void apply(const InputEvent& e);
     // A button holds (or lets go of) a key, or "Pointer", as a finger on it would.

@@ -3,7 +3,7 @@
 // that tests and the debug overlay read. A sink (the event dump) may listen too.
 //
 // A line that comes again unchanged (same level, same text) is written its first
-// kRepeatsShown times only; after that its repeats are counted, and a line says how many
+// repeats_shown times only; after that its repeats are counted, and a line says how many
 // were left out when the count reaches 10, 100, 1000... and at report_left_out() (the end
 // of a run). The ring, the echo and the sink see the same lines, so a run's event dump is
 // the same every time.
@@ -25,7 +25,7 @@ struct LogLine {
 
 class Log {
 public:
-    static constexpr std::uint64_t kRepeatsShown = 3;
+    static constexpr std::uint64_t repeats_shown = 3;
 
     explicit Log(std::size_t capacity = 256) : capacity_(capacity) {}
 

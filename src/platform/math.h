@@ -59,8 +59,8 @@ struct Quat {
     }
 };
 
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float deg_to_rad(float d) { return d * kPi / 180.0f; }
-constexpr float rad_to_deg(float r) { return r * 180.0f / kPi; }
+constexpr float pi = 3.14159265358979323846f;
+constexpr float deg_to_rad(float d) { return d * pi / 180.0f; }
+constexpr float rad_to_deg(float r) { return r * 180.0f / pi; }
 
 }  // namespace ek

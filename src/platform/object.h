@@ -1,9 +1,11 @@
 #pragma once
 // Scene objects and their components.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/describe.h"
@@ -14,7 +16,6 @@ namespace ek {
 
 class World;
 class Object;
-struct WorldImpl;
 
 class Component : public Handled {
 public:
@@ -45,9 +46,8 @@ protected:
     void listen_to_transform() { listens_to_transform_ = true; }
 
 private:
-    friend class World;
-    friend class Object;
-    friend struct WorldImpl;
+    template <class>
+    friend struct EnginePart;
     Object* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
@@ -55,6 +55,59 @@ private:
     bool live_ = false;     // on_enable has run without a matching on_disable
     bool listens_to_transform_ = false;
 };
+
+// The object at place i of a list the world keeps; null for one a walk leaves out.
+inline Object* object_at(const std::vector<Object*>& list, std::size_t i) { return list[i]; }
+inline Object* object_at(const std::vector<std::unique_ptr<Object>>& list, std::size_t i);
+
+// A walk over objects that the world lends: range-for over it yields each one as Object&.
+// It reads the world's own list as it goes, so it never dangles and allocates nothing:
+// objects added during the walk are left out, and one taken off the list meanwhile (a
+// new tag, a new parent, a destruction at once) is not seen; where the list closes up
+// behind it (a tag's, a parent's), neither is the one after it. It is for the step under
+// way: to keep objects, keep Refs.
+template <class List>
+class BasicObjectView {
+public:
+    explicit BasicObjectView(const List& list) : list_(&list), count_(list.size()) {}
+    BasicObjectView(const BasicObjectView&) = delete;
+    BasicObjectView& operator=(const BasicObjectView&) = delete;
+
+    class iterator {
+    public:
+        Object& operator*() const { return *object_at(*list_, i_); }
+        iterator& operator++() {
+            ++i_;
+            skip();
+            return *this;
+        }
+        // Ends at the walk's last place, or sooner where the list has shrunk.
+        bool operator!=(const iterator& end) const { return i_ < end.i_ && i_ < list_->size(); }
+        bool operator==(const iterator& end) const { return !(*this != end); }
+
+    private:
+        friend class BasicObjectView;
+        iterator(const List* list, std::size_t i) : list_(list), i_(i) { skip(); }
+        void skip() {
+            if constexpr (!std::is_same_v<List, std::vector<Object*>>)
+                while (i_ < list_->size() && !object_at(*list_, i_)) ++i_;
+        }
+        const List* list_;
+        std::size_t i_;
+    };
+    iterator begin() const { return {list_, 0}; }
+    iterator end() const { return {list_, count_}; }
+    bool empty() const { return !(begin() != end()); }
+
+private:
+    const List* list_;
+    std::size_t count_;
+};
+
+// A list of objects, each of them walked (a tag's, a parent's children).
+using ObjectView = BasicObjectView<std::vector<Object*>>;
+// The world's own objects, less those torn down in this frame and the stored templates.
+using SceneView = BasicObjectView<std::vector<std::unique_ptr<Object>>>;
 
 class Object : public Handled {
 public:
@@ -80,12 +133,12 @@ public:
     void set_active(bool on);
 
     // Hierarchy.
-    Object* parent() const { return parent_; }
-    const std::vector<Object*>& children() const { return children_; }
+    Ref<Object> parent() const { return Ref<Object>(parent_); }
+    ObjectView children() const { return ObjectView(children_); }
     void set_parent(Object* parent, bool keep_world_position = true);
-    Object* child(std::string_view name) const;
+    Ref<Object> child(std::string_view name) const;
     // A descendant by path of names ("Panel/Button").
-    Object* find_path(std::string_view path) const;
+    Ref<Object> find_path(std::string_view path) const;
     // "HUD/HealthBar": names from the root down.
     std::string path() const;
     Object& root();
@@ -107,46 +160,29 @@ public:
     Vec2 transform_point(Vec2 local) const;
 
     // Components.
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-    template <class T>
-    T* find_ptr() const {
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
-    }
     // May be absent: a null Ref is a normal answer.
     template <class T>
     Ref<T> find() const {
-        return Ref<T>(find_ptr<T>());
+        return Ref<T>(first<T>());
     }
     // Must be there: a missing one throws BrokenRef, which the loop logs.
     template <class T>
     T& get() const {
-        if (auto* t = find_ptr<T>()) return *t;
+        if (T* t = first<T>()) return *t;
         throw BrokenRef("missing " + Ref<T>::kind() + " on object '" + name_ + "'");
     }
     // This object first, then its descendants depth first.
     template <class T>
     Ref<T> find_in_children(bool include_inactive = false) const {
-        return Ref<T>(find_in_children_ptr<T>(include_inactive));
-    }
-    template <class T>
-    T* find_in_children_ptr(bool include_inactive = false) const {
-        if (!include_inactive && !active_ && !is_template_) return nullptr;
-        if (auto* t = find_ptr<T>()) return t;
-        for (Object* c : children_)
-            if (auto* t = c->find_in_children_ptr<T>(include_inactive)) return t;
-        return nullptr;
+        return Ref<T>(first_in_tree<T>(include_inactive));
     }
     // Every T on this object and its descendants, depth first, that is enabled on an
     // active object (or all of them with include_inactive).
     template <class T>
-    void collect_in_children(std::vector<T*>& out, bool include_inactive = false) const {
-        if (!include_inactive && !active_ && !is_template_) return;
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()))
-                if (include_inactive || c->enabled()) out.push_back(t);
-        for (Object* k : children_) k->collect_in_children<T>(out, include_inactive);
+    std::vector<Ref<T>> find_all_in_children(bool include_inactive = false) const {
+        std::vector<Ref<T>> out;
+        collect<T>(out, include_inactive);
+        return out;
     }
     // Adds a registered component type at run time; it starts at once when the object is active.
     template <class T>
@@ -158,9 +194,32 @@ public:
     ~Object() override;
 
 private:
-    friend class World;
-    friend struct WorldImpl;
+    template <class>
+    friend struct EnginePart;
+    friend Object* object_at(const std::vector<std::unique_ptr<Object>>& list, std::size_t i);
     Object() = default;
+    template <class T>
+    T* first() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    void collect(std::vector<Ref<T>>& out, bool include_inactive) const {
+        if (!include_inactive && !active_ && !is_template_) return;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                if (include_inactive || c->enabled()) out.emplace_back(t);
+        for (Object* k : children_) k->collect<T>(out, include_inactive);
+    }
+    template <class T>
+    T* first_in_tree(bool include_inactive) const {
+        if (!include_inactive && !active_ && !is_template_) return nullptr;
+        if (auto* t = first<T>()) return t;
+        for (Object* c : children_)
+            if (auto* t = c->first_in_tree<T>(include_inactive)) return t;
+        return nullptr;
+    }
     static const TypeInfo& registered(const TypeInfo* info);
     void notify_transform();
     void remove_child(Object* c);
@@ -186,11 +245,16 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+inline Object* object_at(const std::vector<std::unique_ptr<Object>>& list, std::size_t i) {
+    Object* o = list[i].get();
+    return o->freed_ || o->is_template_ ? nullptr : o;
+}
+
 namespace detail {
 template <class T>
 Handled* ref_target_on(Object& o) {
     if constexpr (std::is_same_v<T, Object>) return &o;
-    else return o.find_ptr<T>();
+    else return o.find<T>().get();
 }
 }  // namespace detail
 

@@ -10,8 +10,6 @@
 
 namespace ek {
 
-class ParticleSystem;
-
 class Particles : public Component {
     EK_TYPE(Particles);
 public:
@@ -55,7 +53,8 @@ public:
     void on_disable() override;
 
 private:
-    friend class ParticleSystem;
+    template <class>
+    friend struct EnginePart;
     void advance(float dt);
     void emit(int n);
 

@@ -17,21 +17,20 @@ namespace ek {
 
 class World;
 class Collider;
-class PhysicsSystem;
 
-enum class BodyType { Dynamic, Kinematic, Static };
+enum class BodyType { dynamic, kinematic, static_ };  // "dynamic", "kinematic", "static" in data
 
 // The fields are read when the body is made (when it is first enabled).
 class Body : public Component {
     EK_TYPE(Body);
-    BodyType bodyType = BodyType::Dynamic;
-    float gravityScale = 1;
+    BodyType body_type = BodyType::dynamic;
+    float gravity_scale = 1;
     // On by default: a side-view fighter should not tip over when something bumps it.
-    bool fixedRotation = true;
+    bool fixed_rotation = true;
     // A walker on flat ground: its vertical velocity stays 0, so gravity, impulses and set
     // velocities never lift or drop it (a solid contact may still nudge it). Code may
     // still place it anywhere.
-    bool fixedY = false;
+    bool fixed_y = false;
 
     Body() { listen_to_transform(); }
 
@@ -49,7 +48,8 @@ class Body : public Component {
     void on_transform_set() override;
 
 private:
-    friend class PhysicsSystem;
+    template <class>
+    friend struct EnginePart;
     std::uint32_t handle_ = 0;  // the physics' body, 0 until it exists
     Vec2 velocity_{};           // kept until the body exists
     bool simulated_ = true;
@@ -58,7 +58,7 @@ private:
 
 class Collider : public Component {
 public:
-    bool isTrigger = false;
+    bool is_trigger = false;
     Vec2 offset{};
     // Box2D's default. A body whose velocity is set every step (a walker on a floor) loses a
     // little of it to friction in each step unless this is 0.
@@ -87,7 +87,8 @@ public:
     virtual Outline outline(Vec2 scale) const = 0;
 
 private:
-    friend class PhysicsSystem;
+    template <class>
+    friend struct EnginePart;
     Body* body_ = nullptr;           // the Body this collider hangs on, if not a body of its own
     std::uint32_t fixture_ = 0;      // the physics' fixture, 0 while there is none
     std::uint32_t own_body_ = 0;     // a static body of its own (a floor, a wall)
@@ -106,7 +107,7 @@ class CircleShape : public Collider {
 };
 
 // Category bits: layer n is bit 1 << n (layer names in data/layers.json).
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+constexpr std::uint32_t all_layers = 0xFFFFFFFFu;
 
 // A set of physics layers, written in data as a list of their names (["Enemy", "Boss"]).
 struct LayerMask {
@@ -117,7 +118,7 @@ namespace detail {
 template <>
 struct FieldTypeOf<LayerMask> {
     static const FieldType* get() {
-        static const FieldType t{FieldKind::LayerMask};
+        static const FieldType t{FieldKind::layer_mask};
         return &t;
     }
 };
@@ -131,6 +132,6 @@ bool layers_collide(World& w, int layer_a, int layer_b);
 
 // Every enabled collider of a simulated body touching the circle, triggers included,
 // one entry per collider. Touching at exactly the radius counts.
-std::vector<Collider*> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask = kAllLayers);
+std::vector<Ref<Collider>> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask = all_layers);
 
 }  // namespace ek

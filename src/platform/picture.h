@@ -17,12 +17,12 @@ struct Rgba {
 };
 
 // The largest side a frame may have, drawn or painted.
-inline constexpr int kMaxPictureSide = 4096;
+inline constexpr int max_picture_side = 4096;
 // Painting is bounded by work, not only by size: a picture takes at most this many pixel
 // writes (put and blend, inside it or not) for each of its pixels, and a few more for a
 // small one. Shapes drawn over each other many times (a forest of thin trees) pass it.
-inline constexpr std::uint64_t kPaintWritesPerPixel = 8;
-inline constexpr std::uint64_t kPaintWritesExtra = 1 << 16;
+inline constexpr std::uint64_t paint_writes_per_pixel = 8;
+inline constexpr std::uint64_t paint_writes_extra = 1 << 16;
 
 // An RGBA8 picture, rows from the top.
 struct Picture {

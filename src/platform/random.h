@@ -48,8 +48,8 @@ public:
     // The low 24 bits as k / (2^24 - 1): 0 maps to 0 and 0xFFFFFF to exactly 1. Both
     // are exact floats below 2^24, so the quotient is one correctly rounded division.
     static float unit_from_bits(std::uint32_t bits) {
-        constexpr std::uint32_t kMax = (1u << 24) - 1;
-        return static_cast<float>(bits & kMax) / static_cast<float>(kMax);
+        constexpr std::uint32_t all_ones = (1u << 24) - 1;
+        return static_cast<float>(bits & all_ones) / static_cast<float>(all_ones);
     }
 
     // a at t == 0, b at t == 1, and never outside [min(a, b), max(a, b)].

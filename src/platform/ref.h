@@ -17,7 +17,15 @@ public:
 
 class Handled;
 struct TypeInfo;
-struct WorldImpl;
+
+// The engine's one door into the private members of the API's classes, which befriend
+// this template and name none of the engine's parts. Each part that keeps state inside
+// them is an EnginePart<T> of the engine's own making, for the API class T it serves
+// (EnginePart<World> is the world's insides, EnginePart<Body> the physics). Game code
+// has none.
+template <class Serves>
+struct EnginePart;
+
 // The registered description of a component type, set when the type is registered.
 template <class T>
 struct TypeSlot {
@@ -80,7 +88,8 @@ public:
     virtual std::string handle_kind() const = 0;
 
 protected:
-    friend struct WorldImpl;
+    template <class>
+    friend struct EnginePart;
     SlotTable* table_ = nullptr;
     SlotTable::Id id_{};
 };
@@ -132,7 +141,7 @@ public:
     // A kind name for messages: "object", or the registered name of a component type.
     static std::string kind() {
         if constexpr (requires { T::kind_name(); }) return T::kind_name();
-        else if constexpr (requires { T::kTypeName; }) return T::kTypeName;
+        else if constexpr (requires { T::type_name; }) return T::type_name;
         else return "component";
     }
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <variant>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace ek {
 
 using SettingValue = std::variant<int, float>;
+// Every key and its value, sorted by key.
+using SettingsMap = std::map<std::string, SettingValue, std::less<>>;
 
 class Settings {
 public:
@@ -28,26 +28,23 @@ public:
     virtual void remove(std::string_view key) = 0;
     // Makes the values durable where the store has somewhere to keep them.
     virtual void flush() = 0;
-    // {key: number} sorted by key, ints as JSON integers, floats as JSON floats.
-    virtual nlohmann::json to_json() const = 0;
+    // What the store holds now (the state dump shows it).
+    virtual const SettingsMap& values() const = 0;
 };
 
 // The typed map behind every store. The mutators report whether they changed
 // anything, which is what lets a file store skip writes.
 class SettingsTable {
 public:
-    using Map = std::map<std::string, SettingValue, std::less<>>;
-
     int get_int(std::string_view key, int def) const;
     float get_float(std::string_view key, float def) const;
     bool has(std::string_view key) const { return values_.find(key) != values_.end(); }
     bool set(std::string_view key, SettingValue value);
     bool remove(std::string_view key);
-    nlohmann::json to_json() const;
-    const Map& values() const { return values_; }
+    const SettingsMap& values() const { return values_; }
 
 private:
-    Map values_;
+    SettingsMap values_;
 };
 
 // Settings that live only as long as the process: tests, the browser build.
@@ -60,7 +57,7 @@ public:
     void set_float(std::string_view key, float value) override { table_.set(key, value); }
     void remove(std::string_view key) override { table_.remove(key); }
     void flush() override {}
-    nlohmann::json to_json() const override;
+    const SettingsMap& values() const override { return table_.values(); }
 
 private:
     SettingsTable table_;

@@ -3,11 +3,11 @@
 // window with letterbox bars. Widgets draw in hierarchy order (parents first, children in
 // order) and only on active objects.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/listener.h"
 #include "platform/object.h"
 
 namespace ek {
@@ -44,7 +44,8 @@ public:
     void on_transform_set() override;  // a new parent changes the drawing order
 
 private:
-    friend class UiSystem;
+    template <class>
+    friend struct EnginePart;
     Box box_;
 };
 
@@ -123,14 +124,9 @@ class UiButton : public Component {
     // Bound in scene data, resolved when the data loads.
     std::vector<Call> on_press, on_release, on_click;
 
-    // A listener added from code belongs to `owner`: it is dropped once the owner is
-    // destroyed, so it never runs on a behaviour that is gone.
+    // A listener added from code, {owner, &Owner::method}: dropped once its owner is gone.
     using ListenerId = std::uint64_t;
-    ListenerId add_listener(Event e, Component& owner, std::function<void()> fn);
-    template <class T>
-    ListenerId add_listener(Event e, T& owner, void (T::*method)()) {
-        return add_listener(e, static_cast<Component&>(owner), [&owner, method] { (owner.*method)(); });
-    }
+    ListenerId add_listener(Event e, Listener<> listener);
     bool remove_listener(ListenerId id);
     // Removes every listener `owner` added; the bound ones stay.
     void remove_listeners_of(const Component& owner);
@@ -147,12 +143,12 @@ class UiButton : public Component {
     void on_disable() override;
 
 private:
-    friend class UiSystem;
+    template <class>
+    friend struct EnginePart;
     struct Added {
         ListenerId id;
         Event event;
-        Ref<Component> owner;
-        std::function<void()> fn;
+        Listener<> listener;
     };
     std::vector<Added> added_;
     ListenerId next_id_ = 1;

@@ -15,7 +15,6 @@ namespace ek {
 class Log;
 class Random;
 class Settings;
-struct WorldImpl;
 
 class World {
 public:
@@ -54,21 +53,21 @@ public:
     Ref<Object> find_with_tag(std::string_view tag) const;
     std::vector<Ref<Object>> find_all_with_tag(std::string_view tag) const;
     std::size_t count_with_tag(std::string_view tag) const;
-    // Every scene object with the tag, active or not, in the order they got it: a
-    // lookup that allocates nothing, for steps that run in every frame.
-    const std::vector<Object*>& tagged(std::string_view tag) const;
+    // Every scene object with the tag, active or not, in the order they got it: a walk
+    // that allocates nothing, for steps that run in every frame.
+    ObjectView tagged(std::string_view tag) const;
     // The first active object, in creation order, that carries a T.
     template <class T>
     Ref<T> find_first() const {
-        for (Object* o : objects())
-            if (o->active())
-                if (auto* t = o->find_ptr<T>()) return Ref<T>(t);
+        for (Object& o : objects())
+            if (o.active())
+                if (Ref<T> t = o.find<T>()) return t;
         return {};
     }
     // A scene object by path of names from its root ("HUD/HealthBar").
-    Object* find_path(std::string_view path) const;
+    Ref<Object> find_path(std::string_view path) const;
     // Live objects of the loaded scene, in creation order (not templates).
-    std::vector<Object*> objects() const;
+    SceneView objects() const;
     std::size_t object_count() const;
     // A template from the resource store (data/templates/NAME.json), loaded once.
     Ref<Object> load_template(std::string_view name);
@@ -96,10 +95,9 @@ public:
     void step_frame(float dt);
 
 private:
-    // The engine's way in; game code sees only the declaration.
-    friend WorldImpl& impl_of(World& w);
-    friend const WorldImpl& impl_of(const World& w);
-    std::unique_ptr<WorldImpl> impl_;
+    template <class>
+    friend struct EnginePart;
+    std::unique_ptr<EnginePart<World>> impl_;  // the engine's side of the world
 };
 
 }  // namespace ek

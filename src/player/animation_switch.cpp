@@ -14,19 +14,19 @@ void AnimationSwitch::Only(const char* name) {
 void AnimationSwitch::AnimateIDLE() { Only("idle"); }
 void AnimationSwitch::AnimateAttack() {
     Only("attack");
-    call_later("Addidle", 0.1f);
+    call_later(&AnimationSwitch::Addidle, 0.1f);
 }
 void AnimationSwitch::AnimateDeath() { Only("death"); }
 void AnimationSwitch::AnimateJump() {
     Only("jump");
-    call_later("Addidle", 0.1f);
+    call_later(&AnimationSwitch::Addidle, 0.1f);
 }
 void AnimationSwitch::AnimateRun() { Only("run"); }
 void AnimationSwitch::AnimateWalk() { Only("walk"); }
 void AnimationSwitch::Addidle() { anim->set_bool("idle", true); }
 
 void AnimationSwitch::describe(Describe<AnimationSwitch>& d) {
-    d.state(EK_MEMBER(anim))
+    d.own(EK_MEMBER(anim))
         .method(EK_MEMBER(AnimateIDLE))
         .method(EK_MEMBER(AnimateAttack))
         .method(EK_MEMBER(AnimateDeath))

@@ -15,8 +15,8 @@ class AnimationSwitch : public ek::Behaviour {
 
 private:
     void ResetBools();
-    void Addidle();  // by name, through a delayed call; none is ever cancelled
+    void Addidle();  // through a delayed call; none is ever cancelled
     void Only(const char* name);
 
-    ek::Own<ek::AnimController> anim;
+    ek::Ref<ek::AnimController> anim;
 };

@@ -16,7 +16,7 @@ void Attack::Attacker() {
     // A character turned left by a negative x scale strikes on its mirrored side.
     if (object().local_scale().x < 0) c.x -= 2 * attackPoint->local_position().x;
     // Each collider counts on its own: a target with two in the circle is struck twice.
-    for (Collider* hit : overlap_circle(world(), c.xy(), attackRange, enemyLayers.bits)) {
+    for (const Ref<Collider>& hit : overlap_circle(world(), c.xy(), attackRange, enemyLayers.bits)) {
         Object& o = hit->object();
         if (o.tag() == "Enemy") o.get<Enemy>().TakeDamage(attackDamage);
         if (o.tag() == "boss") o.get<Boss>().TakeDamage(attackDamage);
@@ -29,7 +29,7 @@ void Attack::on_late_step() {
 }
 
 void Attack::describe(Describe<Attack>& d) {
-    d.field(EK_MEMBER(anim))
+    d.own(EK_MEMBER(anim))
         .field(EK_MEMBER(attackPoint))
         .field(EK_MEMBER(attackRange))
         .field(EK_MEMBER(attackDamage))

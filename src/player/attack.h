@@ -7,7 +7,7 @@
 
 class Attack : public ek::Behaviour {
     EK_TYPE(Attack);
-    ek::Own<ek::AnimController> anim;
+    ek::Ref<ek::AnimController> anim;
     ek::Ref<ek::Object> attackPoint;
     float attackRange = 0.5f;
     int attackDamage = 40;

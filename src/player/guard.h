@@ -12,6 +12,6 @@ class Guard : public ek::Behaviour {
     void PointerUpGuard();
 
 private:
-    ek::Own<ek::AnimController> anim;
+    ek::Ref<ek::AnimController> anim;
     float nextGuardTime = 0;
 };

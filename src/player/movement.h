@@ -28,7 +28,7 @@ private:
     bool isMoveRight = false;
     float horizontalMove = 0;
     bool ground = false;
-    ek::Own<ek::Body> rb;
-    ek::Own<ek::AnimController> anim;
-    ek::Own<ek::Sprite> spriteRenderer;
+    ek::Ref<ek::Body> rb;
+    ek::Ref<ek::AnimController> anim;
+    ek::Ref<ek::Sprite> spriteRenderer;
 };

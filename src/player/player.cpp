@@ -39,7 +39,7 @@ Routine Player::DeathEffect() {
             object().set_active(false);
             co_return;
         }
-        elapsedTime += delta_time();
+        elapsedTime += world().delta_time();
         float n = OpenSimplex2S::Noise2(0, static_cast<double>(deathPos.x * deathEffectNoiseScale),
                                         static_cast<double>(deathPos.y * deathEffectNoiseScale));
         float theta = 360.0f * n;  // radians, as the drift has always had it
@@ -80,7 +80,7 @@ void Player::LoadPlayerHealth() {
 
 void Player::describe(Describe<Player>& d) {
     d.field(EK_MEMBER(playerHealth))
-        .field(EK_MEMBER(anim))
+        .own(EK_MEMBER(anim))
         .field(EK_MEMBER(deathUI))
         .field(EK_MEMBER(UI))
         .field(EK_MEMBER(deathEffectDuration))

@@ -10,7 +10,7 @@
 class Player : public ek::Behaviour {
     EK_TYPE(Player);
     float playerHealth = 100;
-    ek::Own<ek::AnimController> anim;
+    ek::Ref<ek::AnimController> anim;
     ek::Ref<ek::Object> deathUI;
     std::vector<ek::Ref<ek::Object>> UI;
     float deathEffectDuration = 1.5f;

@@ -7,7 +7,7 @@
 using namespace ek;
 
 void PlayerController::on_frame() {
-    const float dt = delta_time();
+    const float dt = world().delta_time();
     Input& in = input(world());
     DeathTimer += dt;
     if (DeathTimer > DeathTime) {
@@ -56,7 +56,7 @@ void PlayerController::on_frame() {
 }
 
 void PlayerController::describe(Describe<PlayerController>& d) {
-    d.state(EK_MEMBER(rb))
+    d.own(EK_MEMBER(rb))
         .field(EK_MEMBER(animSwitch))
         .field(EK_MEMBER(moveSpeed))
         .field(EK_MEMBER(jumpForce))

@@ -27,6 +27,6 @@ class PlayerController : public ek::Behaviour {
     void on_frame() override;
 
 private:
-    ek::Own<ek::Body> rb;
+    ek::Ref<ek::Body> rb;
     ek::Ref<AnimationSwitch> animSwitch;
 };

@@ -18,7 +18,7 @@ void DeathEffect::on_frame() {
     float f = time > 0 ? std::clamp((now - startTime) / time, 0.0f, 1.0f) : 1.0f;
     object().set_local_scale({1 - f, 1 - f});
     float theta = 360.0f * n;  // radians, as the effect has always had it
-    float dt = delta_time();
+    float dt = world().delta_time();
     object().set_position({p.x + std::cos(theta) * speed * dt, p.y + std::sin(theta) * speed * dt, p.z});
 }
 

@@ -7,7 +7,7 @@ using namespace ek;
 
 void MoveBackground::on_frame() {
     Vec3 p = object().position();
-    x = p.x + speed * delta_time();
+    x = p.x + speed * world().delta_time();
     object().set_position({x, p.y, p.z});
     if (x <= PontoDeDestino) {
         world().log().info("hhhh");

@@ -33,7 +33,7 @@ void fill_ridge(Picture& img, std::uint64_t seed, float base, float amp, int cel
 
 // The far layer: night sky, stars, a moon and two ranges of mountains.
 Picture gen_sky(PictureParams& p) {
-    int w = p.integer("width", 640, 16, kMaxPictureSide), h = p.integer("height", 360, 16, kMaxPictureSide);
+    int w = p.integer("width", 640, 16, max_picture_side), h = p.integer("height", 360, 16, max_picture_side);
     auto seed = static_cast<std::uint64_t>(p.integer("seed", 1, 0, 1 << 30));
     Rgba top = p.colour("top", "#0b1030"), horizon = p.colour("horizon", "#2a3a6e");
     int stars = p.integer("stars", 120, 0, 100000);
@@ -84,7 +84,7 @@ Picture gen_sky(PictureParams& p) {
 
 // The middle layer: rolling hills, clear above.
 Picture gen_hills(PictureParams& p) {
-    int w = p.integer("width", 640, 16, kMaxPictureSide), h = p.integer("height", 360, 16, kMaxPictureSide);
+    int w = p.integer("width", 640, 16, max_picture_side), h = p.integer("height", 360, 16, max_picture_side);
     auto seed = static_cast<std::uint64_t>(p.integer("seed", 1, 0, 1 << 30));
     Rgba top = p.colour("colour", "#1f4a4a"), bottom = p.colour("bottom", "#12283a");
     Rgba rim = p.colour("rim", "#3d7a6a");
@@ -115,7 +115,7 @@ void pine(Picture& img, int cx, int ground, int height, Rgba body) {
 
 // The near layer: a band of pines over a dark ground strip, clear above.
 Picture gen_trees(PictureParams& p) {
-    int w = p.integer("width", 640, 16, kMaxPictureSide), h = p.integer("height", 360, 16, kMaxPictureSide);
+    int w = p.integer("width", 640, 16, max_picture_side), h = p.integer("height", 360, 16, max_picture_side);
     auto seed = static_cast<std::uint64_t>(p.integer("seed", 1, 0, 1 << 30));
     Rgba body = p.colour("colour", "#0f2328"), edge = p.colour("edge", "#23444a");
     Rgba ground = p.colour("ground", "#0a171c");
@@ -146,7 +146,7 @@ Picture gen_trees(PictureParams& p) {
 // `alpha` is the opacity of a cloud's thick, 0 to 255 (at 255 no star shines through it),
 // and `edge` how soon a cloud thickens to it from its thin ends.
 Picture gen_clouds(PictureParams& p) {
-    int w = p.integer("width", 640, 16, kMaxPictureSide), h = p.integer("height", 360, 16, kMaxPictureSide);
+    int w = p.integer("width", 640, 16, max_picture_side), h = p.integer("height", 360, 16, max_picture_side);
     auto seed = static_cast<std::uint64_t>(p.integer("seed", 1, 0, 1 << 30));
     Rgba lit = p.colour("colour", "#8a93c8"), shade_c = p.colour("shade", "#4a5288");
     float top = p.real("top", 0.12, 0, 1), depth = p.real("depth", 0.22, 0, 1);

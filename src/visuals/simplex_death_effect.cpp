@@ -16,7 +16,7 @@ void SimplexDeathEffect::on_frame() {
     const float t = world().time();
     float n = perlin_noise(p.x * scale + t * speed, p.y * scale + t * speed);
     object().set_position({p.x, p.y + amplitude * (2 * n - 1), p.z});
-    if (world().time() > time + duration) destroy(object());
+    if (world().time() > time + duration) world().destroy(object());
 }
 
 void SimplexDeathEffect::describe(Describe<SimplexDeathEffect>& d) {

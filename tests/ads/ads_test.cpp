@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AdsTest, AnAdLoadedForAnotherUnitOnlyLogs) {
     menu(1.5);  // too late for the menu's own load
     seconds(2);
-    service().load("Interstitial_Android", rewarded());
+    service().load("Interstitial_Android",
+                   {{rewarded(), &ADs::on_ad_loaded}, {rewarded(), &ADs::on_ad_failed_to_load}});
     seconds(2);
     EXPECT_TRUE(logged("Ad Loaded: Interstitial_Android"));
     EXPECT_FALSE(button().interactable);
@@ -363,15 +364,15 @@ TEST_F(AdsTest, TheBannerCoversNoUiElementOfTheShippedScenes) {
         frames(2);
         ASSERT_TRUE(service().banner_shown());
         int checked = 0;
-        for (Object* o : world.objects()) {
-            auto* r = o->find_ptr<UiRect>();
-            if (!r || !o->active()) continue;
+        for (Object& o : world.objects()) {
+            auto r = o.find<UiRect>();
+            if (!r || !o.active()) continue;
             const UiRect::Box& b = r->box();
             if (b.w >= 1920 && b.h >= 1080) continue;
             ++checked;
             bool apart = b.x + b.w <= banner.x || banner.x + banner.w <= b.x || b.y + b.h <= banner.y ||
                          banner.y + banner.h <= b.y;
-            EXPECT_TRUE(apart) << o->path();
+            EXPECT_TRUE(apart) << o.path();
         }
         EXPECT_GT(checked, 1);
     }

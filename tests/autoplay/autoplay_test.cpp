@@ -23,10 +23,10 @@ protected:
             if (!player.step(world)) return true;
             world.step_frame(dt);
             if (getenv("EK_AUTOPLAY_TRACE") && f % 600 == 0) {
-                Object* k = world.find_path("Knight");
-                Object* s = world.find_path("Spawner");
-                std::printf("%6.1f s %-8s hp %6.1f wave %d score %d deaths %zu\n", world.time(), world.scene_name().c_str(),
-                            k && k->find_ptr<Player>() ? k->get<Player>().playerHealth : -1.0f,
+                Ref<Object> k = world.find_path("Knight");
+                Ref<Object> s = world.find_path("Spawner");
+                std::printf("%6.1f s %-8s hp %6.1f wave %d score %d deaths %zu\n", world.time(),
+                            world.scene_name().c_str(), k && k->find<Player>() ? k->get<Player>().playerHealth : -1.0f,
                             s ? s->get<ActiveAgent>().currentWave : -1, ScoreManager::score,
                             world.log().count_containing("x"));
             }
@@ -56,10 +56,10 @@ std::string fingerprint(World& w, Autoplay& player, int frames, float dt) {
     for (int f = 0; f < frames && player.step(w); ++f) {
         w.step_frame(dt);
         if (f % 15) continue;
-        Object* k = w.find_path("Knight");
+        Ref<Object> k = w.find_path("Knight");
         char buf[96];
         std::snprintf(buf, sizeof buf, "%s %.3f %.1f %d|", w.scene_name().c_str(), k ? k->position().x : 0.0f,
-                      k && k->find_ptr<Player>() ? k->get<Player>().playerHealth : -1.0f, ScoreManager::score);
+                      k && k->find<Player>() ? k->get<Player>().playerHealth : -1.0f, ScoreManager::score);
         out += buf;
     }
     return out;
@@ -95,8 +95,8 @@ TEST_F(AutoplayTest, ANoviceTriesAgainTwiceThenGivesUp) {
     int f = 0;
     for (; f < 20000 && player.step(world); ++f) {
         world.step_frame(1.0f / 60.0f);
-        Object* k = world.find_path("Knight");
-        if (!k || !k->active() || !k->find_ptr<Player>()) continue;
+        Ref<Object> k = world.find_path("Knight");
+        if (!k || !k->active() || !k->find<Player>()) continue;
         Player& p = k->get<Player>();
         if (k->id() != knight) health_at_start.push_back(p.playerHealth);
         knight = k->id();

@@ -50,8 +50,8 @@ protected:
         std::vector<float> times;
         for (int i = 0; i < static_cast<int>(seconds / kBossDt + 0.5f); ++i) {
             world.step_frame(kBossDt);
-            for (Object* o : world.objects())
-                if (o->find_ptr<FireBall>() && seen.insert(o->id()).second) times.push_back(world.time());
+            for (Object& o : world.objects())
+                if (o.find<FireBall>() && seen.insert(o.id()).second) times.push_back(world.time());
         }
         return times;
     }
@@ -233,7 +233,7 @@ TEST_F(BossTest, EveryLethalHitRunsTheDeathStepsAndOneExplosionFollows) {
     EXPECT_GT(alpha, 0.95f);
     EXPECT_LT(alpha, 1.0f);
     int explosions = 0;
-    for (Object* o : world.objects()) explosions += o->template_name() == "Resources" && !o->parent();
+    for (Object& o : world.objects()) explosions += o.template_name() == "Resources" && !o.parent();
     EXPECT_EQ(explosions, 1);
     EXPECT_EQ(world.find_path("Boss"), nullptr);
     EXPECT_TRUE(at("WinMenu").active_self());

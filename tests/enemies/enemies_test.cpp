@@ -46,9 +46,9 @@ protected:
     // whole on a copy whose body may rise and fall.
     Object& free_soldier(Vec3 at_pos) {
         Body& body = at("Spawner").get<ActiveAgent>().enemyPrefab->get<Body>();
-        body.fixedY = false;
+        body.fixed_y = false;
         Object& s = soldier(at_pos);
-        body.fixedY = true;
+        body.fixed_y = true;
         return s;
     }
     Object& target(Vec3 p) {
@@ -60,7 +60,7 @@ protected:
         Object& d = world.create_object("Decoy", p);
         d.set_active(false);
         d.set_tag("Player");
-        d.add<Body>().gravityScale = 0;
+        d.add<Body>().gravity_scale = 0;
         d.add<BoxShape>().size = {1, 2};
         d.set_active(true);
         return d;
@@ -69,9 +69,9 @@ protected:
         Object& o = world.create_object(kind, p);
         o.set_active(false);
         o.set_layer(4);  // Projectile
-        o.add<Body>().gravityScale = gravity;
+        o.add<Body>().gravity_scale = gravity;
         auto& box = o.add<BoxShape>();
-        box.isTrigger = true;
+        box.is_trigger = true;
         box.size = {0.3f, 0.9f};
         if (std::string(kind) == "Arrow") o.add<ArrowBehavior>();
         else o.add<FireBall>();
@@ -156,7 +156,7 @@ TEST_F(EnemiesTest, WhatSinksBelowTheGrassIsHiddenByTheGround) {
         SCOPED_TRACE(tpl->name());
         for (float y : {depth, 0.3f}) {
             Object& copy = world.instantiate(*tpl, {0, y});
-            if (auto* b = copy.find_ptr<Body>()) b->set_simulated(false);
+            if (auto b = copy.find<Body>()) b->set_simulated(false);
             if (y < 0) EXPECT_TRUE(ground() == bare_ground);
             else EXPECT_FALSE(air() == bare_air) << "it shows above the grass";
             world.destroy_now(copy);
@@ -188,13 +188,13 @@ TEST_F(EnemiesTest, ContactHurtsTheKnightAndLeavesScatteredRemainsWithoutPoints)
     EXPECT_EQ(ScoreManager::score, 0);
     // The remains stand where the soldier stood, each piece moved by the noise.
     Ref<Object> remains;
-    for (Object* o : world.objects())
-        if (o->template_name() == "SoldierRemains" && !o->parent()) remains = o;
+    for (Object& o : world.objects())
+        if (o.template_name() == "SoldierRemains" && !o.parent()) remains = o;
     ASSERT_TRUE(remains);
     Object& tpl = *at("Spawner").get<ActiveAgent>().enemyPrefab->get<Enemy_Behavior>().deathEffectPrefab;
     int moved = 0;
-    for (Object* piece : remains->children()) {
-        Vec3 d = piece->local_position() - tpl.child(piece->name())->local_position();
+    for (Object& piece : remains->children()) {
+        Vec3 d = piece.local_position() - tpl.child(piece.name())->local_position();
         for (float v : {d.x, d.y, d.z}) {
             EXPECT_GE(v, -1.5f);
             EXPECT_LE(v, 0.5f);
@@ -320,15 +320,15 @@ TEST_F(EnemiesTest, TheDeathThrowsItsSparksInEveryFrame) {
     s.get<Enemy_Behavior>().player = nullptr;
     frames(1, kStep);
     auto sparks = [&] {
-        std::vector<Object*> out;
-        for (Object* o : world.objects())
-            if (o->template_name() == "SoldierSparks") out.push_back(o);
+        std::vector<Ref<Object>> out;
+        for (Object& o : world.objects())
+            if (o.template_name() == "SoldierSparks") out.emplace_back(o);
         return out;
     };
     e.Health = 1;
     e.TakeDamage(2);
     EXPECT_EQ(sparks().size(), 3u);  // the first step's three, inside the strike
-    for (Object* spark : sparks()) {
+    for (const Ref<Object>& spark : sparks()) {
         EXPECT_LE(std::fabs(spark->position().x - s.position().x), 1.0f);
         EXPECT_LE(std::fabs(spark->position().y - s.position().y), 1.0f);
         EXPECT_TRUE(spark->get<Particles>().is_playing());

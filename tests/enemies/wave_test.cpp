@@ -48,11 +48,11 @@ protected:
                 wave = a.currentWave;
                 s.remaining[wave] = remaining_of(a);
             }
-            for (Object* o : world.objects()) {
-                if (o->parent() || !seen.insert(o->id()).second) continue;
-                if (o->find_ptr<Enemy_Behavior>() && o->find_ptr<Enemy_Behavior>()->spawnerTag == a.object().tag())
+            for (Object& o : world.objects()) {
+                if (o.parent() || !seen.insert(o.id()).second) continue;
+                if (o.find<Enemy_Behavior>() && o.find<Enemy_Behavior>()->spawnerTag == a.object().tag())
                     ++s.soldiers[a.currentWave];
-                if (o->find_ptr<ArrowBehavior>()) ++s.arrows[a.currentWave];
+                if (o.find<ArrowBehavior>()) ++s.arrows[a.currentWave];
             }
             if (a.Warpdoor && a.Warpdoor->active_self()) {
                 s.door_wave = a.currentWave;
@@ -110,8 +110,8 @@ TEST_F(WaveTest, TheFirstSoldierComesInTheFirstFrameAndTheTenthNineSecondsLater)
     std::set<std::uint64_t> seen;
     for (int f = 0; f < static_cast<int>(12 / kWaveDt) && made.size() < 10; ++f) {
         world.step_frame(kWaveDt);
-        for (Object* o : world.objects())
-            if (o->find_ptr<Enemy_Behavior>() && seen.insert(o->id()).second) made.push_back(world.time());
+        for (Object& o : world.objects())
+            if (o.find<Enemy_Behavior>() && seen.insert(o.id()).second) made.push_back(world.time());
     }
     ASSERT_EQ(made.size(), 10u);
     EXPECT_NEAR(made[0], kWaveDt, 1e-6);
@@ -133,12 +133,12 @@ TEST_F(WaveTest, TheNextWaveWaitsTheWaveDelayAfterTheLastSoldierIsGone) {
         float gone = -1, next = -1;
         for (int f = 0; f < static_cast<int>(20 / kWaveDt) && next < 0; ++f) {
             world.step_frame(kWaveDt);
-            for (Object* o : world.objects()) {
-                if (gone < 0 && world.time() - t0 >= 1.2f && o->find_ptr<Enemy_Behavior>()) {
-                    world.destroy(*o);  // past the spawn delay, before it reaches the knight
+            for (Object& o : world.objects()) {
+                if (gone < 0 && world.time() - t0 >= 1.2f && o.find<Enemy_Behavior>()) {
+                    world.destroy(o);  // past the spawn delay, before it reaches the knight
                     gone = world.time();
                 }
-                if (o->find_ptr<ArrowBehavior>()) next = world.time();
+                if (o.find<ArrowBehavior>()) next = world.time();
             }
         }
         ASSERT_GT(gone, 0);
@@ -192,8 +192,8 @@ TEST_F(WaveTest, TheHudCallsEachWaveItsArrowsAndTheDoor) {
         world.step_frame(kWaveDt);
         if (a.Warpdoor->active_self()) --after_door;
         // The soldiers fall as soon as they come: the knight is not the point here.
-        for (Object* o : world.tagged("Enemy"))
-            if (o->active() && o->find_ptr<Enemy_Behavior>()) world.destroy(*o);
+        for (Object& o : world.tagged("Enemy"))
+            if (o.active() && o.find<Enemy_Behavior>()) world.destroy(o);
         if (!call.text.empty() && (calls.empty() || calls.back() != call.text)) calls.push_back(call.text);
         if (waves.empty() || waves.back() != wave.text) waves.push_back(wave.text);
     }

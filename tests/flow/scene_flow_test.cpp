@@ -28,7 +28,7 @@ public:
     using GameTest::frames;
     void start(const char* scene) {
         ASSERT_TRUE(load(scene));
-        if (Object* s = world.find_path("Spawner")) s->get<ActiveAgent>().set_enabled(false);
+        if (Ref<Object> s = world.find_path("Spawner")) s->get<ActiveAgent>().set_enabled(false);
         frames(1, kFlowDt);
     }
     float stored(const char* key) { return world.settings().get_float(key, -1); }
@@ -163,7 +163,7 @@ TEST_F(SceneFlowTest, TheDoorTakesTheKnightOnAndNobodyElse) {
     Object& decoy = world.create_object("Decoy", door.position());
     decoy.set_active(false);
     decoy.set_tag("Player");
-    decoy.add<Body>().gravityScale = 0;
+    decoy.add<Body>().gravity_scale = 0;
     decoy.add<BoxShape>().size = {0.6f, 1.8f};
     decoy.set_active(true);
     frames(5, kFlowDt);
@@ -178,7 +178,7 @@ TEST_F(SceneFlowTest, ADoorWithNowhereToGoLogsOnceAndTheSceneStays) {
     start("Boss");
     Object& door = world.create_object("Door", at("Knight").position());
     door.set_active(false);
-    door.add<BoxShape>().isTrigger = true;
+    door.add<BoxShape>().is_trigger = true;
     door.add<warpdoor>();
     door.set_active(true);
     frames(5, kFlowDt);

@@ -44,16 +44,16 @@ TEST_F(ShippedData, EveryLabelFitsItsRectAt720And1080Lines) {
     for (const char* name : {"Mainmenu", "Wave", "Boss", "Practice", "Training"}) {
         ASSERT_TRUE(load(name));
         frames(2);
-        for (Object* o : world.objects())  // the death panel, the pause panel, the win menu...
-            if (o->find_ptr<UiRect>()) o->set_active(true);
+        for (Object& o : world.objects())  // the death panel, the pause panel, the win menu...
+            if (o.find<UiRect>()) o.set_active(true);
         for (float lines : {720.0f, 1080.0f}) {
             dl.viewport.scale = lines / DrawList::canvas_height;
-            for (Object* o : world.objects()) {
-                auto* t = o->find_ptr<UiText>();
-                if (!t || !o->active() || t->text.empty()) continue;
-                SCOPED_TRACE(std::string(name) + ": " + o->path() + " at " + std::to_string(static_cast<int>(lines)));
+            for (Object& o : world.objects()) {
+                auto t = o.find<UiText>();
+                if (!t || !o.active() || t->text.empty()) continue;
+                SCOPED_TRACE(std::string(name) + ": " + o.path() + " at " + std::to_string(static_cast<int>(lines)));
                 t->refresh();
-                const UiRect::Box b = o->get<UiRect>().compute_box();
+                const UiRect::Box b = o.get<UiRect>().compute_box();
                 EXPECT_LE(static_cast<float>(t->rendered().w), b.w * dl.viewport.scale) << t->text;
                 EXPECT_LE(static_cast<float>(t->rendered().h), b.h * dl.viewport.scale) << t->text;
             }
@@ -94,14 +94,14 @@ TEST_F(ShippedData, TheDebugOverlayHidesNoUiElement) {
         ASSERT_GT(dl.screen.size(), ui_quads);
         const ScreenQuad& panel = dl.screen[ui_quads];
         int checked = 0;
-        for (Object* o : world.objects()) {
-            auto* r = o->find_ptr<UiRect>();
-            if (!r || !o->active()) continue;
+        for (Object& o : world.objects()) {
+            auto r = o.find<UiRect>();
+            if (!r || !o.active()) continue;
             const UiRect::Box& b = r->box();
             if (b.w >= DrawList::canvas_width && b.h >= DrawList::canvas_height) continue;
             ++checked;
             bool apart = b.x + b.w <= panel.x || panel.x + panel.w <= b.x || b.y + b.h <= panel.y || panel.y + panel.h <= b.y;
-            EXPECT_TRUE(apart) << o->path();
+            EXPECT_TRUE(apart) << o.path();
         }
         EXPECT_GT(checked, 3);
         input(world).inject(InputEvent::key_release("F1"));

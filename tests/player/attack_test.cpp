@@ -30,7 +30,7 @@ protected:
         o.set_active(false);
         o.set_tag(tag);
         o.set_layer(layer);
-        o.add<Body>().bodyType = BodyType::Static;
+        o.add<Body>().body_type = BodyType::static_;
         for (int i = 0; i < boxes; ++i) o.add<BoxShape>().size = {0.2f, 0.2f};
         if (with_enemy) {
             o.add<Sprite>();

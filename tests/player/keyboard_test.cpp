@@ -209,13 +209,13 @@ TEST_F(KeyboardTest, TheYardsLabelsFitTheirRectsAt720And1080Lines) {
     for (float lines : {720.0f, 1080.0f}) {
         dl.viewport.scale = lines / DrawList::canvas_height;
         int labels = 0;
-        for (Object* o : world.objects()) {
-            auto* t = o->find_ptr<UiText>();
-            if (!t || !o->active()) continue;
-            SCOPED_TRACE(o->path() + " at " + std::to_string(static_cast<int>(lines)) + " lines");
+        for (Object& o : world.objects()) {
+            auto t = o.find<UiText>();
+            if (!t || !o.active()) continue;
+            SCOPED_TRACE(o.path() + " at " + std::to_string(static_cast<int>(lines)) + " lines");
             ++labels;
             t->refresh();
-            const UiRect::Box b = o->get<UiRect>().compute_box();
+            const UiRect::Box b = o.get<UiRect>().compute_box();
             EXPECT_LE(static_cast<float>(t->rendered().w), b.w * dl.viewport.scale);
             EXPECT_LE(static_cast<float>(t->rendered().h), b.h * dl.viewport.scale);
         }

@@ -107,7 +107,7 @@ class DeathDriftTest : public PlayerTest {
 protected:
     Drift die_at(Vec3 at, int n, float time_scale_after = 1) {
         start();
-        knight().get<Body>().gravityScale = 0;
+        knight().get<Body>().gravity_scale = 0;
         knight().get<Body>().set_simulated(false);  // nothing but the drift moves it
         knight().set_position(at);
         frames(1);

@@ -46,11 +46,11 @@ inline void use_defaults(Component& c) {
         void* to = f.access(c);
         void* from = f.access(*fresh);
         switch (f.type->kind) {
-        case FieldKind::Bool: *static_cast<bool*>(to) = *static_cast<bool*>(from); break;
-        case FieldKind::Int: *static_cast<int*>(to) = *static_cast<int*>(from); break;
-        case FieldKind::Float: *static_cast<float*>(to) = *static_cast<float*>(from); break;
-        case FieldKind::Double: *static_cast<double*>(to) = *static_cast<double*>(from); break;
-        case FieldKind::String: *static_cast<std::string*>(to) = *static_cast<std::string*>(from); break;
+        case FieldKind::bool_: *static_cast<bool*>(to) = *static_cast<bool*>(from); break;
+        case FieldKind::int_: *static_cast<int*>(to) = *static_cast<int*>(from); break;
+        case FieldKind::float_: *static_cast<float*>(to) = *static_cast<float*>(from); break;
+        case FieldKind::double_: *static_cast<double*>(to) = *static_cast<double*>(from); break;
+        case FieldKind::string: *static_cast<std::string*>(to) = *static_cast<std::string*>(from); break;
         default: break;  // refs, lists and the rest keep what the scene gave them
         }
     }
@@ -72,7 +72,7 @@ protected:
     }
     bool load(const std::string& scene) { return world.load_scene_now(scene); }
     Object& at(const std::string& path) {
-        Object* o = world.find_path(path);
+        Ref<Object> o = world.find_path(path);
         if (!o) throw std::runtime_error("no object " + path);
         return *o;
     }

@@ -167,7 +167,7 @@ TEST_F(VisualsTest, TheStarFieldPaintsOnceAtTheOrigin) {
             s.width = c.w, s.height = c.h, s.starDensity = c.density, s.starBrightness = c.brightness;
         });
         frames(1, kVisualsDt);
-        Object* sky = world.find_path("StarField");
+        Ref<Object> sky = world.find_path("StarField");
         ASSERT_NE(sky, nullptr);
         EXPECT_EQ(sky->position(), Vec3(0, 0));
         EXPECT_EQ(sky->parent(), nullptr);
@@ -189,7 +189,7 @@ TEST_F(VisualsTest, TheStarFieldPaintsOnceAtTheOrigin) {
     made<StarField>("Two", {});
     frames(1, kVisualsDt);
     int skies = 0;
-    for (Object* o : world.objects()) skies += o->name() == "StarField";
+    for (Object& o : world.objects()) skies += o.name() == "StarField";
     EXPECT_EQ(skies, 3);
 }
 

@@ -61,17 +61,14 @@ bool SimulatedAds::capture(const InputEvent& e) {
             break;
         case On::panel:
             if (overlay_.up && overlay_panel.contains(e.x, e.y)) {
-                std::string unit = overlay_.unit;
-                queue(overlay_.listener, "on_show_click", [unit](Component& c) {
-                    if (auto* l = dynamic_cast<AdShowListener*>(&c)) l->on_show_click(unit);
-                });
+                answer(overlay_.listeners.clicked, "on_show_click", {}, overlay_.unit);
             }
             break;
         case On::banner:
             if (!banner_.shown || !banner_box().contains(e.x, e.y)) break;
             // The banner outlives the scene that showed it; once no one is left to hear the
             // tap, the strip closes itself, as its owner would have.
-            if (banner_.owner) banner_event("banner clicked", banner_.callbacks.clicked);
+            if (banner_.heard()) answer(banner_.listeners.clicked, "banner clicked", {});
             else hide_banner(false);
             break;
         case On::nothing: break;

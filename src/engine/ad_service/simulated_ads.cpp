@@ -59,7 +59,7 @@ SimulatedAds::SimulatedAds(WorldImpl& w) : w_(w) {
 
 // --- the queue ---
 
-void SimulatedAds::queue(Ref<Component> owner, const char* what, std::function<void(Component&)> call,
+void SimulatedAds::queue(Ref<Component> owner, const char* what, std::function<void()> call,
                          std::function<void()> effect) {
     queue_.push_back({clock_ + latency_, std::move(effect), owner, what, std::move(call)});
 }
@@ -91,20 +91,15 @@ void SimulatedAds::begin_frame(float unscaled_dt) {
     for (Pending& p : due) {
         if (p.effect) p.effect();
         if (!p.call) continue;
-        if (Component* c = p.owner.get()) w_.guarded(*c, p.what, [&] { p.call(*c); });
+        if (Component* c = p.owner.get()) w_.guarded(*c, p.what, p.call);
     }
 }
 
 // --- start-up ---
 
-void SimulatedAds::initialise_for(std::string game_id, bool test_mode, Ref<Component> listener) {
+void SimulatedAds::initialise(std::string game_id, bool test_mode, AdInitListeners listeners) {
     auto failed = [&](AdError e, std::string message, std::function<void()> effect) {
-        queue(
-            listener, "on_initialization_failed",
-            [e, message](Component& c) {
-                if (auto* l = dynamic_cast<AdInitListener*>(&c)) l->on_initialization_failed(e, message);
-            },
-            std::move(effect));
+        answer(listeners.failed, "on_initialization_failed", std::move(effect), e, std::move(message));
     };
     if (game_id.empty()) return failed(AdError::invalid_argument, "the game id is empty", {});
     test_mode_ = test_mode;
@@ -115,15 +110,10 @@ void SimulatedAds::initialise_for(std::string game_id, bool test_mode, Ref<Compo
         return failed(AdError::internal_error, "the ad service could not start", [this] { init_outcome(); });
     default: break;
     }
-    queue(
-        listener, "on_initialization_complete",
-        [](Component& c) {
-            if (auto* l = dynamic_cast<AdInitListener*>(&c)) l->on_initialization_complete();
-        },
-        [this] {
-            initialised_ = true;
-            init_outcome();
-        });
+    answer(listeners.complete, "on_initialization_complete", [this] {
+        initialised_ = true;
+        init_outcome();
+    });
 }
 
 void SimulatedAds::init_outcome() {
@@ -141,63 +131,49 @@ bool SimulatedAds::wait_for_init(std::function<void()> retry, std::function<void
 
 // --- full-screen ads ---
 
-void SimulatedAds::fail_load(const std::string& unit, Ref<Component> listener, AdError e, std::string message) {
-    queue(listener, "on_ad_failed_to_load", [unit, e, message](Component& c) {
-        if (auto* l = dynamic_cast<AdLoadListener*>(&c)) l->on_ad_failed_to_load(unit, e, message);
-    });
+void SimulatedAds::fail_load(const std::string& unit, const AdLoadListeners& listeners, AdError e,
+                             std::string message) {
+    answer(listeners.failed, "on_ad_failed_to_load", {}, unit, e, std::move(message));
 }
 
-void SimulatedAds::load_for(std::string unit, Ref<Component> listener) {
-    if (unit.empty()) return fail_load(unit, listener, AdError::invalid_argument, "the ad unit id is empty");
-    if (wait_for_init([this, unit, listener] { load_for(unit, listener); },
-                      [this, unit, listener] {
-                          fail_load(unit, listener, AdError::timeout, "the ad service did not start in time");
+void SimulatedAds::load(std::string unit, AdLoadListeners listeners) {
+    if (unit.empty()) return fail_load(unit, listeners, AdError::invalid_argument, "the ad unit id is empty");
+    if (wait_for_init([this, unit, listeners] { load(unit, listeners); },
+                      [this, unit, listeners] {
+                          fail_load(unit, listeners, AdError::timeout, "the ad service did not start in time");
                       }))
         return;
-    if (!initialised_) return fail_load(unit, listener, AdError::not_initialized, "the ad service is not initialised");
-    if (mode_ == AdsMode::load_fail) return fail_load(unit, listener, AdError::no_fill, "no ad to serve for " + unit);
-    if (!test_mode_) return fail_load(unit, listener, AdError::no_fill, "only test ads are served, and test mode is off");
-    queue(
-        listener, "on_ad_loaded",
-        [unit](Component& c) {
-            if (auto* l = dynamic_cast<AdLoadListener*>(&c)) l->on_ad_loaded(unit);
-        },
-        [this, unit] { loaded_.insert(unit); });
+    if (!initialised_) return fail_load(unit, listeners, AdError::not_initialized, "the ad service is not initialised");
+    if (mode_ == AdsMode::load_fail) return fail_load(unit, listeners, AdError::no_fill, "no ad to serve for " + unit);
+    if (!test_mode_)
+        return fail_load(unit, listeners, AdError::no_fill, "only test ads are served, and test mode is off");
+    answer(
+        listeners.loaded, "on_ad_loaded", [this, unit] { loaded_.insert(unit); }, unit);
 }
 
-void SimulatedAds::fail_show(const std::string& unit, Ref<Component> listener, AdError e, std::string message) {
-    queue(listener, "on_show_failure", [unit, e, message](Component& c) {
-        if (auto* l = dynamic_cast<AdShowListener*>(&c)) l->on_show_failure(unit, e, message);
-    });
+void SimulatedAds::fail_show(const std::string& unit, const AdShowListeners& listeners, AdError e,
+                             std::string message) {
+    answer(listeners.failed, "on_show_failure", {}, unit, e, std::move(message));
 }
 
-namespace {
-std::function<void(Component&)> completion(const std::string& unit, AdCompletion state) {
-    return [unit, state](Component& c) {
-        if (auto* l = dynamic_cast<AdShowListener*>(&c)) l->on_show_complete(unit, state);
-    };
-}
-}  // namespace
-
-void SimulatedAds::show_for(std::string unit, Ref<Component> listener) {
-    if (unit.empty()) return fail_show(unit, listener, AdError::invalid_argument, "the ad unit id is empty");
-    if (!initialised_) return fail_show(unit, listener, AdError::not_initialized, "the ad service is not initialised");
-    if (overlay_.up) return fail_show(unit, listener, AdError::already_showing, "a full-screen ad is up already");
-    if (!loaded_.count(unit)) return fail_show(unit, listener, AdError::not_ready, unit + " has not loaded");
-    if (mode_ == AdsMode::show_fail) return fail_show(unit, listener, AdError::show_failed, "the ad could not be shown");
+void SimulatedAds::show(std::string unit, AdShowListeners listeners) {
+    if (unit.empty()) return fail_show(unit, listeners, AdError::invalid_argument, "the ad unit id is empty");
+    if (!initialised_) return fail_show(unit, listeners, AdError::not_initialized, "the ad service is not initialised");
+    if (overlay_.up) return fail_show(unit, listeners, AdError::already_showing, "a full-screen ad is up already");
+    if (!loaded_.count(unit)) return fail_show(unit, listeners, AdError::not_ready, unit + " has not loaded");
+    if (mode_ == AdsMode::show_fail)
+        return fail_show(unit, listeners, AdError::show_failed, "the ad could not be shown");
     loaded_.erase(unit);  // an ad plays once: the next show needs a new load
-    queue(listener, "on_show_start", [unit](Component& c) {
-        if (auto* l = dynamic_cast<AdShowListener*>(&c)) l->on_show_start(unit);
-    });
-    if (mode_ == AdsMode::skip) return queue(listener, "on_show_complete", completion(unit, AdCompletion::skipped));
-    overlay_ = {true, std::move(unit), listener, 0};
+    answer(listeners.started, "on_show_start", {}, unit);
+    if (mode_ == AdsMode::skip) return answer(listeners.completed, "on_show_complete", {}, unit, AdCompletion::skipped);
+    overlay_ = {true, std::move(unit), std::move(listeners), 0};
 }
 
 void SimulatedAds::end_show(AdCompletion state) {
     if (!overlay_.up) return;
     Overlay o = std::move(overlay_);
     overlay_ = {};
-    queue(o.listener, "on_show_complete", completion(o.unit, state));
+    answer(o.listeners.completed, "on_show_complete", {}, o.unit, state);
 }
 
 // --- the banner ---
@@ -218,55 +194,42 @@ SimulatedAds::Box SimulatedAds::banner_box_at(BannerPosition p) {
     return {middle, bottom, banner_w, banner_h};
 }
 
-void SimulatedAds::banner_failed(Ref<Component> owner, std::function<void(const std::string&)> error, AdError e,
-                                 const std::string& message) {
-    std::string text = std::string(ad_error_name(e)) + " - " + message;
-    queue(owner, "banner error", [error, text](Component&) {
-        if (error) error(text);
-    });
+void SimulatedAds::banner_failed(const BannerLoadListeners& listeners, AdError e, const std::string& message) {
+    answer(listeners.failed, "banner error", {}, std::string(ad_error_name(e)) + " - " + message);
 }
 
-void SimulatedAds::load_banner(std::string unit, Component& owner, BannerLoadCallbacks callbacks) {
-    Ref<Component> o(&owner);
-    auto error = callbacks.error;
-    if (unit.empty()) return banner_failed(o, error, AdError::invalid_argument, "the banner unit id is empty");
+void SimulatedAds::load_banner(std::string unit, BannerLoadListeners listeners) {
+    if (unit.empty()) return banner_failed(listeners, AdError::invalid_argument, "the banner unit id is empty");
+    // Asked again once the start is over, unless no one is left to hear the answer.
     if (wait_for_init(
-            [this, unit, o, callbacks] {
-                if (Component* c = o.get()) load_banner(unit, *c, callbacks);
+            [this, unit, listeners] {
+                if (listeners.loaded.owner() || listeners.failed.owner()) load_banner(unit, listeners);
             },
-            [this, o, error] { banner_failed(o, error, AdError::timeout, "the ad service did not start in time"); }))
+            [this, listeners] { banner_failed(listeners, AdError::timeout, "the ad service did not start in time"); }))
         return;
-    if (!initialised_) return banner_failed(o, error, AdError::not_initialized, "the ad service is not initialised");
-    if (mode_ == AdsMode::load_fail) return banner_failed(o, error, AdError::no_fill, "no banner to serve for " + unit);
-    if (!test_mode_) return banner_failed(o, error, AdError::no_fill, "only test ads are served, and test mode is off");
-    queue(
-        o, "banner loaded",
-        [loaded = std::move(callbacks.loaded)](Component&) {
-            if (loaded) loaded();
-        },
-        [this, unit] { banners_loaded_.insert(unit); });
+    if (!initialised_) return banner_failed(listeners, AdError::not_initialized, "the ad service is not initialised");
+    if (mode_ == AdsMode::load_fail)
+        return banner_failed(listeners, AdError::no_fill, "no banner to serve for " + unit);
+    if (!test_mode_)
+        return banner_failed(listeners, AdError::no_fill, "only test ads are served, and test mode is off");
+    answer(listeners.loaded, "banner loaded", [this, unit] { banners_loaded_.insert(unit); });
 }
 
-void SimulatedAds::banner_event(const char* what, std::function<void()> fn) {
-    if (!fn) return;
-    queue(banner_.owner, what, [fn = std::move(fn)](Component&) { fn(); });
-}
-
-void SimulatedAds::show_banner(std::string unit, Component& owner, BannerShowCallbacks callbacks) {
+void SimulatedAds::show_banner(std::string unit, BannerShowListeners listeners) {
     if (!banners_loaded_.count(unit)) {
         w_.log.info("ad service: banner " + unit + " has not loaded; nothing is shown");
         return;
     }
-    if (banner_.shown) banner_event("banner hidden", banner_.callbacks.hidden);  // the one it replaces
-    banner_ = {true, std::move(unit), position_, Ref<Component>(&owner), std::move(callbacks)};
-    banner_event("banner shown", banner_.callbacks.shown);
+    if (banner_.shown) answer(banner_.listeners.hidden, "banner hidden", {});  // the one it replaces
+    banner_ = {true, std::move(unit), position_, std::move(listeners)};
+    answer(banner_.listeners.shown, "banner shown", {});
 }
 
 void SimulatedAds::hide_banner(bool destroy) {
     if (destroy) banners_loaded_.erase(banner_.unit);
     if (!banner_.shown) return;
     banner_.shown = false;
-    banner_event("banner hidden", banner_.callbacks.hidden);
+    answer(banner_.listeners.hidden, "banner hidden", {});
 }
 
 }  // namespace ek

@@ -78,44 +78,42 @@ public:
     const std::string& banner_unit() const { return banner_.unit; }
 
     // AdService
+    void initialise(std::string game_id, bool test_mode, AdInitListeners listeners) override;
     bool is_initialised() const override { return initialised_; }
     bool showing() const override { return overlay_.up; }
+    void load(std::string unit, AdLoadListeners listeners) override;
+    void show(std::string unit, AdShowListeners listeners) override;
     void set_banner_position(BannerPosition p) override { position_ = p; }
     BannerPosition banner_position() const override { return position_; }
-    using AdService::load_banner;
-    using AdService::show_banner;
-    void load_banner(std::string unit, Component& owner, BannerLoadCallbacks callbacks) override;
-    void show_banner(std::string unit, Component& owner, BannerShowCallbacks callbacks) override;
+    void load_banner(std::string unit, BannerLoadListeners listeners) override;
+    void show_banner(std::string unit, BannerShowListeners listeners) override;
     void hide_banner(bool destroy) override;
     bool banner_shown() const override { return banner_.shown; }
 
-protected:
-    void initialise_for(std::string game_id, bool test_mode, Ref<Component> listener) override;
-    void load_for(std::string unit, Ref<Component> listener) override;
-    void show_for(std::string unit, Ref<Component> listener) override;
-
 private:
     // One answer on its way: `effect` changes the service's state when it arrives (even
-    // when no one listens any more), then `call` runs on the listener if it still lives.
+    // when no one listens any more), then `call` runs if the listener's owner still lives.
     struct Pending {
         double due = 0;
         std::function<void()> effect;
         Ref<Component> owner;
         const char* what = "";
-        std::function<void(Component&)> call;
+        std::function<void()> call;
     };
-    void queue(Ref<Component> owner, const char* what, std::function<void(Component&)> call,
-               std::function<void()> effect = {});
+    // The answer `what` to `listener`, with these arguments.
+    template <class... Args, class... Given>
+    void answer(const Listener<Args...>& listener, const char* what, std::function<void()> effect, Given... given) {
+        queue(
+            listener.owner(), what, [listener, given...] { listener(given...); }, std::move(effect));
+    }
+    void queue(Ref<Component> owner, const char* what, std::function<void()> call, std::function<void()> effect = {});
     // A load asked for while an initialisation is under way waits for its outcome, and
     // gives up (timeout) after init_wait_limit seconds. True when it waits.
     bool wait_for_init(std::function<void()> retry, std::function<void()> gave_up);
     void init_outcome();
-    void fail_load(const std::string& unit, Ref<Component> listener, AdError e, std::string message);
-    void fail_show(const std::string& unit, Ref<Component> listener, AdError e, std::string message);
-    void banner_failed(Ref<Component> owner, std::function<void(const std::string&)> error, AdError e,
-                       const std::string& message);
-    // A callback of the banner shown now, to its owner.
-    void banner_event(const char* what, std::function<void()> fn);
+    void fail_load(const std::string& unit, const AdLoadListeners& listeners, AdError e, std::string message);
+    void fail_show(const std::string& unit, const AdShowListeners& listeners, AdError e, std::string message);
+    void banner_failed(const BannerLoadListeners& listeners, AdError e, const std::string& message);
 
     // Input, before the UI (true: the event is taken).
     bool capture(const InputEvent& e);
@@ -149,7 +147,7 @@ private:
     struct Overlay {
         bool up = false;
         std::string unit;
-        Ref<Component> listener;
+        AdShowListeners listeners;
         float time = 0;  // unscaled seconds since it came up
     } overlay_;
 
@@ -158,8 +156,9 @@ private:
         bool shown = false;
         std::string unit;
         BannerPosition position = BannerPosition::bottom_center;
-        Ref<Component> owner;
-        BannerShowCallbacks callbacks;
+        BannerShowListeners listeners;
+        // Someone is left to hear the banner's events.
+        bool heard() const { return listeners.shown.owner() || listeners.hidden.owner() || listeners.clicked.owner(); }
     } banner_;
 
     // Pointers and keys that went down on the overlay or the banner: the rest of their

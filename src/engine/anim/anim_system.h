@@ -14,9 +14,14 @@
 
 namespace ek {
 
-class AnimSystem : public Subsystem {
+template <>
+struct EnginePart<AnimController>;
+using AnimSystem = EnginePart<AnimController>;
+
+template <>
+struct EnginePart<AnimController> : public Subsystem {
 public:
-    explicit AnimSystem(WorldImpl& w) : w_(w) {}
+    explicit EnginePart(WorldImpl& w) : w_(w) {}
     int order() const override { return 40; }
     void animate(float dt) override;
 

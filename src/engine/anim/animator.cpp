@@ -158,7 +158,7 @@ void AnimController::show_frame() {
     const std::string& name = s.frames[static_cast<std::size_t>(f)];
     if (&name == shown_) return;
     shown_ = &name;
-    Sprite* sprite = object().find_ptr<Sprite>();
+    Sprite* sprite = component_of<Sprite>(object());
     if (!sprite) return;
     if (!textures(world()).sprite(name) && anim_system(*this).first_report("sprite:" + name))
         world().log().error("AnimController on '" + object().path() + "': state '" + s.name + "' of controller '" +
@@ -228,7 +228,7 @@ void AnimController::bind_events(BindContext* ctx) {
                 events_[s].push_back(std::move(call));  // keeps the events' places
                 continue;
             }
-            for (const auto& c : object().components()) {
+            for (const auto& c : WorldImpl::components(object())) {
                 if (!c->type().is_behaviour) continue;
                 if (const MethodInfo* m = c->type().method(e.method)) {
                     call = Call{Ref<Component>(c.get()), m};

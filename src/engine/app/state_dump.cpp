@@ -2,6 +2,7 @@
 
 #include "engine/core/world_impl.h"
 #include "engine/data/fields.h"
+#include "engine/store/settings_json.h"
 
 namespace ek {
 
@@ -16,19 +17,19 @@ nlohmann::json state_dump(World& world) {
     json statics = json::object();
     for (const StaticInfo& s : Statics::all().list()) statics[s.name] = dump_value(*s.type, s.value, nullptr);
     d["statics"] = statics;
-    d["settings"] = world.settings().to_json();
+    d["settings"] = settings_json(world.settings().values());
     json objects = json::array();
-    for (Object* o : world.objects()) {
-        Vec3 p = o->position();
-        json jo{{"id", o->id()},
-                {"name", o->name()},
-                {"path", o->path()},
-                {"tag", o->tag()},
-                {"active_self", o->active_self()},
-                {"active", o->active()},
+    for (Object& o : world.objects()) {
+        Vec3 p = o.position();
+        json jo{{"id", o.id()},
+                {"name", o.name()},
+                {"path", o.path()},
+                {"tag", o.tag()},
+                {"active_self", o.active_self()},
+                {"active", o.active()},
                 {"position", json::array({p.x, p.y, p.z})}};
         json bs = json::array();
-        for (const auto& c : o->components()) {
+        for (const auto& c : WorldImpl::components(o)) {
             if (!c->type().is_behaviour) continue;
             json fields = json::object();
             for (const FieldInfo& f : c->type().fields) fields[f.name] = dump_value(*f.type, f.access(*c), &f);

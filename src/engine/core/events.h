@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/ref.h"
+
 namespace ek {
 
 class Object;
-struct WorldImpl;
+class World;
+template <>
+struct EnginePart<World>;
+using WorldImpl = EnginePart<World>;
 
 // Listeners hear every event in the order it happens; they must not change the world.
 class WorldListener {

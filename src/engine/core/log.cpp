@@ -29,7 +29,7 @@ void Log::write(LogLevel level, std::string text) {
     auto it = repeats_.find(key);
     if (it == repeats_.end()) {
         if (repeats_.size() >= kTrackedLines) {
-            std::erase_if(repeats_, [](const auto& e) { return e.second.seen <= kRepeatsShown; });
+            std::erase_if(repeats_, [](const auto& e) { return e.second.seen <= repeats_shown; });
             if (repeats_.size() >= kTrackedLines) {
                 report_left_out();
                 repeats_.clear();
@@ -38,15 +38,15 @@ void Log::write(LogLevel level, std::string text) {
         it = repeats_.emplace(std::move(key), Repeats{}).first;
     }
     Repeats& r = it->second;
-    if (++r.seen <= kRepeatsShown) {
+    if (++r.seen <= repeats_shown) {
         emit(level, std::move(text));
         return;
     }
-    if (milestone(r.seen - kRepeatsShown)) report(it->first, r, "so far");
+    if (milestone(r.seen - repeats_shown)) report(it->first, r, "so far");
 }
 
 void Log::report(const std::string& key, Repeats& r, const char* how) {
-    const std::uint64_t left_out = r.seen - kRepeatsShown;
+    const std::uint64_t left_out = r.seen - repeats_shown;
     r.reported = left_out;
     emit(key[0] == 'E' ? LogLevel::error : LogLevel::info,
          "left out " + std::to_string(left_out) + (left_out == 1 ? " repeat " : " repeats ") + how + " of: " +
@@ -58,7 +58,7 @@ void Log::report_left_out() {
     // deterministic.
     std::vector<std::pair<const std::string*, Repeats*>> due;
     for (auto& [key, r] : repeats_)
-        if (r.seen > kRepeatsShown && r.seen - kRepeatsShown > r.reported) due.emplace_back(&key, &r);
+        if (r.seen > repeats_shown && r.seen - repeats_shown > r.reported) due.emplace_back(&key, &r);
     std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
     for (auto& [key, r] : due) report(*key, *r, "in all");
 }

@@ -162,23 +162,26 @@ void Object::set_parent(Object* parent, bool keep_world_position) {
     if (!is_template_) impl_of(*world_).set_effective(*this);
 }
 
-Object* Object::child(std::string_view n) const {
-    for (Object* c : children_)
-        if (c->name_ == n) return c;
+Object* WorldImpl::child_of(const Object& o, std::string_view name) {
+    for (Object* c : o.children_)
+        if (c->name_ == name) return c;
     return nullptr;
 }
 
-Object* Object::find_path(std::string_view path) const {
-    const Object* cur = this;
+Object* WorldImpl::path_from(const Object& from, std::string_view path) {
+    const Object* cur = &from;
     while (!path.empty() && cur) {
         auto slash = path.find('/');
         std::string_view head = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         if (head.empty() || head == ".") continue;
-        cur = cur->child(head);
+        cur = child_of(*cur, head);
     }
     return const_cast<Object*>(cur);
 }
+
+Ref<Object> Object::child(std::string_view n) const { return Ref<Object>(WorldImpl::child_of(*this, n)); }
+Ref<Object> Object::find_path(std::string_view path) const { return Ref<Object>(WorldImpl::path_from(*this, path)); }
 
 std::string Object::path() const {
     std::string p = name_;
@@ -265,11 +268,13 @@ void WorldImpl::place_quietly(Object& o, Vec2 p, float rot) {
     o.local_rotation_ = o.parent_ ? rot - o.parent_->rotation() : rot;
 }
 
-void Object::notify_transform() {
-    if (transform_listeners_ == 0) return;
-    for (auto& c : components_)
+void Object::notify_transform() { WorldImpl::notify_transform(*this); }
+
+void WorldImpl::notify_transform(Object& o) {
+    if (o.transform_listeners_ == 0) return;
+    for (auto& c : o.components_)
         if (c->listens_to_transform_) c->on_transform_set();
-    for (Object* k : children_) k->notify_transform();
+    for (Object* k : o.children_) notify_transform(*k);
 }
 
 // --- destruction ---

@@ -92,8 +92,8 @@ void WorldImpl::run_due_tasks() {
             if (t.kind == Task::Kind::call) {
                 Behaviour* b = t.owner;
                 --b->calls_;
-                const MethodInfo* m = t.method;
-                guarded(*b, m->name.c_str(), [&] { m->call(*b); });
+                const detail::MemberCall<Behaviour> call = t.call;
+                guarded(*b, "delayed call", [&] { call(*b); });
             } else if (Object* o = t.target.get()) {
                 mark_destroy(*o);
             }
@@ -102,7 +102,5 @@ void WorldImpl::run_due_tasks() {
     tasks.erase(std::remove_if(tasks.begin(), tasks.end(), [](const Task& t) { return t.dead && !t.handle; }),
                 tasks.end());
 }
-
-// --- Behaviour's side ---
 
 }  // namespace ek

@@ -6,7 +6,7 @@
 
 namespace ek {
 
-WorldImpl::WorldImpl(World& w) : world(w), settings(std::make_unique<MemorySettings>()) {}
+WorldImpl::EnginePart(World& w) : world(w), settings(std::make_unique<MemorySettings>()) {}
 
 void WorldImpl::add_system(std::unique_ptr<Subsystem> s) {
     Subsystem* raw = s.get();
@@ -16,7 +16,7 @@ void WorldImpl::add_system(std::unique_ptr<Subsystem> s) {
     subsystems.insert(at, raw);
 }
 
-WorldImpl::~WorldImpl() {
+WorldImpl::~EnginePart() {
     clear_scene();
     // Stored templates go too, while the systems they registered with still exist.
     for (auto& o : objects)
@@ -44,7 +44,7 @@ std::uint64_t World::frame_count() const { return impl_->clock.frame; }
 
 Object& World::create_object(std::string name, Vec3 position) {
     Object& o = impl_->new_object(std::move(name), nullptr, false);
-    o.local_position_ = position;
+    WorldImpl::load_position(o, position);
     impl_->activate_tree(o);
     return o;
 }
@@ -54,8 +54,8 @@ Object& World::instantiate(const Object& original, Vec3 position, float rotation
     std::vector<std::pair<Object*, const Object*>> pairs;
     Object& root = impl_->copy_tree(original, nullptr, map, pairs);
     impl_->copy_fields(pairs, map);
-    root.local_position_ = position;
-    root.local_rotation_ = rotation;
+    WorldImpl::load_position(root, position);
+    WorldImpl::load_rotation(root, rotation);
     impl_->notify([&](WorldListener& l) { l.instantiated(root); });
     impl_->activate_tree(root);
     return root;
@@ -79,7 +79,7 @@ Ref<Object> World::find_with_tag(std::string_view tag) const {
     auto it = impl_->tags.find(tag);
     if (it == impl_->tags.end()) return {};
     for (Object* o : it->second)
-        if (o->active_) return Ref<Object>(o);
+        if (o->active()) return Ref<Object>(o);
     return {};
 }
 
@@ -89,7 +89,7 @@ std::vector<Ref<Object>> World::find_all_with_tag(std::string_view tag) const {
     if (it == impl_->tags.end()) return out;
     out.reserve(it->second.size());
     for (Object* o : it->second)
-        if (o->active_) out.emplace_back(o);
+        if (o->active()) out.emplace_back(o);
     return out;
 }
 
@@ -97,32 +97,30 @@ std::size_t World::count_with_tag(std::string_view tag) const {
     auto it = impl_->tags.find(tag);
     if (it == impl_->tags.end()) return 0;
     return static_cast<std::size_t>(
-        std::count_if(it->second.begin(), it->second.end(), [](const Object* o) { return o->active_; }));
+        std::count_if(it->second.begin(), it->second.end(), [](const Object* o) { return o->active(); }));
 }
 
-const std::vector<Object*>& World::tagged(std::string_view tag) const {
+ObjectView World::tagged(std::string_view tag) const {
     static const std::vector<Object*> none;
     auto it = impl_->tags.find(tag);
-    return it == impl_->tags.end() ? none : it->second;
+    return ObjectView(it == impl_->tags.end() ? none : it->second);
 }
 
-Object* World::find_path(std::string_view path) const {
+Ref<Object> World::find_path(std::string_view path) const { return Ref<Object>(impl_->find_path(path)); }
+
+Object* WorldImpl::find_path(std::string_view path) const {
     auto slash = path.find('/');
     std::string_view head = path.substr(0, slash);
-    for (const auto& o : impl_->objects) {
+    for (const auto& o : objects) {
         if (o->freed_ || o->is_template_ || o->parent_ || o->name_ != head) continue;
-        return slash == std::string_view::npos ? o.get() : o->find_path(path.substr(slash + 1));
+        return slash == std::string_view::npos ? o.get() : path_from(*o, path.substr(slash + 1));
     }
     return nullptr;
 }
 
-std::vector<Object*> World::objects() const {
-    std::vector<Object*> out;
-    out.reserve(impl_->live_objects);
-    for (const auto& o : impl_->objects)
-        if (!o->freed_ && !o->is_template_) out.push_back(o.get());
-    return out;
-}
+SceneView World::objects() const { return impl_->scene_objects(); }
+
+SceneView WorldImpl::scene_objects() const { return SceneView(objects); }
 
 std::size_t World::object_count() const { return impl_->live_objects; }
 
@@ -133,7 +131,7 @@ void WorldImpl::report(const Component* c, const char* what, const std::exceptio
     log.error(who + ", " + what + ": " + e.what());
 }
 
-// The components a behaviour declares as its own (Own<T> fields) are taken first.
+// The components a behaviour's describe table names as its own are taken first.
 void WorldImpl::take_own_components(Behaviour& b) {
     const TypeInfo& type = b.type();
     for (std::size_t i : type.own_fields) {
@@ -170,7 +168,7 @@ void WorldImpl::each_behaviour(std::uint8_t skip_bit, const char* what, F cb) {
         Behaviour* b = behaviours[i];
         if (!b || !b->live_ || (b->skip_ & skip_bit)) continue;
         if (!b->started_) {
-            if (skip_bit == Behaviour::kSkipLate) continue;
+            if (skip_bit == Behaviour::skip_late) continue;
             ensure_started(*b);
             if (!b->live_) continue;  // on_start switched it off
         }
@@ -178,8 +176,10 @@ void WorldImpl::each_behaviour(std::uint8_t skip_bit, const char* what, F cb) {
     }
 }
 
-void World::step_frame(float dt) {
-    WorldImpl& w = *impl_;
+void World::step_frame(float dt) { impl_->step_frame(dt); }
+
+void WorldImpl::step_frame(float dt) {
+    WorldImpl& w = *this;
     if (dt < 0) dt = 0;
     float unscaled = std::min(dt, 0.25f);
     w.unscaled_delta = unscaled;
@@ -205,18 +205,18 @@ void World::step_frame(float dt) {
 
     w.accumulator += static_cast<double>(w.delta);
     // A small tolerance keeps 1/60 s frames from losing a step to rounding.
-    while (w.accumulator >= static_cast<double>(fixed_delta) - 1e-9) {
-        w.accumulator -= static_cast<double>(fixed_delta);
+    while (w.accumulator >= static_cast<double>(World::fixed_delta) - 1e-9) {
+        w.accumulator -= static_cast<double>(World::fixed_delta);
         w.in_fixed_step = true;
-        w.each_behaviour(Behaviour::kSkipFixed, "on_fixed_step", [](Behaviour& b) { b.on_fixed_step(); });
-        each_system("physics", [](Subsystem& s) { s.fixed_step(fixed_delta); });
+        w.each_behaviour(Behaviour::skip_fixed, "on_fixed_step", [](Behaviour& b) { b.on_fixed_step(); });
+        each_system("physics", [](Subsystem& s) { s.fixed_step(World::fixed_delta); });
         w.in_fixed_step = false;
     }
 
-    w.each_behaviour(Behaviour::kSkipFrame, "on_frame", [](Behaviour& b) { b.on_frame(); });
+    w.each_behaviour(Behaviour::skip_frame, "on_frame", [](Behaviour& b) { b.on_frame(); });
     w.run_due_tasks();
     each_system("animation", [&](Subsystem& s) { s.animate(w.delta); });
-    w.each_behaviour(Behaviour::kSkipLate, "on_late_step", [](Behaviour& b) { b.on_late_step(); });
+    w.each_behaviour(Behaviour::skip_late, "on_late_step", [](Behaviour& b) { b.on_late_step(); });
     each_system("drawing", [&](Subsystem& s) { s.draw(w.delta); });
     w.end_of_frame();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The world's insides, seen by the engine only.
+// The world's insides, seen by the engine only: the engine's part of the World, and its
+// door into the API's objects, components and behaviours.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,15 +36,15 @@ public:
 
 // A timed routine, a delayed call or a delayed destruction, in the order started.
 struct Task {
-    enum class Kind { routine, call, destroy } kind;
+    enum class Kind : std::uint8_t { routine, call, destroy } kind;
+    bool dead = false;
     std::uint64_t id = 0;
     Behaviour* owner = nullptr;  // routine and call
     Routine::Handle handle{};    // routine
-    const MethodInfo* method = nullptr;
+    detail::MemberCall<Behaviour> call;
     Ref<Object> target;  // destroy
     double wake_time = 0;
     std::uint64_t wake_frame = 0;
-    bool dead = false;
 };
 
 struct StringHash {
@@ -51,9 +52,16 @@ struct StringHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-struct WorldImpl {
-    explicit WorldImpl(World& w);
-    ~WorldImpl();
+template <>
+struct EnginePart<World>;
+using WorldImpl = EnginePart<World>;
+
+template <>
+struct EnginePart<World> {
+    explicit EnginePart(World& w);
+    ~EnginePart();
+    static WorldImpl& of(World& w) { return *w.impl_; }
+    static const WorldImpl& of(const World& w) { return *w.impl_; }
     // Systems go before the objects whose components they know about.
 
     World& world;
@@ -202,6 +210,26 @@ struct WorldImpl {
     static void load_rotation(Object& o, float radians) { o.local_rotation_ = radians; }
     static void load_scale(Object& o, Vec2 s) { o.local_scale_ = s; }
     static void load_enabled(Component& c, bool on) { c.enabled_ = on; }
+
+    // --- the engine's view of objects ---
+    static const std::vector<std::unique_ptr<Component>>& components(const Object& o) { return o.components_; }
+    template <class T>
+    static T* component(const Object& o) {
+        return o.first<T>();
+    }
+    static Object* parent_of(const Object& o) { return o.parent_; }
+    static const std::vector<Object*>& children_of(const Object& o) { return o.children_; }
+    // on_transform_set down the tree, for the components that listen.
+    static void notify_transform(Object& o);
+    static Object* child_of(const Object& o, std::string_view name);
+    static Object* path_from(const Object& from, std::string_view path);
+    // A scene object by path from its root, or null.
+    Object* find_path(std::string_view path) const;
+    // Live scene objects in creation order, as World::objects() walks them.
+    SceneView scene_objects() const;
+
+    // --- the frame ---
+    void step_frame(float dt);
 };
 
 template <class F>
@@ -213,8 +241,14 @@ void WorldImpl::guarded(const Component& c, const char* what, F&& f) {
     }
 }
 
-inline WorldImpl& impl_of(World& w) { return *w.impl_; }
-inline const WorldImpl& impl_of(const World& w) { return *w.impl_; }
+// The first component of type T on `o`, or null: the engine's own lookup, without a Ref.
+template <class T>
+T* component_of(const Object& o) {
+    return WorldImpl::component<T>(o);
+}
+
+inline WorldImpl& impl_of(World& w) { return WorldImpl::of(w); }
+inline const WorldImpl& impl_of(const World& w) { return WorldImpl::of(w); }
 
 // "a, b, c"
 std::string join_names(const std::vector<std::string>& names);

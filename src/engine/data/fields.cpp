@@ -61,11 +61,11 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
                        std::vector<RefRequest>& refs, const std::string& where, Object* tree_root,
                        const std::vector<std::string>* layers) {
     switch (t.kind) {
-    case FieldKind::Bool:
+    case FieldKind::bool_:
         if (!j.is_boolean()) return want("true or false", j);
         *static_cast<bool*>(value) = j.get<bool>();
         return {};
-    case FieldKind::Int:
+    case FieldKind::int_:
         if (info && !info->enum_names.empty()) {
             if (j.is_string())
                 for (std::size_t i = 0; i < info->enum_names.size(); ++i)
@@ -84,33 +84,33 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
             return "number out of range: " + json_excerpt(j);
         *static_cast<int*>(value) = static_cast<int>(j.get<std::int64_t>());
         return {};
-    case FieldKind::Float:
+    case FieldKind::float_:
         if (!read_float(j, kFloatMax, *static_cast<float*>(value))) return want("a finite number", j);
         return {};
-    case FieldKind::Double:
+    case FieldKind::double_:
         if (!j.is_number() || !std::isfinite(j.get<double>())) return want("a finite number", j);
         *static_cast<double*>(value) = j.get<double>();
         return {};
-    case FieldKind::String:
+    case FieldKind::string:
         if (!j.is_string()) return want("a string", j);
         *static_cast<std::string*>(value) = j.get<std::string>();
         return {};
-    case FieldKind::Vec2: {
+    case FieldKind::vec2: {
         float f[2];
         if (!read_floats(j, 2, 2, f)) return want("[x, y] within 1e6", j);
         *static_cast<Vec2*>(value) = {f[0], f[1]};
         return {};
     }
-    case FieldKind::Vec3: {
+    case FieldKind::vec3: {
         float f[3] = {0, 0, 0};
         if (!read_floats(j, 2, 3, f)) return want("[x, y] or [x, y, z] within 1e6", j);
         *static_cast<Vec3*>(value) = {f[0], f[1], f[2]};
         return {};
     }
-    case FieldKind::Color:
+    case FieldKind::color:
         if (!read_color(j, *static_cast<Color*>(value))) return want("[r, g, b(, a)] or \"#rrggbb(aa)\"", j);
         return {};
-    case FieldKind::Ref: {
+    case FieldKind::ref: {
         auto* slot = static_cast<RefBase*>(value);
         if (j.is_null()) {
             slot->set_handled(nullptr);
@@ -126,7 +126,7 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
         refs.push_back(std::move(r));
         return {};
     }
-    case FieldKind::List: {
+    case FieldKind::list: {
         if (!j.is_array()) return want("a list", j);
         t.resize(value, j.size());
         for (std::size_t i = 0; i < j.size(); ++i) {
@@ -137,7 +137,7 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
         }
         return {};
     }
-    case FieldKind::LayerMask: {
+    case FieldKind::layer_mask: {
         if (!j.is_array()) return want("a list of layer names", j);
         std::uint32_t bits = 0;
         for (const auto& n : j) {
@@ -152,7 +152,7 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
         *static_cast<LayerMask*>(value) = LayerMask{bits};
         return {};
     }
-    case FieldKind::Call: {
+    case FieldKind::call: {
         auto* call = static_cast<Call*>(value);
         if (j.is_null()) {
             *call = Call{};
@@ -180,29 +180,29 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
 
 void copy_value(const FieldType& t, void* dst, const void* src, const HandleMap& map) {
     switch (t.kind) {
-    case FieldKind::Bool: *static_cast<bool*>(dst) = *static_cast<const bool*>(src); break;
-    case FieldKind::Int: *static_cast<int*>(dst) = *static_cast<const int*>(src); break;
-    case FieldKind::Float: *static_cast<float*>(dst) = *static_cast<const float*>(src); break;
-    case FieldKind::Double: *static_cast<double*>(dst) = *static_cast<const double*>(src); break;
-    case FieldKind::String: *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src); break;
-    case FieldKind::Vec2: *static_cast<Vec2*>(dst) = *static_cast<const Vec2*>(src); break;
-    case FieldKind::Vec3: *static_cast<Vec3*>(dst) = *static_cast<const Vec3*>(src); break;
-    case FieldKind::Color: *static_cast<Color*>(dst) = *static_cast<const Color*>(src); break;
-    case FieldKind::Ref: {
+    case FieldKind::bool_: *static_cast<bool*>(dst) = *static_cast<const bool*>(src); break;
+    case FieldKind::int_: *static_cast<int*>(dst) = *static_cast<const int*>(src); break;
+    case FieldKind::float_: *static_cast<float*>(dst) = *static_cast<const float*>(src); break;
+    case FieldKind::double_: *static_cast<double*>(dst) = *static_cast<const double*>(src); break;
+    case FieldKind::string: *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src); break;
+    case FieldKind::vec2: *static_cast<Vec2*>(dst) = *static_cast<const Vec2*>(src); break;
+    case FieldKind::vec3: *static_cast<Vec3*>(dst) = *static_cast<const Vec3*>(src); break;
+    case FieldKind::color: *static_cast<Color*>(dst) = *static_cast<const Color*>(src); break;
+    case FieldKind::ref: {
         Handled* h = static_cast<const RefBase*>(src)->handled();
         auto it = map.find(h);
         static_cast<RefBase*>(dst)->set_handled(it != map.end() ? it->second : h);
         break;
     }
-    case FieldKind::List: {
+    case FieldKind::list: {
         std::size_t n = t.size(src);
         t.resize(dst, n);
         for (std::size_t i = 0; i < n; ++i)
             copy_value(*t.element, t.at(dst, i), t.at(const_cast<void*>(src), i), map);
         break;
     }
-    case FieldKind::LayerMask: *static_cast<LayerMask*>(dst) = *static_cast<const LayerMask*>(src); break;
-    case FieldKind::Call: {
+    case FieldKind::layer_mask: *static_cast<LayerMask*>(dst) = *static_cast<const LayerMask*>(src); break;
+    case FieldKind::call: {
         const auto& from = *static_cast<const Call*>(src);
         auto& to = *static_cast<Call*>(dst);
         Handled* h = from.target.handled();
@@ -231,46 +231,46 @@ std::string describe_handle(const Handled* h) {
 
 nlohmann::json dump_value(const FieldType& t, const void* value, const FieldInfo* info) {
     switch (t.kind) {
-    case FieldKind::Bool: return *static_cast<const bool*>(value);
-    case FieldKind::Int:
+    case FieldKind::bool_: return *static_cast<const bool*>(value);
+    case FieldKind::int_:
         if (info && !info->enum_names.empty()) {
             int v = *static_cast<const int*>(value);
             if (v >= 0 && static_cast<std::size_t>(v) < info->enum_names.size())
                 return info->enum_names[static_cast<std::size_t>(v)];
         }
         return *static_cast<const int*>(value);
-    case FieldKind::Float: {
+    case FieldKind::float_: {
         float f = *static_cast<const float*>(value);
         if (!std::isfinite(f)) return nullptr;
         return f;
     }
-    case FieldKind::Double: return *static_cast<const double*>(value);
-    case FieldKind::String: return *static_cast<const std::string*>(value);
-    case FieldKind::Vec2: {
+    case FieldKind::double_: return *static_cast<const double*>(value);
+    case FieldKind::string: return *static_cast<const std::string*>(value);
+    case FieldKind::vec2: {
         auto v = *static_cast<const Vec2*>(value);
         return nlohmann::json::array({v.x, v.y});
     }
-    case FieldKind::Vec3: {
+    case FieldKind::vec3: {
         auto v = *static_cast<const Vec3*>(value);
         return nlohmann::json::array({v.x, v.y, v.z});
     }
-    case FieldKind::Color: {
+    case FieldKind::color: {
         auto c = *static_cast<const Color*>(value);
         return nlohmann::json::array({c.r, c.g, c.b, c.a});
     }
-    case FieldKind::Ref: {
+    case FieldKind::ref: {
         Handled* h = static_cast<const RefBase*>(value)->handled();
         if (!h) return nullptr;
         return describe_handle(h);
     }
-    case FieldKind::List: {
+    case FieldKind::list: {
         auto arr = nlohmann::json::array();
         std::size_t n = t.size(value);
         for (std::size_t i = 0; i < n; ++i) arr.push_back(dump_value(*t.element, t.at(const_cast<void*>(value), i), nullptr));
         return arr;
     }
-    case FieldKind::LayerMask: return static_cast<const LayerMask*>(value)->bits;
-    case FieldKind::Call: {
+    case FieldKind::layer_mask: return static_cast<const LayerMask*>(value)->bits;
+    case FieldKind::call: {
         const auto& c = *static_cast<const Call*>(value);
         if (!c.method) return nullptr;
         return nlohmann::json{{"target", c.target ? nlohmann::json(describe_handle(c.target.handled())) : nlohmann::json()},

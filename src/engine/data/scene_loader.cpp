@@ -90,8 +90,8 @@ private:
 
 void count_tree(const Object& o, std::size_t& objects, std::size_t& components) {
     ++objects;
-    components += o.components().size();
-    for (const Object* k : o.children()) count_tree(*k, objects, components);
+    components += WorldImpl::components(o).size();
+    for (const Object* k : WorldImpl::children_of(o)) count_tree(*k, objects, components);
 }
 
 Object* find_template(WorldImpl& w, std::string_view name) {
@@ -165,7 +165,7 @@ Object* DocumentBuilder::build(const json& j, Object* parent, bool as_template, 
                 Object* same = nullptr;
                 if (k.is_object() && !k.contains("template") && k.contains("name") && k["name"].is_string() &&
                     !o->template_name().empty())
-                    same = o->child(k["name"].get<std::string>());
+                    same = WorldImpl::child_of(*o, k["name"].get<std::string>());
                 build(k, o, as_template, tree_root, same, depth + 1);
             }
         }
@@ -266,7 +266,7 @@ void DocumentBuilder::build_components(Object& o, const json& list, const std::s
         error(at, "components: expected a list");
         return;
     }
-    if (list.size() + o.components().size() > kMaxComponents) {
+    if (list.size() + WorldImpl::components(o).size() > kMaxComponents) {
         error(at, "components: more than " + std::to_string(kMaxComponents) + " on one object");
         return;
     }
@@ -286,7 +286,7 @@ void DocumentBuilder::build_components(Object& o, const json& list, const std::s
             continue;
         }
         Component* target = nullptr;
-        auto& comps = o.components();
+        auto& comps = WorldImpl::components(o);
         std::size_t& i = next_of_type[type];
         while (i < comps.size() && &comps[i]->type() != type) ++i;
         if (i < comps.size()) target = comps[i++].get();
@@ -342,15 +342,15 @@ Object* DocumentBuilder::ref_target(const RefRequest& r) {
             return nullptr;
         }
         target = find_template(w_, tname);
-        if (target && slash != std::string::npos) target = target->find_path(rest.substr(slash + 1));
+        if (target && slash != std::string::npos) target = WorldImpl::path_from(*target, rest.substr(slash + 1));
     } else if (!text.empty() && text[0] == '.') {
-        target = r.tree_root ? r.tree_root->find_path(text) : nullptr;
+        target = r.tree_root ? WorldImpl::path_from(*r.tree_root, text) : nullptr;
     } else if (template_doc_) {
         error(r.where,
               "a template refers to its own objects as \"./path\" or to templates as \"@name\", not '" + text + "'");
         return nullptr;
     } else {
-        target = w_.world.find_path(text);
+        target = w_.find_path(text);
     }
     if (!target) error(r.where, "no object '" + text + "'");
     return target;
@@ -374,7 +374,7 @@ void DocumentBuilder::resolve_refs() {
         Component* on = nullptr;
         const MethodInfo* m = nullptr;
         bool type_found = r.behaviour.empty();
-        for (const auto& c : target->components()) {
+        for (const auto& c : WorldImpl::components(*target)) {
             if (!r.behaviour.empty() && c->type().name != r.behaviour) continue;
             type_found = true;
             if ((m = c->type().method(r.method))) {
@@ -397,8 +397,8 @@ void DocumentBuilder::bind_components() {
         error(where(c.object().path()) + ": " + c.type().name + "." + field, what);
     };
     for (Object* o : built_)
-        for (std::size_t i = 0; i < o->components().size(); ++i) {
-            Component& c = *o->components()[i];
+        for (std::size_t i = 0; i < WorldImpl::components(*o).size(); ++i) {
+            Component& c = *WorldImpl::components(*o)[i];
             if (c.type().bind) c.type().bind(c, ctx);
         }
     built_.clear();

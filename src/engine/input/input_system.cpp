@@ -70,16 +70,16 @@ void InputSystem::begin_frame(float unscaled_dt) {
         // (tests) reads here.
         if (advance_replay(frame) == ReplayReader::Status::failed) w_.log.error(replay_error_);
         if (replay_)
-            for (InputEvent& e : replay_->take_due()) input_.pending_.push_back(std::move(e));
+            for (InputEvent& e : replay_->take_due()) input_.inject(std::move(e));
     }
     if (SDL_WasInit(SDL_INIT_VIDEO)) poll_sdl();
     // Done here, for every source alike, so that a recording holds exactly what the game
     // used and replays to the same run.
-    for (InputEvent& e : input_.pending_) {
+    for (InputEvent& e : EnginePart<Input>::pending(input_)) {
         if (e.type == InputEvent::Type::key_down || e.type == InputEvent::Type::key_up) continue;
         if (!std::isfinite(e.x) || !std::isfinite(e.y)) e.x = e.y = InputEvent::off_canvas;
     }
-    auto& pending = input_.pending_;
+    auto& pending = EnginePart<Input>::pending(input_);
     if (record_ && (record_every_frame_ || !pending.empty())) {
         std::string line = encode_input_line(frame, pending, record_every_frame_ ? unscaled_dt : -1.0f) + "\n";
         if (std::fwrite(line.data(), 1, line.size(), record_) != line.size() || std::fflush(record_) != 0)
@@ -94,7 +94,7 @@ void InputSystem::begin_frame(float unscaled_dt) {
             }
         pending.resize(kept);
     }
-    input_.begin(unscaled_dt);
+    EnginePart<Input>::begin(input_, unscaled_dt);
 }
 
 int InputSystem::finger_id(std::int64_t touch, std::int64_t finger, bool make) {
@@ -113,7 +113,7 @@ void InputSystem::poll_sdl() {
     if (auto* dl = w_.find_system<DrawList>()) vp = &dl->viewport;
     Viewport fallback;
     if (!vp) vp = &fallback;
-    auto& pending = input_.pending_;
+    auto& pending = EnginePart<Input>::pending(input_);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {

@@ -16,6 +16,14 @@
 
 namespace ek {
 
+// What the input phase reaches inside Input: the events queued for the next frame, and
+// the start of a frame.
+template <>
+struct EnginePart<Input> {
+    static std::vector<InputEvent>& pending(Input& in) { return in.pending_; }
+    static void begin(Input& in, float unscaled_dt) { in.begin(unscaled_dt); }
+};
+
 class InputSystem : public Subsystem {
 public:
     explicit InputSystem(WorldImpl& w) : w_(w) {}

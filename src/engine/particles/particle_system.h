@@ -9,9 +9,14 @@
 
 namespace ek {
 
-class ParticleSystem : public Subsystem {
+template <>
+struct EnginePart<Particles>;
+using ParticleSystem = EnginePart<Particles>;
+
+template <>
+struct EnginePart<Particles> : public Subsystem {
 public:
-    explicit ParticleSystem(WorldImpl& w) : w_(w) {}
+    explicit EnginePart(WorldImpl& w) : w_(w) {}
     int order() const override { return 50; }
     void draw(float dt) override;
 

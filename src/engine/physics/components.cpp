@@ -15,16 +15,16 @@ Vec2 Body::velocity() const {
 }
 
 void Body::set_velocity(Vec2 v) {
-    if (fixedY) v.y = 0;
+    if (fixed_y) v.y = 0;
     velocity_ = v;
     if (handle_) physics_of(world()).body(handle_)->SetLinearVelocity({v.x, v.y});
 }
 
 void Body::add_impulse(Vec2 impulse) {
-    if (fixedY) impulse.y = 0;
+    if (fixed_y) impulse.y = 0;
     if (handle_) {
         physics_of(world()).body(handle_)->ApplyLinearImpulseToCenter({impulse.x, impulse.y}, true);
-    } else if (bodyType == BodyType::Dynamic) {
+    } else if (body_type == BodyType::dynamic) {
         // No mass yet: count it as a unit mass.
         velocity_ = velocity_ + impulse;
     }
@@ -58,10 +58,10 @@ void Body::on_transform_set() {
 }
 
 void Body::describe(Describe<Body>& d) {
-    d.enumeration("bodyType", &Body::bodyType, {"dynamic", "kinematic", "static"})
-        .field("gravityScale", &Body::gravityScale)
-        .field("fixedRotation", &Body::fixedRotation)
-        .field("fixedY", &Body::fixedY)
+    d.enumeration("bodyType", &Body::body_type, {"dynamic", "kinematic", "static"})
+        .field("gravityScale", &Body::gravity_scale)
+        .field("fixedRotation", &Body::fixed_rotation)
+        .field("fixedY", &Body::fixed_y)
         .state("simulated", &Body::simulated_);
 }
 
@@ -92,7 +92,7 @@ Collider::Outline CircleShape::outline(Vec2 scale) const {
 }
 
 void BoxShape::describe(Describe<BoxShape>& d) {
-    d.field("isTrigger", &BoxShape::isTrigger)
+    d.field("isTrigger", &BoxShape::is_trigger)
         .field("offset", &BoxShape::offset)
         .field("friction", &BoxShape::friction)
         .field("density", &BoxShape::density)
@@ -100,7 +100,7 @@ void BoxShape::describe(Describe<BoxShape>& d) {
 }
 
 void CircleShape::describe(Describe<CircleShape>& d) {
-    d.field("isTrigger", &CircleShape::isTrigger)
+    d.field("isTrigger", &CircleShape::is_trigger)
         .field("offset", &CircleShape::offset)
         .field("friction", &CircleShape::friction)
         .field("density", &CircleShape::density)

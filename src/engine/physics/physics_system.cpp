@@ -17,7 +17,7 @@
 
 namespace ek {
 
-PhysicsSystem::PhysicsSystem(WorldImpl& w) : w_(w), world_(b2Vec2(0.0f, -9.81f)) {
+PhysicsSystem::EnginePart(WorldImpl& w) : w_(w), world_(b2Vec2(0.0f, -9.81f)) {
     touch_.fill(0xFFFFFFFFu);
     world_.SetContactListener(this);
     world_.SetContactFilter(this);
@@ -25,7 +25,7 @@ PhysicsSystem::PhysicsSystem(WorldImpl& w) : w_(w), world_(b2Vec2(0.0f, -9.81f))
 }
 
 // The world tears its objects down, and so their bodies, before its systems go.
-PhysicsSystem::~PhysicsSystem() = default;
+PhysicsSystem::~EnginePart() = default;
 
 PhysicsSystem& physics_of(World& w) { return impl_of(w).system<PhysicsSystem>(); }
 
@@ -71,8 +71,8 @@ void PhysicsSystem::when_unlocked(std::function<void()> fn) {
 namespace {
 b2BodyType to_b2(BodyType t) {
     switch (t) {
-        case BodyType::Kinematic: return b2_kinematicBody;
-        case BodyType::Static: return b2_staticBody;
+        case BodyType::kinematic: return b2_kinematicBody;
+        case BodyType::static_: return b2_staticBody;
         default: return b2_dynamicBody;
     }
 }
@@ -84,8 +84,8 @@ Vec2 rotate(Vec2 v, float a) {
 
 // The nearest Body on `o` or above it.
 Body* body_above(Object& o) {
-    for (Object* a = &o; a; a = a->parent())
-        if (auto* b = a->find_ptr<Body>()) return b;
+    for (Object* a = &o; a; a = WorldImpl::parent_of(*a))
+        if (auto* b = component_of<Body>(*a)) return b;
     return nullptr;
 }
 
@@ -128,30 +128,30 @@ b2Body* PhysicsSystem::new_b2_body(const b2BodyDef& def, const Object& o) {
 void PhysicsSystem::make_body(Body& b) {
     Object& o = b.object();
     b2BodyDef def;
-    def.type = to_b2(b.bodyType);
+    def.type = to_b2(b.body_type);
     Vec3 at = o.position();
     def.position.Set(at.x, at.y);
     def.angle = o.rotation();
-    def.gravityScale = b.fixedY ? 0 : b.gravityScale;
-    def.fixedRotation = b.fixedRotation;
-    def.linearVelocity.Set(b.velocity_.x, b.fixedY ? 0 : b.velocity_.y);
+    def.gravityScale = b.fixed_y ? 0 : b.gravity_scale;
+    def.fixedRotation = b.fixed_rotation;
+    def.linearVelocity.Set(b.velocity_.x, b.fixed_y ? 0 : b.velocity_.y);
     def.enabled = b.simulated_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&b);
     b2Body* made = new_b2_body(def, o);
     if (!made) return;
     b.handle_ = keep(bodies_, free_bodies_, made);
-    if (b.bodyType != BodyType::Static) track(b);
-    if (b.fixedY && b.bodyType != BodyType::Static) fixed_y_.push_back(&b);
+    if (b.body_type != BodyType::static_) track(b);
+    if (b.fixed_y && b.body_type != BodyType::static_) fixed_y_.push_back(&b);
     attach_colliders(b, o, true);
 }
 
 // Takes over the live colliders on this object and on children that have no Body of their own.
 void PhysicsSystem::attach_colliders(Body& owner, Object& o, bool top) {
-    if (!top && o.find_ptr<Body>()) return;
-    for (const auto& c : o.components())
+    if (!top && component_of<Body>(o)) return;
+    for (const auto& c : WorldImpl::components(o))
         if (auto* col = dynamic_cast<Collider*>(c.get()))
             if (col->active_and_enabled() && col->body_ != &owner) attach_to(*col, &owner);
-    for (Object* k : o.children()) attach_colliders(owner, *k, false);
+    for (Object* k : WorldImpl::children_of(o)) attach_colliders(owner, *k, false);
 }
 
 void PhysicsSystem::destroy_body(Body& b) {
@@ -247,7 +247,7 @@ void PhysicsSystem::attach_to(Collider& c, Body* owner) {
         fd.shape = &box;
     }
     fd.density = c.density > 0 ? c.density : 1.0f;
-    fd.isSensor = c.isTrigger;
+    fd.isSensor = c.is_trigger;
     fd.friction = c.friction;
     fd.filter.categoryBits = static_cast<uint16>(o.layer() & 31);
     fd.filter.maskBits = 0xFFFF;
@@ -342,8 +342,8 @@ void PhysicsSystem::deliver(Collider& self, Collider& other) {
     Ref<Collider> me(&self), them(&other);
     Object& o = self.object();
     // By index: a callback may add components.
-    for (std::size_t i = 0; i < o.components().size(); ++i) {
-        Component* c = o.components()[i].get();
+    for (std::size_t i = 0; i < WorldImpl::components(o).size(); ++i) {
+        Component* c = WorldImpl::components(o)[i].get();
         if (!c->type().is_behaviour || !c->active_and_enabled()) continue;
         auto* b = static_cast<Behaviour*>(c);
         w_.ensure_started(*b);
@@ -358,7 +358,7 @@ void PhysicsSystem::scene_unloading() { touches_.clear(); }
 
 // --- queries ---
 
-std::vector<Collider*> PhysicsSystem::overlap_circle(Vec2 centre, float radius, std::uint32_t mask) {
+std::vector<Ref<Collider>> PhysicsSystem::overlap_circle(Vec2 centre, float radius, std::uint32_t mask) {
     struct Query : b2QueryCallback {
         std::vector<b2Fixture*> found;
         std::uint32_t mask = 0;
@@ -368,7 +368,7 @@ std::vector<Collider*> PhysicsSystem::overlap_circle(Vec2 centre, float radius, 
         }
     } q;
     q.mask = mask;
-    std::vector<Collider*> out;
+    std::vector<Ref<Collider>> out;
     if (radius < 0) return out;
     b2AABB box;
     box.lowerBound.Set(centre.x - radius, centre.y - radius);
@@ -386,7 +386,7 @@ std::vector<Collider*> PhysicsSystem::overlap_circle(Vec2 centre, float radius, 
         for (int32 child = 0; child < shape->GetChildCount() && !hit; ++child)
             hit = b2TestOverlap(&probe, 0, shape, child, at, f->GetBody()->GetTransform());
         if (hit)
-            if (auto* c = reinterpret_cast<Collider*>(f->GetUserData().pointer)) out.push_back(c);
+            if (auto* c = reinterpret_cast<Collider*>(f->GetUserData().pointer)) out.emplace_back(c);
     }
     return out;
 }
@@ -408,7 +408,7 @@ void ignore_layer_collision(World& w, int a, int b, bool ignore) { physics_of(w)
 
 bool layers_collide(World& w, int a, int b) { return physics_of(w).collide(a, b); }
 
-std::vector<Collider*> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask) {
+std::vector<Ref<Collider>> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask) {
     return physics_of(w).overlap_circle(centre, radius, mask);
 }
 

@@ -14,10 +14,15 @@
 
 namespace ek {
 
-class PhysicsSystem final : public Subsystem, private b2ContactListener, private b2ContactFilter {
+template <>
+struct EnginePart<Body>;
+using PhysicsSystem = EnginePart<Body>;
+
+template <>
+struct EnginePart<Body> final : public Subsystem, private b2ContactListener, private b2ContactFilter {
 public:
-    explicit PhysicsSystem(WorldImpl& w);
-    ~PhysicsSystem() override;
+    explicit EnginePart(WorldImpl& w);
+    ~EnginePart() override;
 
     int order() const override { return 30; }
     void fixed_step(float h) override;
@@ -55,7 +60,7 @@ public:
     }
     void set_collide(int a, int b, bool on);
 
-    std::vector<Collider*> overlap_circle(Vec2 centre, float radius, std::uint32_t mask);
+    std::vector<Ref<Collider>> overlap_circle(Vec2 centre, float radius, std::uint32_t mask);
 
 private:
     void BeginContact(b2Contact* contact) override;

@@ -31,7 +31,7 @@ namespace ek {
 
 class World;
 
-inline constexpr int kMaxArtFrameSide = kMaxPictureSide;
+inline constexpr int kMaxArtFrameSide = max_picture_side;
 inline constexpr int kMaxAtlasSide = 8192;
 inline constexpr std::int64_t kMaxArtPixels = std::int64_t{32} << 20;  // 128 MB of RGBA
 

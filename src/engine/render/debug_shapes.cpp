@@ -26,7 +26,7 @@ void DebugShapes::draw(float) {
     const int layer = sorting_layer_index("Effects");
     for (const Circle& k : circles_)
         for (int i = 0; i < kSegments; ++i) {
-            float a0 = 2 * kPi * static_cast<float>(i) / kSegments, a1 = 2 * kPi * static_cast<float>(i + 1) / kSegments;
+            float a0 = 2 * pi * static_cast<float>(i) / kSegments, a1 = 2 * pi * static_cast<float>(i + 1) / kSegments;
             Vec2 p0{k.centre.x + k.radius * std::cos(a0), k.centre.y + k.radius * std::sin(a0)};
             Vec2 p1{k.centre.x + k.radius * std::cos(a1), k.centre.y + k.radius * std::sin(a1)};
             WorldQuad q;

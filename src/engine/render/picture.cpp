@@ -12,13 +12,13 @@ Picture blank(int w, int h) {
     img.w = w;
     img.h = h;
     img.rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
-    img.max_writes = kPaintWritesPerPixel * static_cast<std::uint64_t>(img.rgba.size() / 4) + kPaintWritesExtra;
+    img.max_writes = paint_writes_per_pixel * static_cast<std::uint64_t>(img.rgba.size() / 4) + paint_writes_extra;
     return img;
 }
 
 void too_many_writes(const Picture& img) {
     throw PictureError("painting it takes more than " + std::to_string(img.max_writes) + " pixel writes (" +
-                       std::to_string(kPaintWritesPerPixel) + " for each of its " + std::to_string(img.w) + " x " +
+                       std::to_string(paint_writes_per_pixel) + " for each of its " + std::to_string(img.w) + " x " +
                        std::to_string(img.h) + " pixels): fewer or smaller shapes");
 }
 

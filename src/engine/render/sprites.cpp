@@ -9,7 +9,7 @@
 
 namespace ek {
 
-SpriteSystem::SpriteSystem(WorldImpl& w) : w_(w), list_(w.system<DrawList>()) {}
+SpriteSystem::EnginePart(WorldImpl& w) : w_(w), list_(w.system<DrawList>()) {}
 
 bool tile_counts(Vec2 tiles, int& nx, int& ny) {
     nx = ny = 1;

@@ -12,9 +12,14 @@ namespace ek {
 
 class DrawList;
 
-class SpriteSystem : public Subsystem {
+template <>
+struct EnginePart<Sprite>;
+using SpriteSystem = EnginePart<Sprite>;
+
+template <>
+struct EnginePart<Sprite> : public Subsystem {
 public:
-    explicit SpriteSystem(WorldImpl& w);
+    explicit EnginePart(WorldImpl& w);
     int order() const override { return 60; }
     void draw(float dt) override;
 

@@ -1,6 +1,6 @@
 #include "platform/settings.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/store/settings_json.h"
 
 #include <charconv>
 #include <cmath>
@@ -69,9 +69,9 @@ bool SettingsTable::remove(std::string_view key) {
     return true;
 }
 
-nlohmann::json SettingsTable::to_json() const {
+nlohmann::json settings_json(const SettingsMap& values) {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& entry : values_) std::visit([&](auto v) { out[entry.first] = v; }, entry.second);
+    for (const auto& entry : values) std::visit([&](auto v) { out[entry.first] = v; }, entry.second);
     return out;
 }
 
@@ -123,7 +123,5 @@ bool apply_assignment(Settings& settings, std::string_view text, std::string& er
     error.clear();
     return true;
 }
-
-nlohmann::json MemorySettings::to_json() const { return table_.to_json(); }
 
 }  // namespace ek

@@ -3,7 +3,6 @@
 // "changed since the last write" flag, refusal of non-finite numbers, and a failing
 // medium logged once while it keeps failing the same way, not once a frame.
 #include <cstddef>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -27,7 +26,7 @@ public:
     // every frame, so a flush with nothing changed returns at once. A failed write is
     // logged and retried on the next flush; it never throws.
     void flush() final;
-    nlohmann::json to_json() const final { return table_.to_json(); }
+    const SettingsMap& values() const final { return table_.values(); }
 
     std::size_t writes() const { return writes_; }  // successful writes so far
 

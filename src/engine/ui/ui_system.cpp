@@ -10,7 +10,7 @@ namespace ek {
 
 UiSystem& ui_system(World& w) { return impl_of(w).system<UiSystem>(); }
 
-UiSystem::UiSystem(WorldImpl& w)
+UiSystem::EnginePart(WorldImpl& w)
     : w_(w), input_(w.system<InputSystem>().input()), draw_list_(w.system<DrawList>()),
       text_(textures(w.world), w.data_dir.empty() ? std::string() : w.data_dir + "/fonts/pixel.json", w.font_file,
             &w.log) {}
@@ -27,11 +27,11 @@ void UiSystem::remove(UiRect* r) {
 
 void UiSystem::visit(Object& o, int parent) {
     if (!o.active()) return;
-    if (auto* r = o.find_ptr<UiRect>(); r && r->active_and_enabled()) {
-        nodes_.push_back({r, parent, o.find_ptr<UiImage>(), o.find_ptr<UiText>(), o.find_ptr<UiButton>()});
+    if (auto* r = component_of<UiRect>(o); r && r->active_and_enabled()) {
+        nodes_.push_back({r, parent, component_of<UiImage>(o), component_of<UiText>(o), component_of<UiButton>(o)});
         parent = static_cast<int>(nodes_.size()) - 1;
     }
-    for (Object* c : o.children()) visit(*c, parent);
+    for (Object* c : WorldImpl::children_of(o)) visit(*c, parent);
 }
 
 const std::vector<UiSystem::Node>& UiSystem::layout() {
@@ -40,7 +40,7 @@ const std::vector<UiSystem::Node>& UiSystem::layout() {
         roots_.clear();
         for (UiRect* r : rects_) roots_.push_back(&r->object().root());
         auto order = [](Object* root) {
-            const UiRect* r = root->find_ptr<UiRect>();
+            const UiRect* r = component_of<UiRect>(*root);
             return r ? r->order : 0;
         };
         std::sort(roots_.begin(), roots_.end(), [&](Object* a, Object* b) {
@@ -150,7 +150,7 @@ void UiSystem::route(const InputEvent& e) {
         bool over = false;
         if (b) {
             layout();
-            auto* r = b->object().find_ptr<UiRect>();
+            auto* r = component_of<UiRect>(b->object());
             over = r && r->active_and_enabled() && r->box().contains(e.x, e.y);
         }
         release(static_cast<std::size_t>(i), over);

@@ -13,9 +13,14 @@ class Input;
 struct InputEvent;
 class DrawList;
 
-class UiSystem : public Subsystem {
+template <>
+struct EnginePart<UiRect>;
+using UiSystem = EnginePart<UiRect>;
+
+template <>
+struct EnginePart<UiRect> : public Subsystem {
 public:
-    explicit UiSystem(WorldImpl& w);
+    explicit EnginePart(WorldImpl& w);
     int order() const override { return 20; }
     void begin_frame(float unscaled_dt) override;
     void draw(float dt) override;

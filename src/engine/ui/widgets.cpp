@@ -12,8 +12,8 @@ namespace ek {
 
 UiRect::Box UiRect::compute_box() const {
     UiRect::Box parent{0, 0, 1920, 1080};
-    for (Object* p = object().parent(); p; p = p->parent())
-        if (auto* r = p->find_ptr<UiRect>()) {
+    for (Object* p = WorldImpl::parent_of(object()); p; p = WorldImpl::parent_of(*p))
+        if (auto* r = component_of<UiRect>(*p)) {
             parent = r->compute_box();
             break;
         }
@@ -103,9 +103,9 @@ const char* event_name(UiButton::Event e) {
 
 }  // namespace
 
-UiButton::ListenerId UiButton::add_listener(Event e, Component& owner, std::function<void()> fn) {
+UiButton::ListenerId UiButton::add_listener(Event e, Listener<> listener) {
     ListenerId id = next_id_++;
-    added_.push_back({id, e, Ref<Component>(&owner), std::move(fn)});
+    added_.push_back({id, e, listener});
     return id;
 }
 
@@ -117,14 +117,16 @@ bool UiButton::remove_listener(ListenerId id) {
 }
 
 void UiButton::remove_listeners_of(const Component& owner) {
-    added_.erase(std::remove_if(added_.begin(), added_.end(), [&](const Added& a) { return a.owner.get() == &owner; }),
+    added_.erase(std::remove_if(added_.begin(), added_.end(),
+                                [&](const Added& a) { return a.listener.owner().get() == &owner; }),
                  added_.end());
 }
 
 std::size_t UiButton::listener_count(Event e) const {
     const std::vector<Call>& bound = e == Event::press ? on_press : (e == Event::release ? on_release : on_click);
-    return bound.size() + static_cast<std::size_t>(std::count_if(
-                              added_.begin(), added_.end(), [&](const Added& a) { return a.event == e && a.owner; }));
+    return bound.size() + static_cast<std::size_t>(std::count_if(added_.begin(), added_.end(), [&](const Added& a) {
+               return a.event == e && a.listener.owner();
+           }));
 }
 
 void UiButton::fire(Event e) {
@@ -135,14 +137,15 @@ void UiButton::fire(Event e) {
     for (std::size_t i = 0; i < bound.size(); ++i) w.guarded(*this, what, [&] { bound[i](); });
     if (added_.empty()) return;
     // Listeners whose owner is gone are dropped unheard.
-    added_.erase(std::remove_if(added_.begin(), added_.end(), [](const Added& a) { return !a.owner; }), added_.end());
+    added_.erase(std::remove_if(added_.begin(), added_.end(), [](const Added& a) { return !a.listener.owner(); }),
+                 added_.end());
     // A listener may add or remove listeners: run the ones there were when the event came,
     // each only while its owner lives.
-    std::vector<std::pair<Ref<Component>, std::function<void()>>> now;
+    std::vector<Listener<>> now;
     for (const Added& a : added_)
-        if (a.event == e) now.emplace_back(a.owner, a.fn);
-    for (auto& [owner, fn] : now)
-        if (owner) w.guarded(*owner, what, fn);
+        if (a.event == e) now.push_back(a.listener);
+    for (const Listener<>& l : now)
+        if (Component* owner = l.owner().get()) w.guarded(*owner, what, l);
 }
 
 void UiButton::describe(Describe<UiButton>& d) {
@@ -169,7 +172,7 @@ void UiSlider::set_value(float v) {
     // The fill keeps the margin it stands at inside the bar on both sides: it never pokes
     // out of a rounded frame.
     if (UiRect* f = fill.get())
-        if (auto* own = object().find_ptr<UiRect>())
+        if (auto* own = component_of<UiRect>(object()))
             f->size.x = fraction() * std::max(0.0f, own->size.x - 2 * std::max(0.0f, f->position.x));
 }
 

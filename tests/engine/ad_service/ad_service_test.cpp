@@ -7,6 +7,7 @@
 #include "engine/ad_service/simulated_ads.h"
 #include "platform/input.h"
 #include "platform/ui.h"
+#include "support/button_ear.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -16,7 +17,7 @@ using Lines = std::vector<std::string>;
 using E = InputEvent;
 
 // Writes down every answer it gets, with the frame it came in.
-class AdProbe : public Behaviour, public AdInitListener, public AdLoadListener, public AdShowListener {
+class AdProbe : public Behaviour {
     EK_TYPE(AdProbe) {}
     Lines heard;
     std::vector<std::uint64_t> frames;
@@ -24,23 +25,40 @@ class AdProbe : public Behaviour, public AdInitListener, public AdLoadListener, 
         heard.push_back(std::move(s));
         frames.push_back(world().frame_count());
     }
-    void on_initialization_complete() override { note("init complete"); }
-    void on_initialization_failed(AdError e, const std::string&) override { note(std::string("init failed ") + ad_error_name(e)); }
-    void on_ad_loaded(const std::string& u) override { note("loaded " + u); }
-    void on_ad_failed_to_load(const std::string& u, AdError e, const std::string&) override {
+    void on_initialization_complete() { note("init complete"); }
+    void on_initialization_failed(AdError e, const std::string&) {
+        note(std::string("init failed ") + ad_error_name(e));
+    }
+    void on_ad_loaded(const std::string& u) { note("loaded " + u); }
+    void on_ad_failed_to_load(const std::string& u, AdError e, const std::string&) {
         note("load failed " + u + " " + ad_error_name(e));
     }
-    void on_show_failure(const std::string& u, AdError e, const std::string&) override {
+    void on_show_failure(const std::string& u, AdError e, const std::string&) {
         note("show failed " + u + " " + ad_error_name(e));
     }
-    void on_show_start(const std::string& u) override { note("start " + u); }
-    void on_show_click(const std::string& u) override { note("click " + u); }
-    void on_show_complete(const std::string& u, AdCompletion c) override { note("complete " + u + " " + ad_completion_name(c)); }
+    void on_show_start(const std::string& u) { note("start " + u); }
+    void on_show_click(const std::string& u) { note("click " + u); }
+    void on_show_complete(const std::string& u, AdCompletion c) { note("complete " + u + " " + ad_completion_name(c)); }
     void Loaded() { note("banner loaded"); }
     void Error(const std::string& m) { note("banner error " + m); }
     void Shown() { note("banner shown"); }
     void Hidden() { note("banner hidden"); }
     void Clicked() { note("banner clicked"); }
+
+    AdInitListeners init() {
+        return {{*this, &AdProbe::on_initialization_complete}, {*this, &AdProbe::on_initialization_failed}};
+    }
+    AdLoadListeners load() { return {{*this, &AdProbe::on_ad_loaded}, {*this, &AdProbe::on_ad_failed_to_load}}; }
+    AdShowListeners show() {
+        return {{*this, &AdProbe::on_show_failure},
+                {*this, &AdProbe::on_show_start},
+                {*this, &AdProbe::on_show_click},
+                {*this, &AdProbe::on_show_complete}};
+    }
+    BannerLoadListeners banner_load() { return {{*this, &AdProbe::Loaded}, {*this, &AdProbe::Error}}; }
+    BannerShowListeners banner_show() {
+        return {{*this, &AdProbe::Shown}, {*this, &AdProbe::Hidden}, {*this, &AdProbe::Clicked}};
+    }
 };
 
 class AdServiceTest : public WorldTest {
@@ -57,17 +75,13 @@ protected:
         for (int i = 0; i < limit && service().queued() > 0; ++i) frames(1);
     }
     void ready() {
-        service().initialise("game", true, *probe);
-        service().load("U", *probe);
+        service().initialise("game", true, probe->init());
+        service().load("U", probe->load());
         settle();
         probe->heard.clear();
     }
-    void load_banner() {
-        service().load_banner("B", *probe, &AdProbe::Loaded, &AdProbe::Error);
-    }
-    void show_banner() {
-        service().show_banner("B", *probe, &AdProbe::Shown, &AdProbe::Hidden, &AdProbe::Clicked);
-    }
+    void load_banner() { service().load_banner("B", probe->banner_load()); }
+    void show_banner() { service().show_banner("B", probe->banner_show()); }
     void frame_with(std::vector<E> events) {
         for (auto& e : events) input(world).inject(e);
         frames(1);
@@ -93,7 +107,7 @@ TEST_F(AdServiceTest, AnswersComeAfterTheLatencyInUnscaledFrameTime) {
         SimulatedAds& s = simulated_ads(fresh);
         s.set_latency(c.latency);
         fresh.set_time_scale(c.time_scale);
-        s.initialise("game", true, p);
+        s.initialise("game", true, p.init());
         EXPECT_TRUE(p.heard.empty());
         EXPECT_FALSE(s.is_initialised());
         for (int i = 0; i < 90 && p.heard.empty(); ++i) fresh.step_frame(1.0f / 60.0f);
@@ -104,8 +118,8 @@ TEST_F(AdServiceTest, AnswersComeAfterTheLatencyInUnscaledFrameTime) {
 }
 
 TEST_F(AdServiceTest, AListenerDestroyedBeforeItsAnswerGetsNothing) {
-    service().initialise("game", true, *probe);
-    service().load("U", *probe);  // waits for the initialisation
+    service().initialise("game", true, probe->init());
+    service().load("U", probe->load());  // waits for the initialisation
     load_banner();
     world.destroy_now(probe->object());
     settle();
@@ -113,7 +127,7 @@ TEST_F(AdServiceTest, AListenerDestroyedBeforeItsAnswerGetsNothing) {
     // The service went on all the same: it is ready and the unit loaded.
     EXPECT_TRUE(service().is_initialised());
     auto& next = world.create_object("Next").add<AdProbe>();
-    service().show("U", next);
+    service().show("U", next.show());
     settle();
     EXPECT_EQ(next.heard, Lines{"start U"});
     for (const LogLine& l : world.log().recent()) EXPECT_NE(l.level, LogLevel::error) << l.text;
@@ -148,12 +162,12 @@ TEST_F(AdServiceTest, EachModeAnswersAsItSays) {
         auto& p = fresh.create_object("Probe").add<AdProbe>();
         SimulatedAds& s = simulated_ads(fresh);
         s.set_mode(c.mode);
-        s.initialise("game", c.test_mode, p);
-        s.load("U", p);
-        s.load_banner("B", p, &AdProbe::Loaded, &AdProbe::Error);
+        s.initialise("game", c.test_mode, p.init());
+        s.load("U", p.load());
+        s.load_banner("B", p.banner_load());
         // Past the wait for a start that never comes.
         for (int i = 0; i < 11 * 60; ++i) fresh.step_frame(1.0f / 60.0f);
-        s.show("U", p);
+        s.show("U", p.show());
         for (int i = 0; i < 60; ++i) fresh.step_frame(1.0f / 60.0f);
         EXPECT_EQ(p.heard, c.heard);
         EXPECT_EQ(s.overlay_up(), c.overlay);
@@ -162,13 +176,13 @@ TEST_F(AdServiceTest, EachModeAnswersAsItSays) {
 
 TEST_F(AdServiceTest, ShowsNeedALoadEachAndOneAtATime) {
     ready();
-    service().show("U", *probe);
-    service().show("U", *probe);
-    service().show("", *probe);
+    service().show("U", probe->show());
+    service().show("U", probe->show());
+    service().show("", probe->show());
     settle();
     EXPECT_EQ(probe->heard, (Lines{"start U", "show failed U already_showing", "show failed  invalid_argument"}));
     service().end_show(AdCompletion::unknown);
-    service().show("U", *probe);  // played once: it must load again
+    service().show("U", probe->show());  // played once: it must load again
     settle();
     EXPECT_EQ(probe->heard, (Lines{"start U", "show failed U already_showing", "show failed  invalid_argument",
                                    "complete U unknown", "show failed U not_ready"}));
@@ -201,7 +215,7 @@ TEST_F(AdServiceTest, TheOverlayReportsWhatThePlayerDid) {
         SCOPED_TRACE(c.what);
         if (service().overlay_up()) service().end_show(AdCompletion::unknown);
         ready();
-        service().show("U", *probe);
+        service().show("U", probe->show());
         settle();
         probe->heard.clear();
         world.set_time_scale(0);  // the ad's countdown does not care
@@ -226,13 +240,11 @@ TEST_F(AdServiceTest, TheOverlayTakesInputBeforeTheGame) {
     probe = &world.create_object("Probe").add<AdProbe>();
     Lines seen;
     for (const char* n : {"Left", "Attack"}) {
-        auto& b = at(std::string("Hud/") + n).get<UiButton>();
-        b.add_listener(UiButton::Event::press, b, [&seen, n] { seen.push_back(n + std::string(".press")); });
-        b.add_listener(UiButton::Event::release, b, [&seen, n] { seen.push_back(n + std::string(".release")); });
+        ButtonEar::on(at(std::string("Hud/") + n).get<UiButton>(), &seen, true, true, false);
     }
     ready();
     frame_with({E::down(1, 100, 950)});  // holds Left
-    service().show("U", *probe);
+    service().show("U", probe->show());
     frame_with({E::down(2, 1800, 950), E::key_press("A"), E::key_press("J")});
     EXPECT_FALSE(input(world).key("A"));
     EXPECT_FALSE(input(world).pointer_down());
@@ -248,9 +260,7 @@ TEST_F(AdServiceTest, TheOverlayTakesInputBeforeTheGame) {
 TEST_F(AdServiceTest, ATapOnTheBannerIsItsOwn) {
     ASSERT_TRUE(load("UiButtons"));
     probe = &world.create_object("Probe").add<AdProbe>();
-    int left = 0;
-    auto& b = at("Hud/Left").get<UiButton>();
-    b.add_listener(UiButton::Event::click, b, [&left] { ++left; });
+    ButtonEar& left = ButtonEar::on(at("Hud/Left").get<UiButton>(), nullptr, false, false, true);
     service().set_banner_position(BannerPosition::bottom_left);  // over the Left button
     ready();
     load_banner();
@@ -270,7 +280,7 @@ TEST_F(AdServiceTest, ATapOnTheBannerIsItsOwn) {
     frame_with({E::up(1, 100, 1050)});
     settle();
     EXPECT_EQ(probe->heard, (Lines{"banner loaded", "banner shown", "banner clicked", "banner hidden"}));
-    EXPECT_EQ(left, 2);
+    EXPECT_EQ(left.clicks, 2);
     // Hidden without being discarded, it shows again without a load; discarded, it does not.
     show_banner();
     EXPECT_TRUE(service().banner_shown());

@@ -20,14 +20,14 @@ class Journal : public Behaviour {
     void on_start() override {
         note("start");
         start_routine(Tick());
-        call_later("Later", 0);
+        call_later(&Journal::Later, 0);
     }
     void on_fixed_step() override { note("fixed"); }
     void on_trigger(Collider&) override { note("trigger"); }
     void on_frame() override {
         note("frame");
         if (world().frame_count() == 2) {
-            destroy(object());
+            world().destroy(object());
             world().load_scene("Second");
             note("frame-end");  // the step runs to its end
         }

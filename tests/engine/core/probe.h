@@ -39,7 +39,7 @@ public:
         }
         if (destroy_self_in_frame) {
             destroy_self_in_frame = false;
-            destroy(object());
+            world().destroy(object());
             note("after-destroy");
         }
     }

@@ -54,7 +54,16 @@ public:
         steps.push_back("later");
         ++late_calls;
     }
-    EK_TYPE(Ticker) { d.field(EK_MEMBER(wait)).method(EK_MEMBER(Later)); }
+    void Breaks() {
+        Ref<Object> none;
+        none->set_active(false);
+    }
+    EK_TYPE(Ticker) { d.field(EK_MEMBER(wait)); }
+};
+
+class RoutineOther : public Behaviour {
+public:
+    void Poke() {}
 };
 
 class RoutineTest : public WorldTest {
@@ -146,7 +155,7 @@ TEST_F(RoutineTest, DestroyedOwnerFreesItsRoutines) {
     Ticker& t = ticker();
     t.start_routine(t.Holds());
     t.start_routine(t.Holds());
-    t.call_later("Later", 0.05f);
+    t.call_later(&Ticker::Later, 0.05f);
     frames(1);
     ASSERT_EQ(Ticker::live_frames, 2);  // suspended, waiting
     world.destroy(t.object());
@@ -156,15 +165,19 @@ TEST_F(RoutineTest, DestroyedOwnerFreesItsRoutines) {
     EXPECT_EQ(Ticker::late_calls, 0);  // and the delayed call with them
 }
 
-TEST_F(RoutineTest, DelayedCallsByName) {
+TEST_F(RoutineTest, DelayedCallsAreTheBehavioursOwnMethods) {
     Ticker& t = ticker();
-    t.call_later("Later", 0.05f);
-    t.call_later("Nope", 0.05f);
-    EXPECT_TRUE(world.log().contains("no method 'Nope'"));
+    t.call_later(&Ticker::Later, 0.05f);
+    // Another type's method is a programming error, said at once.
+    EXPECT_THROW(t.call_later(&RoutineOther::Poke, 0.05f), std::logic_error);
     frames(2);
     EXPECT_TRUE(t.steps.empty());
     frames(1);
     EXPECT_EQ(t.steps, Steps{"later"});
+    // A fault in one ends it with a line that names the behaviour.
+    t.call_later(&Ticker::Breaks, 0);
+    frames(1);
+    EXPECT_EQ(world.log().count_containing("Ticker on 'T', delayed call: missing object"), 1u);
 }
 
 TEST_F(RoutineTest, RoutineCannotStartOnAnInactiveObject) {

@@ -25,7 +25,7 @@ class AllKinds : public Behaviour {
             .field(EK_MEMBER(call))
             .state(EK_MEMBER(hidden))
             .state(EK_MEMBER(hiddenRef))
-            .state(EK_MEMBER(own))
+            .own(EK_MEMBER(own))
             .method(EK_MEMBER(Poke));
     }
     bool flag = false;
@@ -41,7 +41,7 @@ class AllKinds : public Behaviour {
     Call call;
     int hidden = 0;
     Ref<AllKinds> hiddenRef;
-    Own<AllKinds> own;
+    Ref<AllKinds> own;
     void Poke() { ++hidden; }
 };
 
@@ -165,6 +165,47 @@ TEST_F(CoreTest, TagLookupSeesOnlyActiveObjects) {
     EXPECT_TRUE(world.find_with_tag("Player") == nullptr);
 }
 
+// The world's lists are lent for a walk, not copied: what the walk's own steps add or
+// take away never leaves it holding a freed object.
+TEST_F(CoreTest, AWalkOverTheWorldsListsOutlastsChangesMadeDuringIt) {
+    for (const char* n : {"E0", "E1", "E2"}) world.create_object(n).set_tag("Enemy");
+    Object& resting = world.create_object("Resting");
+    resting.set_tag("Enemy");
+    resting.set_active(false);
+    Lines seen;
+    for (Object& o : world.tagged("Enemy")) {
+        seen.push_back(o.name());
+        // Enough new ones that the list moves: they are left out of this walk.
+        if (o.name() == "E0")
+            for (int i = 0; i < 64; ++i) world.create_object("New").set_tag("Enemy");
+    }
+    EXPECT_EQ(seen, (Lines{"E0", "E1", "E2", "Resting"}));  // inactive ones too
+    EXPECT_EQ(world.count_with_tag("Enemy"), 67u);
+
+    seen.clear();
+    for (Object& o : world.objects()) {
+        if (o.name() == "New") continue;
+        seen.push_back(o.name());
+        if (o.name() == "E0") {
+            world.destroy_now(*world.find_path("E1"));  // gone at once: not seen
+            world.create_object("Later");               // made during the walk: not seen
+        }
+    }
+    EXPECT_EQ(seen, (Lines{"E0", "E2", "Resting"}));
+
+    Object& parent = world.create_object("Parent");
+    for (const char* n : {"K0", "K1"}) world.create_object(n).set_parent(&parent);
+    seen.clear();
+    for (Object& k : parent.children()) {
+        seen.push_back(k.name() + " of " + k.parent()->name());
+        world.create_object("K2").set_parent(&parent);
+    }
+    EXPECT_EQ(seen, (Lines{"K0 of Parent", "K1 of Parent"}));
+    EXPECT_TRUE(parent.parent() == nullptr);
+    EXPECT_TRUE(parent.child("K2"));
+    EXPECT_TRUE(world.find_path("Parent/Nobody") == nullptr);
+}
+
 TEST_F(CoreTest, FindFirstOfAType) {
     Object& a = world.create_object("A");
     Object& b = world.create_object("B");
@@ -205,7 +246,7 @@ TEST_F(CoreTest, TransformsComposeThroughParents) {
     kid.set_parent(&parent, false);
     kid.set_local_position({1, 0});
     parent.set_rotation(Quat{0, 0, 180, 0});  // an unnormalised half turn
-    EXPECT_NEAR(parent.rotation(), kPi, 1e-6);
+    EXPECT_NEAR(parent.rotation(), pi, 1e-6);
     EXPECT_NEAR(kid.position().x, 9, 1e-5);
     EXPECT_NEAR(kid.position().y, 0, 1e-5);
     parent.set_local_scale({-2, 1});
@@ -229,7 +270,7 @@ TEST_F(CoreTest, CopiesRemapRefsInsideAndKeepRefsOutside) {
     kid_probe.other = &outside;    // outside
     Object& copy = world.instantiate(templ, {3, 4});
     Probe& c = copy.get<Probe>();
-    Object* copy_kid = copy.child("Kid");
+    Ref<Object> copy_kid = copy.child("Kid");
     ASSERT_NE(copy_kid, nullptr);
     EXPECT_EQ(c.other.get(), copy_kid);
     EXPECT_EQ(c.peer.get(), &copy_kid->get<Probe>());
@@ -263,7 +304,7 @@ TEST_F(CoreTest, CopiesCarryEveryFieldStateIncluded) {
 
     Object& copy = world.instantiate(templ, {});
     AllKinds& c = copy.get<AllKinds>();
-    Object* copy_kid = copy.child("Kid");
+    Ref<Object> copy_kid = copy.child("Kid");
     EXPECT_TRUE(c.flag);
     EXPECT_EQ(c.count, 7);
     EXPECT_EQ(c.real, 1.5f);

@@ -156,7 +156,7 @@ TEST_F(HostileDataTest, TemplatesCopyingTemplatesStopAtTheLoadsBudget) {
         for (const LogLine& l : w.log().recent())
             if (l.level == LogLevel::error) errors.push_back(l.text);
         EXPECT_EQ(errors, std::vector<std::string>{c.error});
-        EXPECT_LE(w.objects().size(), kMaxLoadObjects);
+        EXPECT_LE(w.object_count(), kMaxLoadObjects);
         w.step_frame(1.0f / 60);
         // The next load has a budget of its own.
         write("scenes/Small.json", R"({"templates": [{"name": "A", "children": [{"name": "B"}]}],

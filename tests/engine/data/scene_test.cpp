@@ -70,6 +70,8 @@ TEST_F(SceneTest, DataErrorsNameTheFileTheObjectAndTheField) {
              "object 'Root/Kid': Probe.peer: no object 'Root/Nobody'",
              "object 'Root/Kid': Probe: unknown field 'colour'",
              "object 'Root/Kid': unknown component type 'NoSuchThing'",
+             // The engine fills a behaviour's own components; data that names one is refused.
+             "object 'Root/Kid': Attack: field 'anim' is not set from data",
              "object 'Fine': layer: no layer \"Underground\"",
              "object 'Fine': Probe.other: not a template name: '@../escape'",
          }) {

@@ -129,7 +129,7 @@ TEST_F(ParticlesTest, MirroredOrTurnedEmitterThrowsThatWay) {
         float rotation;
         Vec2 velocity;
     };
-    for (const Case& c : {Case{{1, 1}, 0, {1, 0}}, Case{{-1, 1}, 0, {-1, 0}}, Case{{1, 1}, kPi / 2, {0, 1}}}) {
+    for (const Case& c : {Case{{1, 1}, 0, {1, 0}}, Case{{-1, 1}, 0, {-1, 0}}, Case{{1, 1}, pi / 2, {0, 1}}}) {
         Particles& p = emitter([](Particles& e) {
             e.burst = 1;
             e.speed = 1;

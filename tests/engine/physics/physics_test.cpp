@@ -34,7 +34,7 @@ public:
         for (auto& v : victims) {
             if (!v || v.get() == &other.object()) continue;
             switch (action) {
-                case OnTrigger::Destroy: destroy(*v); break;
+                case OnTrigger::Destroy: world().destroy(*v); break;
                 case OnTrigger::DestroyNow: world().destroy_now(*v); break;
                 case OnTrigger::DisableCollider: v->get<CircleShape>().set_enabled(false); break;
                 case OnTrigger::Deactivate: v->set_active(false); break;
@@ -65,12 +65,12 @@ protected:
         o.set_layer(layer_index(layer));
         if (type) {
             auto& b = o.add<Body>();
-            b.bodyType = *type;
-            b.gravityScale = 0;
+            b.body_type = *type;
+            b.gravity_scale = 0;
         }
         auto& c = o.add<CircleShape>();
         c.radius = radius;
-        c.isTrigger = trigger;
+        c.is_trigger = trigger;
         o.add<TriggerNote>();
         o.set_active(true);
         return o;
@@ -81,9 +81,9 @@ protected:
             if (m == (1u << i)) return i;
         return 0;
     }
-    std::vector<std::string> names(const std::vector<Collider*>& found) {
+    std::vector<std::string> names(const std::vector<Ref<Collider>>& found) {
         std::vector<std::string> out;
-        for (Collider* c : found) out.push_back(c->object().name());
+        for (const Ref<Collider>& c : found) out.push_back(c->object().name());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -108,7 +108,7 @@ TEST_F(PhysicsTest, ContactRules) {
         Then then;
         bool touch;
     };
-    const BodyType D = BodyType::Dynamic, K = BodyType::Kinematic, S = BodyType::Static;
+    const BodyType D = BodyType::dynamic, K = BodyType::kinematic, S = BodyType::static_;
     const Case cases[] = {
         {"dynamic trigger, static solid", D, true, "Default", S, false, "Default", Then::Nothing, true},
         {"static trigger, dynamic solid", S, true, "Default", D, false, "Default", Then::Nothing, true},
@@ -163,12 +163,12 @@ TEST_F(PhysicsTest, DispatchAfterTheStepSkipsWhatCallbacksRemoved) {
                                  OnTrigger::Deactivate};
     for (OnTrigger act : actions) {
         SCOPED_TRACE(static_cast<int>(act));
-        Object& knight = thing("Knight", {0, 0}, BodyType::Dynamic, false, 0.5f, "Player");
+        Object& knight = thing("Knight", {0, 0}, BodyType::dynamic, false, 0.5f, "Player");
         std::vector<Ref<Object>> enemies;
         const char* enemy_names[] = {"E0", "E1", "E2"};
         for (int i = 0; i < 3; ++i)
             enemies.emplace_back(
-                thing(enemy_names[i], {0.2f * float(i - 1), 0.1f}, BodyType::Dynamic, true, 0.5f, "Enemy"));
+                thing(enemy_names[i], {0.2f * float(i - 1), 0.1f}, BodyType::dynamic, true, 0.5f, "Enemy"));
         auto& note = knight.get<TriggerNote>();
         note.action = act;
         note.victims = enemies;
@@ -193,9 +193,9 @@ TEST_F(PhysicsTest, OverlapCircle) {
     thing("Ball", {2, 0}, nullopt, false, 0.5f);  // nearest point at x = 1.5
     Object& crate = world.create_object("Crate", Vec3{-2, 0});
     crate.add<BoxShape>();  // 1 x 1: nearest edge at x = -1.5
-    Object& pair = thing("Pair", {0, 3}, BodyType::Dynamic, true, 0.5f, "Enemy");
+    Object& pair = thing("Pair", {0, 3}, BodyType::dynamic, true, 0.5f, "Enemy");
     pair.add<BoxShape>();  // a second collider on the same object
-    Object& off = thing("Off", {0, -3}, BodyType::Dynamic, false);
+    Object& off = thing("Off", {0, -3}, BodyType::dynamic, false);
     off.get<CircleShape>().set_enabled(false);
 
     struct Case {
@@ -206,21 +206,21 @@ TEST_F(PhysicsTest, OverlapCircle) {
     };
     const std::uint32_t enemy = layer_mask(world, {"Enemy"});
     const Case cases[] = {
-        {{0, 0}, 1.499f, kAllLayers, {}},
-        {{0, 0}, 1.5f, kAllLayers, {"Ball", "Crate"}},
-        {{0, 0}, 1.501f, kAllLayers, {"Ball", "Crate"}},
-        {{0.5f, 0}, 0.999f, kAllLayers, {}},
-        {{0.5f, 0}, 1.001f, kAllLayers, {"Ball"}},
-        {{-0.5f, 0}, 0.999f, kAllLayers, {}},
-        {{-0.5f, 0}, 1.001f, kAllLayers, {"Crate"}},
+        {{0, 0}, 1.499f, all_layers, {}},
+        {{0, 0}, 1.5f, all_layers, {"Ball", "Crate"}},
+        {{0, 0}, 1.501f, all_layers, {"Ball", "Crate"}},
+        {{0.5f, 0}, 0.999f, all_layers, {}},
+        {{0.5f, 0}, 1.001f, all_layers, {"Ball"}},
+        {{-0.5f, 0}, 0.999f, all_layers, {}},
+        {{-0.5f, 0}, 1.001f, all_layers, {"Crate"}},
         // Off the corner (-1.5, 0.5), 0.1414 away; Box2D's skin rounds the corner by 0.01,
         // which takes it 0.004 further in.
-        {{-1.4f, 0.6f}, 0.140f, kAllLayers, {}},
-        {{-1.4f, 0.6f}, 0.147f, kAllLayers, {"Crate"}},
-        {{0, 3}, 0.1f, kAllLayers, {"Pair", "Pair"}},
+        {{-1.4f, 0.6f}, 0.140f, all_layers, {}},
+        {{-1.4f, 0.6f}, 0.147f, all_layers, {"Crate"}},
+        {{0, 3}, 0.1f, all_layers, {"Pair", "Pair"}},
         {{0, 3}, 0.1f, ~enemy, {}},
         {{0, 3}, 0.1f, enemy, {"Pair", "Pair"}},
-        {{0, -3}, 1.0f, kAllLayers, {}},
+        {{0, -3}, 1.0f, all_layers, {}},
         {{2, 0}, 0.1f, layer_mask(world, {"Ground", "Boss"}), {}},
     };
     for (const Case& c : cases) {
@@ -232,8 +232,8 @@ TEST_F(PhysicsTest, OverlapCircle) {
 }
 
 TEST_F(PhysicsTest, SwitchedOffBodyHoldsStillAndGoesOn) {
-    Object& arrow = thing("Arrow", {0, 0}, BodyType::Dynamic, true, 0.25f);
-    thing("Target", {1, 0}, BodyType::Static, false, 0.25f);
+    Object& arrow = thing("Arrow", {0, 0}, BodyType::dynamic, true, 0.25f);
+    thing("Target", {1, 0}, BodyType::static_, false, 0.25f);
     Body& body = arrow.get<Body>();
     body.set_velocity({5, 0});
     steps(2);  // 0.2 along
@@ -259,7 +259,7 @@ TEST_F(PhysicsTest, SwitchedOffBodyHoldsStillAndGoesOn) {
 }
 
 TEST_F(PhysicsTest, MovesFromCodeAndFromTheStep) {
-    Object& hero = thing("Hero", {0, 0}, BodyType::Dynamic, false);
+    Object& hero = thing("Hero", {0, 0}, BodyType::dynamic, false);
     Object& wall = thing("Wall", {5, 0}, nullopt, false);
     hero.set_position(Vec3{-4, 1, 2});
     wall.set_position(Vec3{-8, 0});
@@ -271,7 +271,7 @@ TEST_F(PhysicsTest, MovesFromCodeAndFromTheStep) {
     // The step writes moving bodies back, leaving z alone and raising no on_transform_set.
     auto& note = hero.get<TriggerNote>();
     int set_before = note.transforms_set;
-    hero.get<Body>().gravityScale = 1;  // read when the body is made: still weightless
+    hero.get<Body>().gravity_scale = 1;  // read when the body is made: still weightless
     hero.get<Body>().set_velocity({1, -2});
     steps(5);
     EXPECT_NEAR(hero.position().x, -3.9f, 1e-5f);
@@ -282,7 +282,7 @@ TEST_F(PhysicsTest, MovesFromCodeAndFromTheStep) {
     // A body under a moved parent: world positions stay right.
     Object& cart = world.create_object("Cart", Vec3{10, 0});
     cart.set_local_scale({2, 2});
-    Object& rider = thing("Rider", {12, 0}, BodyType::Dynamic, false);
+    Object& rider = thing("Rider", {12, 0}, BodyType::dynamic, false);
     rider.set_parent(&cart);
     rider.get<Body>().set_velocity({0, 1});
     steps(5);
@@ -296,7 +296,7 @@ TEST_F(PhysicsTest, AFixedYBodyMovesOnlySideways) {
     Object& walker = world.create_object("Walker", Vec3{0, 2});
     walker.set_active(false);
     Body& body = walker.add<Body>();
-    body.fixedY = true;  // and gravity on
+    body.fixed_y = true;  // and gravity on
     walker.add<BoxShape>();
     walker.set_active(true);
     body.set_velocity({3, 4});
@@ -349,9 +349,9 @@ TEST_F(PhysicsTest, SceneDataAndLayerMatrix) {
         EXPECT_EQ(names(overlap_circle(world, p.at, 0.01f)) == Lines{"Floor"}, p.hit) << p.at.x << "," << p.at.y;
 
     Body& crate = at("Crate").get<Body>();
-    EXPECT_EQ(crate.bodyType, BodyType::Kinematic);
-    EXPECT_FALSE(crate.fixedRotation);
-    EXPECT_TRUE(at("Crate").get<CircleShape>().isTrigger);
+    EXPECT_EQ(crate.body_type, BodyType::kinematic);
+    EXPECT_FALSE(crate.fixed_rotation);
+    EXPECT_TRUE(at("Crate").get<CircleShape>().is_trigger);
     EXPECT_EQ(at("Crate").get<CircleShape>().attached_body(), &crate);
     EXPECT_EQ(at("Floor").get<BoxShape>().attached_body(), nullptr);
 

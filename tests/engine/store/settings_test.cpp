@@ -22,6 +22,7 @@
 
 #include "engine/data/json_read.h"
 #include "engine/store/file_settings.h"
+#include "engine/store/settings_json.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 
@@ -161,7 +162,7 @@ TEST_F(SettingsFileTest, KeysHoldOneTypedValue) {
 
         s->set_float("b", 0.5f);
         s->set_int("a", 1);
-        const json dump = s->to_json();
+        const json dump = settings_json(s->values());
         EXPECT_EQ(dump.dump(), R"({"a":1,"b":0.5,"nan":1.0})") << "sorted, ints as ints, floats as floats";
         EXPECT_TRUE(dump["a"].is_number_integer());
         EXPECT_TRUE(dump["b"].is_number_float());
@@ -219,7 +220,7 @@ TEST_F(SettingsFileTest, FlushWithoutChangeTouchesNothing) {
 TEST_F(SettingsFileTest, MissingFileAndDirectoriesAreCreatedQuietly) {
     const std::string nested = (dir_ / "a" / "b" / "settings.json").string();
     FileSettings s(nested, log_);
-    EXPECT_TRUE(s.to_json().empty());
+    EXPECT_TRUE(s.values().empty());
     s.set_int("x", 1);
     s.flush();
     EXPECT_EQ(s.writes(), 1u);
@@ -265,7 +266,7 @@ TEST_F(SettingsFileTest, CorruptFileIsSetAsideAndLogged) {
         fs::remove(path_ + ".corrupt");
         write_file(path_, c.bytes);
         FileSettings s(path_, log_);
-        EXPECT_TRUE(s.to_json().empty());
+        EXPECT_TRUE(s.values().empty());
         EXPECT_FALSE(fs::exists(path_));
         EXPECT_EQ(read_file(path_ + ".corrupt"), c.bytes);
         EXPECT_TRUE(logged_error(path_)) << "the error names the file";
@@ -493,7 +494,7 @@ TEST_F(SettingsFileTest, KillDuringWritesLeavesOldOrNewFile) {
         json expected = {{"n", n}};
         for (int i = std::max(1, n - 15); i <= n; ++i)
             expected["pad." + std::to_string(i % 16)] = static_cast<float>(i) + 0.5f;
-        EXPECT_EQ(back.to_json(), expected) << "the state of exactly one flush";
+        EXPECT_EQ(settings_json(back.values()), expected) << "the state of exactly one flush";
         for (const auto& name : names_in(dir_)) EXPECT_FALSE(is_temp_name(name)) << name << " left after a start";
     }
     // Not a check: how often a kill landed inside a write.
@@ -567,7 +568,7 @@ TEST(ApplyAssignment, BadInputsSetNothing) {
         EXPECT_FALSE(apply_assignment(s, c.text, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
-        EXPECT_TRUE(s.to_json().empty());
+        EXPECT_TRUE(s.values().empty());
     }
 }
 

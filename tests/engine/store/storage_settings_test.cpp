@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/store/file_settings.h"
+#include "engine/store/settings_json.h"
 #include "platform/log.h"
 
 namespace ek {
@@ -228,7 +229,8 @@ TEST_F(StorageSettingsTest, TwoTabsMergeTheirChangesKeyByKey) {
     a->flush();
     SettingsTable stored;
     ASSERT_EQ(parse_settings(storage_.items.at(kKey), stored), "");
-    EXPECT_EQ(stored.to_json(), nlohmann::json::parse(R"({"Coins": 2, "HighScore": 7, "SoundVolume": 0.5})"));
+    EXPECT_EQ(settings_json(stored.values()),
+              nlohmann::json::parse(R"({"Coins": 2, "HighScore": 7, "SoundVolume": 0.5})"));
     EXPECT_EQ(a->get_int("HighScore", 0), 7) << "a tab takes the other's values when it writes";
     EXPECT_EQ(other_log.count_containing("was changed by another page of the game"), 1u);
     EXPECT_EQ(errors(), 0u);

@@ -11,6 +11,7 @@
 #include "engine/render/renderer.h"
 #include "platform/input.h"
 #include "platform/ui.h"
+#include "support/button_ear.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -33,7 +34,7 @@ class CodeListener : public Behaviour {
     Ref<UiButton> button;
     static inline int heard = 0;
     int own_count = 0;
-    void on_start() override { button->add_listener(UiButton::Event::click, *this, &CodeListener::Heard); }
+    void on_start() override { button->add_listener(UiButton::Event::click, {*this, &CodeListener::Heard}); }
     void Heard() {
         ++own_count;  // touches the behaviour: a call after it is gone reads freed memory
         ++heard;
@@ -56,10 +57,7 @@ protected:
     // Notes every press, release and click of the named buttons as "Name.kind".
     void watch(const Lines& names) {
         for (const std::string& n : names) {
-            auto& b = at("Hud/" + n).get<UiButton>();
-            b.add_listener(UiButton::Event::press, b, [this, n] { seen.push_back(n + ".press"); });
-            b.add_listener(UiButton::Event::release, b, [this, n] { seen.push_back(n + ".release"); });
-            b.add_listener(UiButton::Event::click, b, [this, n] { seen.push_back(n + ".click"); });
+            ButtonEar::on(at("Hud/" + n).get<UiButton>(), &seen, true, true, true);
         }
     }
     void frame_with(std::vector<E> events) {
@@ -186,14 +184,15 @@ TEST_F(UiTest, BoundListenersCallMethodsAndAFaultDoesNotStopTheRest) {
 TEST_F(UiTest, RemovedListenersAreNotCalled) {
     ASSERT_TRUE(load("UiButtons"));
     auto& b = at("Hud/Under").get<UiButton>();
-    int a = 0, c = 0;
-    auto id = b.add_listener(UiButton::Event::click, b, [&] { ++a; });
-    b.add_listener(UiButton::Event::click, b, [&] { ++c; });
+    ButtonEar& a = ButtonEar::on(b, nullptr, false, false, false);
+    ButtonEar& c = ButtonEar::on(b, nullptr, false, false, false);
+    auto id = b.add_listener(UiButton::Event::click, {a, &ButtonEar::Click});
+    b.add_listener(UiButton::Event::click, {c, &ButtonEar::Click});
     EXPECT_TRUE(b.remove_listener(id));
     EXPECT_FALSE(b.remove_listener(id));
     frame_with({E::down(0, 50, 50), E::up(0, 50, 50)});
-    EXPECT_EQ(a, 0);
-    EXPECT_EQ(c, 1);
+    EXPECT_EQ(a.clicks, 0);
+    EXPECT_EQ(c.clicks, 1);
 }
 
 TEST_F(UiTest, AListenerAddedFromCodeGoesWithTheBehaviourThatAddedIt) {
@@ -303,7 +302,7 @@ TEST_F(UiTest, AModalPanelOnTopTakesAllTheInput) {
         o.add<UiImage>().color = {red, 0, 0, 1};
         auto& b = o.add<UiButton>();
         b.key = key;
-        b.add_listener(UiButton::Event::click, b, [this, name] { seen.push_back(std::string(name) + ".click"); });
+        ButtonEar::on(b, &seen, false, false, true);
         return o;
     };
     Object& menu = world.create_object("Menu");
