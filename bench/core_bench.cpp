@@ -35,19 +35,46 @@ void register_types() {
     (void)once;
 }
 
-// One frame with 10,000 routines waiting on game time.
+// One frame with N routines waiting on game time, all of one behaviour: what waiting
+// routines cost a frame, the behaviours aside.
 void BM_WaitingRoutines(benchmark::State& state) {
     register_types();
     World w;
     w.log().set_echo(false);
-    for (int i = 0; i < 10000; ++i) {
+    const auto n = static_cast<int>(state.range(0));
+    auto& s = w.create_object("s").add<Sleeper>();
+    for (int i = 0; i < n; ++i) s.start_routine(s.Sleep());
+    for (auto _ : state) w.step_frame(1.0f / 60.0f);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_WaitingRoutines)->Arg(10000)->Arg(100000);
+
+// The same N routines, each on a behaviour of its own (the routines and the behaviours).
+void BM_WaitingRoutinesEach(benchmark::State& state) {
+    register_types();
+    World w;
+    w.log().set_echo(false);
+    const auto n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) {
         auto& s = w.create_object("s").add<Sleeper>();
         s.start_routine(s.Sleep());
     }
     for (auto _ : state) w.step_frame(1.0f / 60.0f);
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_WaitingRoutines);
+BENCHMARK(BM_WaitingRoutinesEach)->Arg(10000)->Arg(100000);
+
+// The same behaviours with no routine: what the routines are measured against.
+void BM_IdleBehaviours(benchmark::State& state) {
+    register_types();
+    World w;
+    w.log().set_echo(false);
+    const auto n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) w.create_object("s").add<Sleeper>();
+    for (auto _ : state) w.step_frame(1.0f / 60.0f);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_IdleBehaviours)->Arg(10000)->Arg(100000);
 
 // Copy a five-object template (a root with four children, each with a behaviour that
 // refers inside the tree) and destroy the copy at the end of the frame.

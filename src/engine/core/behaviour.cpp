@@ -7,8 +7,11 @@ RoutineId Behaviour::start_routine(Routine r) { return impl_of(world()).start_ro
 
 void Behaviour::stop_routine(RoutineId id) {
     if (!id) return;
-    for (Task& t : impl_of(world()).tasks)
-        if (t.id == id.value && t.owner == this) impl_of(world()).kill_task(t);
+    WorldImpl& w = impl_of(world());
+    Task* t = w.tasks.find(id.value);
+    if (!t || t->owner != this) return;
+    w.kill_task(*t);
+    w.tasks.release_if_done(id.value);
 }
 
 void Behaviour::stop_all_routines() { impl_of(world()).stop_routines_of(*this, false); }
@@ -17,12 +20,11 @@ void Behaviour::schedule_call(detail::MemberCall<Behaviour> call, float seconds)
     WorldImpl& w = impl_of(world());
     Task t;
     t.kind = Task::Kind::call;
-    t.id = w.next_task++;
     t.owner = this;
     t.call = call;
     t.wake_time = w.clock.time + static_cast<double>(seconds);
     t.wake_frame = w.clock.frame + 1;
-    w.tasks.push_back(t);
+    w.add_task(t);
     ++calls_;
 }
 

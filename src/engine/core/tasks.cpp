@@ -5,6 +5,11 @@
 
 namespace ek {
 
+TaskQueue::Id WorldImpl::add_task(Task t) {
+    t.seq = next_task++;
+    return tasks.add(std::move(t));
+}
+
 RoutineId WorldImpl::start_routine(Behaviour& owner, Routine r) {
     Routine::Handle h = r.release();
     if (!h) return {};
@@ -17,26 +22,27 @@ RoutineId WorldImpl::start_routine(Behaviour& owner, Routine r) {
     h.promise().clock = &clock;
     Task t;
     t.kind = Task::Kind::routine;
-    t.id = next_task++;
     t.owner = &owner;
     t.handle = h;
-    tasks.push_back(t);
+    // It waits for nothing yet: its first step runs inside the start call, which then
+    // arms it with what it waits for.
+    t.wake_time = clock.time;
+    t.wake_frame = clock.frame + 1;
+    const TaskQueue::Id id = add_task(t);
     ++owner.routines_;
-    RoutineId id{t.id};
-    resume(tasks.size() - 1);  // the first step runs inside the start call
-    return id;
+    resume(id);
+    return RoutineId{id};
 }
 
-// Runs one step of the routine at tasks[i]; ends it when it finishes, faults or was
-// stopped from inside its own step.
-void WorldImpl::resume(std::size_t i) {
-    std::uint64_t id = tasks[i].id;
-    Routine::Handle h = tasks[i].handle;
+// Runs one step of the routine `id`; ends it when it finishes, faults or was stopped
+// from inside its own step, else arms it with what it waits for now.
+void WorldImpl::resume(TaskQueue::Id id) {
+    Routine::Handle h = tasks.at(id).handle;
     running.push_back(id);
     h.resume();
     running.pop_back();
-    // The task list may have grown meanwhile: find our entry again by position.
-    Task& t = tasks[i];
+    // The queue may have grown meanwhile: look the task up again.
+    Task& t = tasks.at(id);
     auto& p = h.promise();
     if (p.error) {
         try {
@@ -55,7 +61,9 @@ void WorldImpl::resume(std::size_t i) {
     } else if (!t.dead) {
         t.wake_time = p.wake_time;
         t.wake_frame = p.wake_frame;
+        tasks.rearm(id);
     }
+    tasks.release_if_done(id);
 }
 
 void WorldImpl::kill_task(Task& t) {
@@ -64,7 +72,8 @@ void WorldImpl::kill_task(Task& t) {
     if (t.kind == Task::Kind::call && t.owner) --t.owner->calls_;
     if (t.kind != Task::Kind::routine) return;
     if (t.owner) --t.owner->routines_;
-    bool is_running = std::find(running.begin(), running.end(), t.id) != running.end();
+    const bool is_running = std::find_if(running.begin(), running.end(),
+                                         [&](TaskQueue::Id r) { return &tasks.at(r) == &t; }) != running.end();
     if (!is_running && t.handle) {
         t.handle.destroy();
         t.handle = {};
@@ -73,34 +82,42 @@ void WorldImpl::kill_task(Task& t) {
 
 void WorldImpl::stop_routines_of(Behaviour& b, bool calls_too) {
     if (b.routines_ == 0 && (!calls_too || b.calls_ == 0)) return;
-    for (Task& t : tasks) {
-        if (t.dead || t.owner != &b) continue;
-        if (t.kind == Task::Kind::routine || calls_too) kill_task(t);
+    std::vector<TaskQueue::Id>& owned = owned_tasks;
+    tasks.owned_by(b, owned);
+    for (TaskQueue::Id id : owned) {
+        Task* t = tasks.find(id);
+        if (!t || (t->kind != Task::Kind::routine && !calls_too)) continue;
+        kill_task(*t);
+        tasks.release_if_done(id);
     }
 }
 
+// The due tasks only, in the order they were started; tasks started or armed meanwhile
+// wait for the next frame.
 void WorldImpl::run_due_tasks() {
-    std::size_t n = tasks.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Task& t = tasks[i];
-        if (t.dead) continue;
-        if (clock.frame < t.wake_frame || clock.time < t.wake_time) continue;
-        if (t.kind == Task::Kind::routine) {
-            resume(i);
+    tasks.take_due(clock, due_tasks);
+    // A task may start others: the list is this frame's own, copied out of the member.
+    const std::vector<TaskQueue::Id> due = due_tasks;
+    for (TaskQueue::Id id : due) {
+        Task* t = tasks.find(id);
+        if (!t) continue;  // stopped by a task before it
+        if (t->kind == Task::Kind::routine) {
+            resume(id);
+            continue;
+        }
+        t->dead = true;
+        if (t->kind == Task::Kind::call) {
+            Behaviour* b = t->owner;
+            --b->calls_;
+            const detail::MemberCall<Behaviour> call = t->call;
+            tasks.release_if_done(id);
+            guarded(*b, "delayed call", [&] { call(*b); });
         } else {
-            t.dead = true;
-            if (t.kind == Task::Kind::call) {
-                Behaviour* b = t.owner;
-                --b->calls_;
-                const detail::MemberCall<Behaviour> call = t.call;
-                guarded(*b, "delayed call", [&] { call(*b); });
-            } else if (Object* o = t.target.get()) {
-                mark_destroy(*o);
-            }
+            Ref<Object> target = t->target;
+            tasks.release_if_done(id);
+            if (Object* o = target.get()) mark_destroy(*o);
         }
     }
-    tasks.erase(std::remove_if(tasks.begin(), tasks.end(), [](const Task& t) { return t.dead && !t.handle; }),
-                tasks.end());
 }
 
 }  // namespace ek

@@ -22,9 +22,7 @@ WorldImpl::~EnginePart() {
     for (auto& o : objects)
         if (!o->freed_ && !o->parent_) teardown(*o, false);
     objects.clear();
-    for (auto& t : tasks)
-        if (t.handle) t.handle.destroy();
-    tasks.clear();
+    tasks.clear();  // with the frames of routines that still wait
 }
 
 World::World() : impl_(std::make_unique<WorldImpl>(*this)) {}
@@ -66,11 +64,10 @@ void World::destroy(Object& o) { impl_->mark_destroy(o); }
 void World::destroy(Object& o, float delay) {
     Task t;
     t.kind = Task::Kind::destroy;
-    t.id = impl_->next_task++;
     t.target = Ref<Object>(&o);
     t.wake_time = impl_->clock.time + static_cast<double>(delay);
     t.wake_frame = impl_->clock.frame + 1;
-    impl_->tasks.push_back(t);
+    impl_->add_task(t);
 }
 
 void World::destroy_now(Object& o) { impl_->teardown(o, true); }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/task_queue.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/settings.h"
@@ -32,19 +33,6 @@ public:
     virtual void animate(float dt) { (void)dt; }
     virtual void draw(float dt) { (void)dt; }
     virtual void scene_unloading() {}
-};
-
-// A timed routine, a delayed call or a delayed destruction, in the order started.
-struct Task {
-    enum class Kind : std::uint8_t { routine, call, destroy } kind;
-    bool dead = false;
-    std::uint64_t id = 0;
-    Behaviour* owner = nullptr;  // routine and call
-    Routine::Handle handle{};    // routine
-    detail::MemberCall<Behaviour> call;
-    Ref<Object> target;  // destroy
-    double wake_time = 0;
-    std::uint64_t wake_frame = 0;
 };
 
 struct StringHash {
@@ -90,9 +78,10 @@ struct EnginePart<World> {
     std::uint64_t next_serial = 1;
 
     // Routines, delayed calls and delayed destruction.
-    std::vector<Task> tasks;
-    std::uint64_t next_task = 1;
+    TaskQueue tasks;
+    std::uint64_t next_task = 1;  // the start order of the next task
     std::vector<std::uint64_t> running;  // routines being resumed, innermost last
+    std::vector<TaskQueue::Id> due_tasks, owned_tasks;  // kept for their capacity
 
     // Scenes and data.
     std::string data_dir;
@@ -189,8 +178,10 @@ struct EnginePart<World> {
 
     // --- tasks ---
     RoutineId start_routine(Behaviour& owner, Routine r);
-    void resume(std::size_t task_index);
+    void resume(TaskQueue::Id id);
     void kill_task(Task& t);
+    // A task started now, in start order.
+    TaskQueue::Id add_task(Task t);
     void stop_routines_of(Behaviour& b, bool calls_too);
     void run_due_tasks();
 
