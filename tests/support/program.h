@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -32,13 +33,26 @@ inline std::string temp_dir(const std::string& stem = "ek_run") {
     return mkdtemp(t.data()) ? t : std::string();
 }
 
-// Runs the program with `args` on SDL's dummy drivers, stderr silenced; its exit status,
-// or -1 when it did not exit on its own. `env` ("NAME=VALUE ...") comes after the
-// drivers, so it may name others.
+// Runs the program with `args` on SDL's dummy drivers; its exit status, or -1 when it
+// did not exit on its own. `env` ("NAME=VALUE ...") comes after the drivers, so it may
+// name others. What it printed on stderr is kept out of the test's output unless it
+// ended otherwise than with 0, when the test's output shows it.
 inline int run_program(const std::string& args, const std::string& env = "") {
-    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env + " " + EK_BINARY + " " + args + " 2>/dev/null";
+    char err_path[] = "/tmp/ek_stderr_XXXXXX";
+    const int fd = mkstemp(err_path);
+    if (fd >= 0) close(fd);
+    const std::string to = fd >= 0 ? std::string(err_path) : std::string("/dev/null");
+    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env + " " + EK_BINARY + " " + args + " 2>" + to;
     int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (fd >= 0) {
+        if (code != 0) {
+            std::fprintf(stderr, "[ program  ] %s %s\n[ status   ] %d (raw %d)\n%s", env.c_str(), args.c_str(), code, status,
+                         slurp(to).c_str());
+        }
+        std::remove(to.c_str());
+    }
+    return code;
 }
 
 // The largest peak resident memory, in MiB, of the programs this test has run so far

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <system_error>
 
 #include "engine/audio/synth.h"
 #include "engine/host/host.h"
@@ -15,7 +16,7 @@ AudioOutput::~AudioOutput() {
     if (opener_.joinable()) opener_.join();
     if (device_ == 0) return;
     SDL_CloseAudioDevice(device_);  // waits for the callback to finish
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_AudioQuit();
 }
 
 void AudioOutput::prepare(const SoundBank& bank) {
@@ -38,8 +39,12 @@ bool AudioOutput::start(const SoundBank& bank) {
         state_ = State::opening;
         if (kind_ == Kind::device && host::has_threads()) {
             // A copy: the world (and its bank) may be gone before the opener is done.
-            opener_ = std::thread([this, copy = bank] { prepare(copy); });
-            return false;
+            try {
+                opener_ = std::thread([this, copy = bank] { prepare(copy); });
+                return false;
+            } catch (const std::system_error&) {
+                // No thread to be had: the device opens here, as where there are none.
+            }
         }
         prepare(bank);
     }
@@ -67,7 +72,10 @@ bool AudioOutput::finish_start() {
 }
 
 bool AudioOutput::open_device() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    // The audio driver alone, on the opener's thread: SDL_InitSubSystem would start SDL's
+    // event queue, its signal handlers and its D-Bus connection there too, beside a frame
+    // thread that may be using them.
+    if (SDL_AudioInit(nullptr) != 0) {
         std::fprintf(stderr, "emberkeep: no sound: %s\n", SDL_GetError());
         return false;
     }
@@ -83,7 +91,7 @@ bool AudioOutput::open_device() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
         std::fprintf(stderr, "emberkeep: no sound: %s\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_AudioQuit();
         return false;
     }
     return true;
