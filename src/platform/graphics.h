@@ -51,6 +51,9 @@ public:
 
     void add_sprite(std::string name, SpriteDef def);
     const SpriteDef* sprite(std::string_view name) const;
+    // Counts the changes to the sprite library: a pointer sprite() gave stays good while
+    // this is the same.
+    std::uint64_t sprites_version() const { return sprites_version_; }
     std::vector<std::string> sprite_names() const;
 
 private:
@@ -65,6 +68,7 @@ private:
     std::vector<Texture> textures_;
     std::vector<TextureId> free_;
     std::vector<std::pair<std::string, SpriteDef>> sprites_;  // sorted by name
+    std::uint64_t sprites_version_ = 1;
 };
 
 Textures& textures(World& w);
@@ -105,6 +109,12 @@ private:
     TextureId owned_ = 0;          // released with the sprite
     bool tiles_reported_ = false;  // a refused tile count is logged once, until it is fixed
     std::size_t slot_ = static_cast<std::size_t>(-1);  // place in the sprite system's list
+    // The named sprite and the sorting layer as last looked up: a frame compares names,
+    // and looks up again only what changed.
+    mutable std::string looked_up_, layer_name_;
+    mutable const SpriteDef* def_ = nullptr;
+    mutable std::uint64_t def_version_ = 0;
+    mutable int layer_ = -1;
 };
 
 // An orthographic camera: `size` is half the visible height in world units.

@@ -10,6 +10,8 @@
 
 namespace ek {
 
+struct SpriteDef;
+
 class Particles : public Component {
     EK_TYPE(Particles);
 public:
@@ -65,6 +67,10 @@ private:
     float owed_ = 0;  // fractional particles carried between frames
     bool burst_due_ = false;
     bool warned_sprite_ = false;
+    // The sprite as last looked up, and the name it was looked up by.
+    std::string looked_up_;
+    const SpriteDef* sprite_def_ = nullptr;
+    std::uint64_t sprite_version_ = 0;
     std::size_t slot_ = static_cast<std::size_t>(-1);
 };
 

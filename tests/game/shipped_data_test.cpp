@@ -40,7 +40,7 @@ TEST_F(ShippedData, EveryScenePlaysWithoutErrors) {
 // screen draws it at 720 and at 1080 lines (the pixel font takes whole pixels, so its
 // width does not scale evenly).
 TEST_F(ShippedData, EveryLabelFitsItsRectAt720And1080Lines) {
-    DrawList& dl = impl_of(world).system<DrawList>();
+    DrawList& dl = drawn();
     for (const char* name : {"Mainmenu", "Wave", "Boss", "Practice", "Training"}) {
         ASSERT_TRUE(load(name));
         frames(2);
@@ -84,7 +84,7 @@ TEST_F(ShippedData, TheDebugOverlayHidesNoUiElement) {
     for (const char* name : {"Training", "Demo"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(load(name));
-        DrawList& dl = impl_of(world).system<DrawList>();
+        DrawList& dl = drawn();
         DebugOverlay& overlay = impl_of(world).system<DebugOverlay>();
         frames(2);
         const std::size_t ui_quads = dl.screen.size();

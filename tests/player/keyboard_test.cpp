@@ -205,7 +205,7 @@ TEST_F(KeyboardTest, TheYardsTouchButtonsPlayItWithSeveralFingers) {
 // Pixel text grows by whole screen pixels a font pixel: at 720 lines a label takes more of
 // its rect than at 1080, and must still fit.
 TEST_F(KeyboardTest, TheYardsLabelsFitTheirRectsAt720And1080Lines) {
-    DrawList& dl = impl_of(world).system<DrawList>();
+    DrawList& dl = drawn();
     for (float lines : {720.0f, 1080.0f}) {
         dl.viewport.scale = lines / DrawList::canvas_height;
         int labels = 0;

@@ -11,6 +11,7 @@
 #include "engine/app/runner.h"
 #include "engine/core/world_impl.h"
 #include "engine/host/host.h"
+#include "engine/render/draw_list.h"
 #include "game/register.h"
 #include "platform/describe.h"
 #include "platform/log.h"
@@ -71,12 +72,23 @@ protected:
         for (int i = 0; i < n; ++i) world.step_frame(dt);
     }
     bool load(const std::string& scene) { return world.load_scene_now(scene); }
+    // The draw list as a renderer reads it: the frames from the first call on fill it (a
+    // world that nothing draws builds none).
+    DrawList& drawn() {
+        DrawList& dl = impl_of(world).system<DrawList>();
+        if (!reading_) dl.add_reader();
+        reading_ = true;
+        return dl;
+    }
     Object& at(const std::string& path) {
         Ref<Object> o = world.find_path(path);
         if (!o) throw std::runtime_error("no object " + path);
         return *o;
     }
     World world;
+
+private:
+    bool reading_ = false;
 };
 
 }  // namespace ek::test

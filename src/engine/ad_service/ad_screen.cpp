@@ -135,6 +135,7 @@ const Color ink{0.11f, 0.11f, 0.18f, 1};
 void SimulatedAds::draw(float) {
     if (!banner_.shown && !overlay_.up) return;
     DrawList& dl = w_.system<DrawList>();
+    if (!dl.has_reader()) return;
     const float scale = dl.viewport.scale > 0 ? dl.viewport.scale : 1.0f;
 
     if (banner_.shown) {

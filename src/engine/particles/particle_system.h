@@ -25,6 +25,8 @@ public:
     WorldImpl& world() { return w_; }
 
 private:
+    // Finds the emitter's sprite (once a name); false, told once, when there is none.
+    bool look_up(Particles& p);
     void submit(Particles& p);
     WorldImpl& w_;
     LiveList<Particles, &Particles::slot_> live_;

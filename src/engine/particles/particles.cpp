@@ -128,23 +128,37 @@ void Particles::describe(Describe<Particles>& d) {
 void ParticleSystem::add(Particles& p) { live_.add(p); }
 void ParticleSystem::remove(Particles& p) { live_.remove(p); }
 
+// The particles move whether or not anything draws them; the quads are made only for a
+// reader of the draw list. A missing sprite is told either way.
 void ParticleSystem::draw(float dt) {
+    const bool drawn = w_.system<DrawList>().has_reader();
     live_.each([&](Particles& p) {
         p.advance(dt);
-        if (!p.alive_.empty()) submit(p);
+        if (p.alive_.empty()) return;
+        const bool has_sprite = look_up(p);
+        if (drawn && has_sprite) submit(p);
     });
+}
+
+bool ParticleSystem::look_up(Particles& p) {
+    if (p.sprite.empty()) return true;
+    Textures& tex = textures(w_.world);
+    if (p.looked_up_ != p.sprite || p.sprite_version_ != tex.sprites_version()) {
+        p.looked_up_ = p.sprite;
+        p.sprite_version_ = tex.sprites_version();
+        p.sprite_def_ = tex.sprite(p.sprite);
+    }
+    if (p.sprite_def_) return true;
+    if (!std::exchange(p.warned_sprite_, true))
+        w_.log.error("Particles on '" + p.object().path() + "': no sprite '" + p.sprite + "'");
+    return false;
 }
 
 void ParticleSystem::submit(Particles& p) {
     WorldQuad q;
     Vec2 aspect{1, 1};
     if (!p.sprite.empty()) {
-        const SpriteDef* def = textures(w_.world).sprite(p.sprite);
-        if (!def) {
-            if (!std::exchange(p.warned_sprite_, true))
-                w_.log.error("Particles on '" + p.object().path() + "': no sprite '" + p.sprite + "'");
-            return;
-        }
+        const SpriteDef* def = p.sprite_def_;
         q.texture = def->texture;
         q.src = {def->x, def->y, def->w, def->h};
         q.pivot = def->pivot;

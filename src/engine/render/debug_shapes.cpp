@@ -21,6 +21,10 @@ void debug_circle(World& w, Vec2 centre, float radius, Color c) {
 void DebugShapes::draw(float) {
     if (circles_.empty()) return;
     DrawList& list = w_.system<DrawList>();
+    if (!list.has_reader()) {
+        circles_.clear();
+        return;
+    }
     constexpr int kSegments = 32;
     constexpr float kWidth = 0.04f;
     const int layer = sorting_layer_index("Effects");

@@ -62,6 +62,12 @@ public:
     void draw(float) override { clear(); }
     void begin_frame(float) override {}
 
+    // Whether anything will read the list: a renderer (a window, or a surface for a
+    // screenshot) or a test that asks. Without one, nothing is drawn into it: a headless
+    // run builds no quads, looks up no textures and renders no text.
+    void add_reader() { ++readers_; }
+    bool has_reader() const { return readers_ > 0; }
+
     void add(WorldQuad q) {
         q.seq = static_cast<std::uint32_t>(world.size());
         world.push_back(q);
@@ -75,6 +81,7 @@ public:
     std::vector<WorldQuad> world;
     std::vector<ScreenQuad> screen;
     Viewport viewport;  // kept up to date by the renderer
+    int readers_ = 0;
     static constexpr float canvas_width = 1920;
     static constexpr float canvas_height = 1080;
 };

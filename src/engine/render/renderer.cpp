@@ -40,7 +40,9 @@ SDL_Rect snap(float x, float y, float w, float h) {
 
 }  // namespace
 
-Renderer::Renderer(WorldImpl& w) : w_(w), list_(w.system<DrawList>()) {}
+Renderer::Renderer(WorldImpl& w) : w_(w), list_(w.system<DrawList>()) {
+    list_.add_reader();  // for the world's life: the two go together
+}
 
 Renderer::~Renderer() { close(); }
 

@@ -34,14 +34,13 @@ Camera* SpriteSystem::main_camera() const {
 }
 
 void SpriteSystem::draw(float) {
+    if (!list_.has_reader()) return;
     sprites_.each([this](Sprite& sprite) { submit(sprite); });
 }
 
-void SpriteSystem::submit(Sprite& s) {
-    const SpriteDef* def = s.current();
-    if (!def) return;
-    int nx = 1, ny = 1;
-    if (tile_counts(s.tiles, nx, ny)) {
+void SpriteSystem::check_tiles(Sprite& s, int* nx, int* ny) {
+    int x = 1, y = 1;
+    if (tile_counts(s.tiles, x, y)) {
         s.tiles_reported_ = false;
     } else if (!s.tiles_reported_) {
         s.tiles_reported_ = true;
@@ -50,6 +49,15 @@ void SpriteSystem::submit(Sprite& s) {
         w_.log.error("Sprite on '" + s.object().path() + "': tiles " + buf + ": expected finite counts of at most " +
                      std::to_string(Sprite::max_tiles) + " tiles in all; drawn once");
     }
+    if (nx) *nx = x;
+    if (ny) *ny = y;
+}
+
+void SpriteSystem::submit(Sprite& s) {
+    const SpriteDef* def = s.current();
+    if (!def) return;
+    int nx = 1, ny = 1;
+    check_tiles(s, &nx, &ny);
     const Object& o = s.object();
     Vec2 scale = o.lossy_scale();
     WorldQuad q;
@@ -63,7 +71,11 @@ void SpriteSystem::submit(Sprite& s) {
     q.tint = s.color;
     q.flip_x = s.flip_x;
     q.flip_y = s.flip_y;
-    q.layer = sorting_layer_index(s.sorting_layer);
+    if (s.layer_ < 0 || s.layer_name_ != s.sorting_layer) {
+        s.layer_name_ = s.sorting_layer;
+        s.layer_ = sorting_layer_index(s.sorting_layer);
+    }
+    q.layer = s.layer_;
     q.order = s.order;
     if (nx == 1 && ny == 1) {
         list_.add(q);
@@ -108,10 +120,20 @@ void Sprite::release_owned() {
 const SpriteDef* Sprite::current() const {
     if (has_custom_) return &custom_;
     if (sprite.empty()) return nullptr;
-    return textures(world()).sprite(sprite);
+    Textures& tex = textures(world());
+    if (looked_up_ != sprite || def_version_ != tex.sprites_version()) {
+        looked_up_ = sprite;
+        def_version_ = tex.sprites_version();
+        def_ = tex.sprite(sprite);
+    }
+    return def_;
 }
 
-void Sprite::on_enable() { impl_of(world()).system<SpriteSystem>().add(this); }
+void Sprite::on_enable() {
+    SpriteSystem& sprites = impl_of(world()).system<SpriteSystem>();
+    sprites.add(this);
+    sprites.check_tiles(*this);  // told whether or not anything draws
+}
 void Sprite::on_disable() {
     if (auto* s = impl_of(world()).find_system<SpriteSystem>()) s->remove(this);
 }

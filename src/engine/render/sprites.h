@@ -29,6 +29,8 @@ public:
     void remove(Camera* c);
     // The enabled camera on the earliest made object, or null.
     Camera* main_camera() const;
+    // A refused tile count is one error line (until it is fixed); the counts to draw.
+    void check_tiles(Sprite& s, int* nx = nullptr, int* ny = nullptr);
 
 private:
     void submit(Sprite& s);

@@ -92,6 +92,7 @@ void Textures::add_sprite(std::string name, SpriteDef def) {
                                [](const auto& a, const std::string& n) { return a.first < n; });
     if (it != sprites_.end() && it->first == name) it->second = def;
     else sprites_.insert(it, {std::move(name), def});
+    ++sprites_version_;
 }
 
 const SpriteDef* Textures::sprite(std::string_view name) const {

@@ -43,7 +43,7 @@ void DebugOverlay::draw(float) {
         shown_ = !shown_;
         stale_ = true;
     }
-    if (!shown_) return;
+    if (!shown_ || !w_.system<DrawList>().has_reader()) return;
 
     float dt = w_.unscaled_delta;
     since_ += dt;

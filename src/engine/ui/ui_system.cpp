@@ -191,8 +191,10 @@ void UiSystem::begin_frame(float) {
 
 void UiSystem::draw(float) {
     if (rects_.empty()) return;
-    Textures& tex = textures(w_.world);
+    // The boxes are placed whether or not anything draws: taps and the game read them.
     const std::vector<Node>& nodes = layout();
+    if (!draw_list_.has_reader()) return;
+    Textures& tex = textures(w_.world);
     // A button that is not interactable is dimmed, its label and other children with it.
     dims_.resize(nodes.size());
     auto times = [](const Color& a, const Color& b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };

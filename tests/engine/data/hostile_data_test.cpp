@@ -181,6 +181,7 @@ TEST(HostileRuns, AScenesCopiesTakeBoundedMemory) {
 TEST_F(HostileDataTest, ABadPixelFontIsNamedAndTheTextStillDrawn) {
     std::filesystem::create_directories(dir_ + "/fonts");
     write("fonts/pixel.json", "{\"cell\": [5, 7], \"glyphs\": ");
+    drawn();  // a text is set in its font as it is drawn
     write("scenes/S.json", R"({"objects": [{"name": "L", "components": [{"type": "UiRect"}, {"type": "UiText", "text": "Hi"}]}]})");
     ASSERT_TRUE(world.load_scene_now("S"));
     frames(2);
@@ -191,6 +192,7 @@ TEST_F(HostileDataTest, ABadPixelFontIsNamedAndTheTextStillDrawn) {
 TEST_F(HostileDataTest, AHugeLabelIsRefusedNotDrawn) {
     write("scenes/S.json", R"({"objects": [{"name": "L", "components": [{"type": "UiRect"},
         {"type": "UiText", "fontSize": 100000, "text": "\u00e9)" + std::string(400, 'W') + R"("}]}]})");
+    drawn();
     ASSERT_TRUE(world.load_scene_now("S"));
     frames(2);
     EXPECT_TRUE(world.log().contains("UiText on 'L': a line of "));

@@ -158,7 +158,7 @@ TEST_F(InputTest, AFloodOfKeysInOneFrameIsAllSeen) {
 
 TEST_F(InputTest, OverlayTogglesOnF1AndRendersOnlyChangedLines) {
     auto& overlay = impl_of(world).system<DebugOverlay>();
-    auto& dl = impl_of(world).system<DrawList>();
+    auto& dl = drawn();
     world.log().info("hello from the log");
     dl.clear();
     frame_with({}, 1.0f / 60);

@@ -13,6 +13,7 @@ constexpr float kParticlesDt = 0.125f;
 
 class ParticlesTest : public WorldTest {
 protected:
+    ParticlesTest() { drawn(); }
     // An emitter that waits for play(), with `set` choosing the rest.
     template <class F>
     Particles& emitter(F set, Vec3 at = {}) {
@@ -27,7 +28,7 @@ protected:
         return p;
     }
     void step(int n) { frames(n, kParticlesDt); }
-    DrawList& draws() { return impl_of(world).system<DrawList>(); }
+    DrawList& draws() { return drawn(); }
 };
 
 TEST_F(ParticlesTest, PlayEmitsTheBurstAndRate) {

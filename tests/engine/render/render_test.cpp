@@ -33,6 +33,7 @@ struct Picture {
 
 class RenderTest : public WorldTest {
 protected:
+    RenderTest() { drawn(); }  // what the sprites give, with or without a renderer
     Renderer& attach(int w = 1280, int h = 720) {
         RendererOptions o;
         o.width = w;
@@ -65,8 +66,24 @@ protected:
         s.set_sprite(def);
         return s;
     }
-    DrawList& list() { return impl_of(world).system<DrawList>(); }
+    DrawList& list() { return drawn(); }
 };
+
+// A world that nothing draws builds no draw list: the game's level runs on (sprites,
+// particles, the HUD and its texts), and the first reader gets the next frame in full.
+using NoDrawer = WorldTest;
+TEST_F(NoDrawer, BuildsNoQuadsUntilSomethingReadsThem) {
+    world.set_data_dir(source_dir() + "/data");
+    ASSERT_TRUE(load("Wave"));
+    DrawList& dl = impl_of(world).system<DrawList>();
+    frames(120);
+    EXPECT_TRUE(dl.world.empty());
+    EXPECT_TRUE(dl.screen.empty());
+    drawn();
+    frames(1);
+    EXPECT_GT(dl.world.size(), 10u);
+    EXPECT_GT(dl.screen.size(), 5u);
+}
 
 // --- sprites into the draw list, no renderer ---
 

@@ -35,6 +35,7 @@ TEST(TextRender, TextIsDrawnInTheFontTheWorldWasHanded) {
         World w;  // no data folder, so no pixel font: every character is the font's
         w.log().set_echo(false);
         impl_of(w).font_file = c.font;
+        impl_of(w).system<DrawList>().add_reader();
         Object& label = w.create_object("Label");
         label.add<UiRect>().size = {400, 80};
         UiText& text = label.add<UiText>();

@@ -262,7 +262,7 @@ TEST_F(UiTest, SliderClampsEveryValue) {
 
 TEST_F(UiTest, WidgetsDrawInHierarchyOrderAndOnlyWhenActive) {
     ASSERT_TRUE(load("UiWidgets"));
-    auto& dl = impl_of(world).system<DrawList>();
+    auto& dl = drawn();
     auto reds = [&] {
         std::vector<int> out;
         for (const ScreenQuad& q : dl.screen) out.push_back(static_cast<int>(std::lround(q.tint.r * 10)));
@@ -291,7 +291,7 @@ TEST_F(UiTest, WidgetsDrawInHierarchyOrderAndOnlyWhenActive) {
 // its own buttons answer, to pointers and keys alike, and the rest answer again once it
 // is hidden.
 TEST_F(UiTest, AModalPanelOnTopTakesAllTheInput) {
-    auto& dl = impl_of(world).system<DrawList>();
+    auto& dl = drawn();
     auto button = [&](const char* name, Object* parent, float x, const char* key, float red) -> Object& {
         Object& o = world.create_object(name);
         if (parent) o.set_parent(parent);
@@ -336,7 +336,7 @@ TEST_F(UiTest, AModalPanelOnTopTakesAllTheInput) {
 // A button that cannot be pressed is dimmed, and everything under it (its label) with it.
 TEST_F(UiTest, ANonInteractableButtonDrawsDimmedWithItsChildren) {
     ASSERT_TRUE(load("UiWidgets"));
-    auto& dl = impl_of(world).system<DrawList>();
+    auto& dl = drawn();
     auto& button = at("Hud/Back").add<UiButton>();
     button.disabled_color = {0.5f, 0.5f, 0.5f, 0.25f};
     auto alphas = [&] {
@@ -418,6 +418,7 @@ TEST(UiText, TextPixelsAreWholeScreenPixelsAtEveryWindowSize) {
 }
 
 TEST_F(UiTest, TextRendersOnlyWhenItChanges) {
+    drawn();
     ASSERT_TRUE(load("UiWidgets"));
     auto& label = at("Hud/Label").get<UiText>();
     frames(1);
