@@ -1,6 +1,7 @@
 #pragma once
 // Textures, sprites, sprite renderers and the camera, as the game sees them.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,13 @@ public:
     static constexpr int max_side = 8192;  // pixels each way; create() refuses more
 
     TextureId create(int width, int height, bool mipmaps = false, std::string name = {});
+    // A texture whose pixels are made the first time anything reads or writes them (a
+    // renderer uploading it, a screenshot, a test): `paint` fills them then, once. The
+    // art's atlases are made so, so that a world nothing draws makes no pixels.
+    using Painter = std::function<void(std::uint8_t* rgba)>;
+    TextureId create_painted(int width, int height, std::string name, Painter paint);
+    // Whether the pixels exist yet (a painted texture's, once read).
+    bool has_pixels(TextureId id) const { return valid(id) && !textures_[id - 1].paint; }
     // Frees a texture made at run time (its owner is done with it); its id may come back
     // from a later create().
     void release(TextureId id);
@@ -64,8 +72,12 @@ private:
         std::vector<std::uint8_t> rgba;
         std::uint64_t version = 1;
         bool live = true;
+        Painter paint;  // set until the pixels are first needed
     };
-    std::vector<Texture> textures_;
+    TextureId add(Texture t);
+    // The texture with its pixels made: the one place that runs a painter.
+    Texture& made(TextureId id) const;
+    mutable std::vector<Texture> textures_;  // a read may make a painted texture's pixels
     std::vector<TextureId> free_;
     std::vector<std::pair<std::string, SpriteDef>> sprites_;  // sorted by name
     std::uint64_t sprites_version_ = 1;

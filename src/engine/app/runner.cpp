@@ -366,8 +366,7 @@ int Session::start() {
 
     WorldImpl& w = impl_of(world);
     w.data_dir = cfg.data_dir.empty() ? host::default_data_dir() : cfg.data_dir;
-    timings.begin("the font's file");
-    w.font_file = host::font_file();
+    w.find_font = host::font_file;  // looked up when a text first needs it
     timings.begin("the dumps and the input");
     std::uint64_t seed = cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr));
 

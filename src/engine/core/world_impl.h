@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/task_queue.h"
@@ -85,7 +86,14 @@ struct EnginePart<World> {
 
     // Scenes and data.
     std::string data_dir;
-    std::string font_file;  // draws what the pixel font lacks: the runner's, from the host ("" none)
+    // Draws what the pixel font lacks ("" none). The runner hands the host's lookup instead,
+    // which takes milliseconds: font() runs it the first time a text needs the font.
+    std::string font_file;
+    std::function<std::string()> find_font;
+    const std::string& font() {
+        if (find_font) font_file = std::exchange(find_font, nullptr)();
+        return font_file;
+    }
     std::vector<std::string> build_order;
     bool build_order_loaded = false;
     std::string scene_name;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string_view>
@@ -74,11 +75,15 @@ namespace {
 
 struct Frame {
     std::string name;
-    ArtImage img;
+    ArtImage img;  // empty until painted, for a generator that said its size
     Vec2 pivot;
     float ppu = 16;
+    int w = 0, h = 0;
     int x = 0, y = 0;  // place in the atlas
+    json generator;    // run when the atlas is painted
 };
+
+using DrawnFrames = std::map<std::string, ArtImage, std::less<>>;
 
 // Read as doubles and checked before they become floats: 1e300 has no float.
 bool read_pivot(const json& j, Vec2& out) {
@@ -119,23 +124,23 @@ bool pack(std::vector<Frame>& frames, int& aw, int& ah) {
     int widest = 1;
     for (auto& f : frames) {
         order.push_back(&f);
-        area += static_cast<long long>(f.img.w + kPad) * (f.img.h + kPad);
-        widest = std::max(widest, f.img.w + kPad);
+        area += static_cast<long long>(f.w + kPad) * (f.h + kPad);
+        widest = std::max(widest, f.w + kPad);
     }
-    std::stable_sort(order.begin(), order.end(), [](const Frame* a, const Frame* b) { return a->img.h > b->img.h; });
+    std::stable_sort(order.begin(), order.end(), [](const Frame* a, const Frame* b) { return a->h > b->h; });
     aw = std::max(widest, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(area)))));
     aw = std::min(aw, kMaxAtlasSide);
     int x = 0, y = 0, shelf = 0;
     for (Frame* f : order) {
-        if (x + f->img.w > aw) {
+        if (x + f->w > aw) {
             x = 0;
             y += shelf;
             shelf = 0;
         }
         f->x = x;
         f->y = y;
-        x += f->img.w + kPad;
-        shelf = std::max(shelf, f->img.h + kPad);
+        x += f->w + kPad;
+        shelf = std::max(shelf, f->h + kPad);
     }
     ah = std::max(1, y + shelf);
     return ah <= kMaxAtlasSide;
@@ -148,6 +153,51 @@ struct FileLoad {
     void error(const std::string& what) {
         w.log().error("art " + printable(file) + ": " + what);
         ++rep.errors;
+    }
+};
+
+ArtImage generate(const json& g, const Palette& pal, const DrawnFrames& drawn) {
+    try {
+        return run_generator(g, pal, drawn);
+    } catch (const ArtError& e) {
+        throw ArtError(std::string("generator: ") + e.what());
+    }
+}
+
+// One file's frames, placed, waiting to be painted into its atlas. A generator that fails
+// then, or draws another size than its parameters said, leaves its frame clear and says so.
+struct Atlas {
+    World* w;
+    std::string name;
+    int width;
+    std::vector<Frame> frames;
+    Palette pal;
+    DrawnFrames drawn;
+
+    void paint(std::uint8_t* dst) {
+        for (Frame& f : frames) {
+            if (!f.generator.is_null()) {
+                try {
+                    f.img = generate(f.generator, pal, drawn);
+                    if (f.img.w != f.w || f.img.h != f.h)
+                        throw ArtError("generator drew " + std::to_string(f.img.w) + " x " + std::to_string(f.img.h) +
+                                       " pixels, its parameters said " + std::to_string(f.w) + " x " + std::to_string(f.h));
+                } catch (const std::exception& e) {
+                    w->log().error("art " + printable(name + ".json") + ": frame '" + f.name + "': " + e.what());
+                    continue;
+                }
+            }
+            copy(f, dst);
+        }
+        frames = {};  // painted once: nothing of it is needed again
+        drawn = {};
+    }
+    void copy(const Frame& f, std::uint8_t* dst) const {
+        const std::size_t row = static_cast<std::size_t>(f.w) * 4;
+        for (int y = 0; y < f.h; ++y)
+            std::copy_n(&f.img.rgba[static_cast<std::size_t>(y) * row], row,
+                        dst + (static_cast<std::size_t>(f.y + y) * static_cast<std::size_t>(width) +
+                               static_cast<std::size_t>(f.x)) * 4);
     }
 };
 
@@ -227,7 +277,7 @@ void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport
                            std::to_string(kMaxArtPixels) + " pixels for all art; " +
                            std::to_string(std::max<std::int64_t>(0, budget - file_pixels)) + " are left");
     };
-    std::map<std::string, ArtImage, std::less<>> drawn;
+    DrawnFrames drawn;
     for (int pass = 0; pass < 2; ++pass)
         for (auto f = fj->begin(); f != fj->end(); ++f) {
             const json& v = *f;
@@ -245,12 +295,15 @@ void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport
                 if (rows && rows->is_array() && !rows->empty() && (*rows)[0].is_string())
                     check_budget(static_cast<std::int64_t>((*rows)[0].get_ref<const std::string&>().size()),
                                  static_cast<std::int64_t>(rows->size()));
-                // So is a generator's, when it says so: a refused frame is not drawn first.
-                if (generated) {
-                    std::int64_t gw = 0, gh = 0;
-                    if (generator_size(v["generator"], gw, gh)) check_budget(gw, gh);
-                }
-                Frame fr{fname, {}, pivot, ppu};
+                // So is a generator's, when it says so: a refused frame is not drawn first,
+                // and an accepted one is drawn only when its atlas is painted.
+                std::int64_t gw = 0, gh = 0;
+                const bool sized = generated && generator_size(v["generator"], gw, gh);
+                if (sized) check_budget(gw, gh);
+                Frame fr;
+                fr.name = fname;
+                fr.pivot = pivot;
+                fr.ppu = ppu;
                 if (v.is_array()) fr.img = decode_rows(v, pal);
                 else if (v.is_object()) {
                     for (auto k = v.begin(); k != v.end(); ++k)
@@ -260,17 +313,21 @@ void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport
                     if (v.contains("pivot") && !read_pivot(v["pivot"], fr.pivot)) throw ArtError("pivot must be [x, y]");
                     if (v.contains("pixels_per_unit") && !read_ppu(v["pixels_per_unit"], fr.ppu))
                         throw ArtError("pixels_per_unit must be a number in (0, 10000]");
-                    if (generated) {
-                        try {
-                            fr.img = run_generator(v["generator"], pal, drawn);
-                        } catch (const ArtError& e) {
-                            throw ArtError(std::string("generator: ") + e.what());
-                        }
+                    if (sized) {
+                        fr.generator = v["generator"];
+                        fr.w = static_cast<int>(gw);
+                        fr.h = static_cast<int>(gh);
+                    } else if (generated) {
+                        fr.img = generate(v["generator"], pal, drawn);
                     } else if (v.contains("rows")) fr.img = decode_rows(v["rows"], pal);
                     else throw ArtError("has neither rows nor a generator");
                 } else throw ArtError("must be an array of rows or an object");
-                check_budget(fr.img.w, fr.img.h);
-                file_pixels += padded_area(fr.img.w, fr.img.h);
+                if (!sized) {
+                    fr.w = fr.img.w;
+                    fr.h = fr.img.h;
+                }
+                check_budget(fr.w, fr.h);
+                file_pixels += padded_area(fr.w, fr.h);
                 if (!generated) drawn.emplace(fname, fr.img);
                 frames.push_back(std::move(fr));
             } catch (const std::exception& e) {
@@ -287,18 +344,13 @@ void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport
     }
     rep.pixels += std::int64_t{aw} * ah;
     Textures& tex = textures(w);
-    TextureId id = tex.create(aw, ah, false, "art/" + name);
-    std::uint8_t* dst = tex.pixels(id);
-    for (const Frame& f : frames) {
-        for (int y = 0; y < f.img.h; ++y) {
-            std::size_t row = static_cast<std::size_t>(f.img.w) * 4;
-            std::copy_n(&f.img.rgba[static_cast<std::size_t>(y) * row], row,
-                        dst + (static_cast<std::size_t>(f.y + y) * static_cast<std::size_t>(aw) + static_cast<std::size_t>(f.x)) * 4);
-        }
-        tex.add_sprite(name + "/" + f.name, SpriteDef{id, f.x, f.y, f.img.w, f.img.h, f.pivot, f.ppu});
+    // The sprites are known now; the pixels are made when the atlas is first read.
+    auto atlas = std::make_shared<Atlas>(Atlas{&w, name, aw, std::move(frames), pal, std::move(drawn)});
+    TextureId id = tex.create_painted(aw, ah, "art/" + name, [atlas](std::uint8_t* dst) { atlas->paint(dst); });
+    for (const Frame& f : atlas->frames) {
+        tex.add_sprite(name + "/" + f.name, SpriteDef{id, f.x, f.y, f.w, f.h, f.pivot, f.ppu});
         ++rep.sprites;
     }
-    tex.apply(id);
 }
 
 }  // namespace

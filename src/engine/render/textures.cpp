@@ -27,11 +27,29 @@ Textures& textures(World& w) {
     return s.textures;
 }
 
-TextureId Textures::create(int width, int height, bool mipmaps, std::string name) {
-    if (width <= 0 || height <= 0 || width > max_side || height > max_side)
+namespace {
+void check_size(int width, int height) {
+    if (width <= 0 || height <= 0 || width > Textures::max_side || height > Textures::max_side)
         throw std::invalid_argument("texture size out of range: " + std::to_string(width) + " x " + std::to_string(height));
-    Texture t{width, height, mipmaps, std::move(name),
-              std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0)};
+}
+std::vector<std::uint8_t> clear_pixels(int width, int height) {
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+}
+}  // namespace
+
+TextureId Textures::create(int width, int height, bool mipmaps, std::string name) {
+    check_size(width, height);
+    Texture t{width, height, mipmaps, std::move(name), clear_pixels(width, height), 1, true, nullptr};
+    return add(std::move(t));
+}
+
+TextureId Textures::create_painted(int width, int height, std::string name, Painter paint) {
+    check_size(width, height);
+    Texture t{width, height, false, std::move(name), {}, 1, true, std::move(paint)};
+    return add(std::move(t));
+}
+
+TextureId Textures::add(Texture t) {
     if (!free_.empty()) {
         TextureId id = free_.back();
         free_.pop_back();
@@ -43,11 +61,23 @@ TextureId Textures::create(int width, int height, bool mipmaps, std::string name
     return static_cast<TextureId>(textures_.size());
 }
 
+Textures::Texture& Textures::made(TextureId id) const {
+    Texture& t = textures_[id - 1];
+    if (t.paint) {
+        Painter paint = std::move(t.paint);
+        t.paint = nullptr;
+        t.rgba = clear_pixels(t.w, t.h);
+        paint(t.rgba.data());  // may make textures of its own: `t` may have moved
+    }
+    return textures_[id - 1];
+}
+
 void Textures::release(TextureId id) {
     if (!valid(id)) return;
     Texture& t = textures_[id - 1];
     t.live = false;
     t.rgba = {};
+    t.paint = nullptr;
     ++t.version;
     free_.push_back(id);
 }
@@ -59,12 +89,12 @@ const std::string& Textures::name(TextureId id) const {
     static const std::string none;
     return valid(id) ? textures_[id - 1].name : none;
 }
-std::uint8_t* Textures::pixels(TextureId id) { return valid(id) ? textures_[id - 1].rgba.data() : nullptr; }
-const std::uint8_t* Textures::pixels(TextureId id) const { return valid(id) ? textures_[id - 1].rgba.data() : nullptr; }
+std::uint8_t* Textures::pixels(TextureId id) { return valid(id) ? made(id).rgba.data() : nullptr; }
+const std::uint8_t* Textures::pixels(TextureId id) const { return valid(id) ? made(id).rgba.data() : nullptr; }
 
 void Textures::set_pixel(TextureId id, int x, int y, Color c) {
     if (!valid(id)) return;
-    Texture& t = textures_[id - 1];
+    Texture& t = made(id);
     if (x < 0 || y < 0 || x >= t.w || y >= t.h) return;
     std::uint8_t* p = &t.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(t.w) + static_cast<std::size_t>(x)) * 4];
     p[0] = to_byte(c.r);
@@ -75,7 +105,7 @@ void Textures::set_pixel(TextureId id, int x, int y, Color c) {
 
 Color Textures::get_pixel(TextureId id, int x, int y) const {
     if (!valid(id)) return {0, 0, 0, 0};
-    const Texture& t = textures_[id - 1];
+    const Texture& t = made(id);
     if (x < 0 || y < 0 || x >= t.w || y >= t.h) return {0, 0, 0, 0};
     const std::uint8_t* p =
         &t.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(t.w) + static_cast<std::size_t>(x)) * 4];

@@ -28,7 +28,7 @@ std::string overlay_text(const std::string& text, std::size_t max) {
 }  // namespace
 
 // The overlay's text stays in the plain face, in canvas pixels: it is for developers.
-DebugOverlay::DebugOverlay(WorldImpl& w) : w_(w), text_(textures(w.world), "", w.font_file) { w.system<InputSystem>(); }
+DebugOverlay::DebugOverlay(WorldImpl& w) : w_(w), text_(textures(w.world), "", [&w]() -> const std::string& { return w.font(); }) { w.system<InputSystem>(); }
 
 void DebugOverlay::set_line(Line& l, const std::string& text) {
     if (text == l.text) return;

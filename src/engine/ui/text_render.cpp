@@ -18,7 +18,8 @@ TextRenderer::~TextRenderer() {
 
 TTF_Font* TextRenderer::font(int size) {
     if (auto it = fonts_.find(size); it != fonts_.end()) return it->second;
-    if (font_file_.empty()) {
+    const std::string& file = font_file_();
+    if (file.empty()) {
         error_ = "no font found for \"DejaVu Sans\"";
         return nullptr;
     }
@@ -29,9 +30,9 @@ TTF_Font* TextRenderer::font(int size) {
         }
         ttf_up_ = true;
     }
-    TTF_Font* f = TTF_OpenFont(font_file_.c_str(), size);
+    TTF_Font* f = TTF_OpenFont(file.c_str(), size);
     if (!f) {
-        error_ = font_file_ + ": " + TTF_GetError();
+        error_ = file + ": " + TTF_GetError();
         return nullptr;
     }
     fonts_.emplace(size, f);

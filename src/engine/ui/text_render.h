@@ -3,6 +3,7 @@
 // font where it has every character, else with SDL2_ttf in the font file it is given
 // (DejaVu Sans, which the host finds: fontconfig on the desktop, a file in the bundle in
 // the browser; the runner hands it to the world).
+#include <functional>
 #include <map>
 #include <string>
 
@@ -18,9 +19,11 @@ class Log;
 class TextRenderer {
 public:
     // `pixel_font`: the pixel font's file, "" for none; a file that does not load is
-    // said once on `log` (when given), and `font` draws everything. `font`: a TTF file,
-    // "" for none (then only what the pixel font covers is drawn).
-    TextRenderer(Textures& t, std::string pixel_font, std::string font, Log* log = nullptr)
+    // said once on `log` (when given), and `font` draws everything. `font` gives a TTF
+    // file, "" for none (then only what the pixel font covers is drawn); it is asked the
+    // first time a text needs it.
+    using FontFile = std::function<const std::string&()>;
+    TextRenderer(Textures& t, std::string pixel_font, FontFile font, Log* log = nullptr)
         : textures_(t), pixel_font_file_(std::move(pixel_font)), font_file_(std::move(font)), log_(log) {}
     ~TextRenderer();
     TextRenderer(const TextRenderer&) = delete;
@@ -36,7 +39,7 @@ private:
     TTF_Font* font(int size);
     Textures& textures_;
     std::string pixel_font_file_;
-    std::string font_file_;
+    FontFile font_file_;
     Log* log_;
     PixelFont pixel_;
     bool pixel_tried_ = false;

@@ -12,8 +12,8 @@ UiSystem& ui_system(World& w) { return impl_of(w).system<UiSystem>(); }
 
 UiSystem::EnginePart(WorldImpl& w)
     : w_(w), input_(w.system<InputSystem>().input()), draw_list_(w.system<DrawList>()),
-      text_(textures(w.world), w.data_dir.empty() ? std::string() : w.data_dir + "/fonts/pixel.json", w.font_file,
-            &w.log) {}
+      text_(textures(w.world), w.data_dir.empty() ? std::string() : w.data_dir + "/fonts/pixel.json",
+            [&w]() -> const std::string& { return w.font(); }, &w.log) {}
 
 void UiSystem::add(UiRect* r) {
     rects_.push_back(r);

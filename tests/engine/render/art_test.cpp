@@ -119,16 +119,47 @@ INSTANTIATE_TEST_SUITE_P(
 // the pixels are made: these would take a gigabyte if they were drawn first.
 // Within every size limit, a forest of thin trees drawn over each other asks for far more
 // writes than the picture has pixels: refused, naming the file and the frame.
+// A generator that says its size is run when its atlas is first read: a fault then is one
+// error line and leaves its frame clear; the rest of the atlas is painted.
 TEST_F(ArtTest, APictureThatTakesTooMuchPaintingIsRefused) {
     ArtReport rep = load_art_text(world, "forest", R"({"frames": {
         "thick": {"generator": {"kind": "trees", "width": 512, "height": 512, "spacing": 4, "tree_height": 1}},
         "thin": {"generator": {"kind": "trees", "width": 512, "height": 512}}}})");
-    EXPECT_EQ(rep.errors, 1);
-    EXPECT_EQ(rep.sprites, 1);
+    EXPECT_EQ(rep.errors, 0);
+    EXPECT_EQ(rep.sprites, 2);
+    Textures& tex = textures(world);
+    const SpriteDef* thick = tex.sprite("forest/thick");
+    const SpriteDef* thin = tex.sprite("forest/thin");
+    ASSERT_TRUE(thick && thin);
+    EXPECT_FALSE(tex.has_pixels(thin->texture)) << "nothing has read them yet";
+    EXPECT_FALSE(logged("forest"));
+
+    auto covered = [&](const SpriteDef& d) {
+        int n = 0;
+        for (int y = d.y; y < d.y + d.h; ++y)
+            for (int x = d.x; x < d.x + d.w; ++x) n += tex.get_pixel(d.texture, x, y).a > 0;
+        return n;
+    };
+    EXPECT_GT(covered(*thin), 1000);
+    EXPECT_EQ(covered(*thick), 0);
+    EXPECT_EQ(world.log().count_containing("forest"), 1u);
     EXPECT_TRUE(logged("art forest.json: frame 'thick': generator: painting it takes more than 2162688 pixel writes (8 for each "
                        "of its 512 x 512 pixels): fewer or smaller shapes"))
         << log_text();
-    EXPECT_NE(textures(world).sprite("forest/thin"), nullptr);
+}
+
+// A generator that draws another size than its parameters said fills no other frame.
+TEST_F(ArtTest, AGeneratorOfAnotherSizeThanItSaidLeavesItsFrameClear) {
+    load_art_text(world, "odd", R"({"palette": {"r": "#ff0000"}, "frames": {"dot": ["r"],
+        "disc": {"generator": {"kind": "disc", "size": 12, "width": 30}}}})");
+    Textures& tex = textures(world);
+    const SpriteDef* disc = tex.sprite("odd/disc");
+    ASSERT_NE(disc, nullptr);
+    EXPECT_EQ(disc->w, 30);
+    tex.pixels(disc->texture);
+    EXPECT_TRUE(logged("art odd.json: frame 'disc': generator: ")) << log_text();
+    const SpriteDef* dot = tex.sprite("odd/dot");
+    EXPECT_EQ(tex.get_pixel(dot->texture, dot->x, dot->y).r, 1.0f);
 }
 
 TEST_F(ArtTest, FramesPastThePixelLimitAreRefusedUnmade) {
@@ -169,6 +200,9 @@ protected:
 
 TEST_F(GameArt, LoadsWithoutErrorAndHasEverySpriteTheGameUses) {
     EXPECT_EQ(report.errors, 0) << log_text();
+    Textures& tex = textures(world);
+    for (const std::string& n : tex.sprite_names()) tex.pixels(tex.sprite(n)->texture);  // every generator runs
+    EXPECT_FALSE(logged("art")) << log_text();
     std::vector<std::string> names;
     auto frames = [&](const std::string& base, int n) {
         for (int i = 0; i < n; ++i) names.push_back(base + "_" + std::to_string(i));
