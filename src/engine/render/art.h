@@ -14,6 +14,11 @@
 // Bad data never stops loading: each fault is logged (file, frame, row and column or
 // parameter) and only that frame, palette entry or file is skipped.
 //
+// Pixels are made when something first reads an atlas (a renderer, a screenshot): at
+// load a file's frames are placed and named, and a generator whose parameters say its
+// size ("width" and "height", or "size") runs only then. Its faults are logged then, and
+// leave its frame clear; a world that nothing draws never runs it.
+//
 // Limits on the work a file can ask for. A frame past one is refused before its pixels
 // are made where its size is known from the rows (a generator's after it has run, which
 // its own parameter limits keep to one frame's worth):
