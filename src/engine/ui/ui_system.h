@@ -1,6 +1,6 @@
 #pragma once
 // The UI's turns in the frame: routing this frame's pointer and key events to buttons
-// (after input), and drawing the widgets as screen quads (after the world's sprites).
+// (after input), and drawing the widgets as screen quads (over the world's sprites).
 #include <vector>
 
 #include "engine/core/world_impl.h"
