@@ -129,6 +129,35 @@ bool SimulatedAds::wait_for_init(std::function<void()> retry, std::function<void
     return true;
 }
 
+// --- loads ---
+
+// The checks a load of either kind passes before it is served, in order; the first that
+// fails answers `failed`. A load asked for while the service starts waits for the start's
+// outcome and is `retry`ed then. True when the load goes no further now.
+bool SimulatedAds::load_refused(const char* kind, const std::string& unit, std::function<void()> retry,
+                                const std::function<void(AdError, std::string)>& failed) {
+    const std::string what = kind;
+    if (unit.empty()) {
+        failed(AdError::invalid_argument, "the " + what + " unit id is empty");
+        return true;
+    }
+    if (wait_for_init(std::move(retry), [failed] { failed(AdError::timeout, "the ad service did not start in time"); }))
+        return true;
+    if (!initialised_) {
+        failed(AdError::not_initialized, "the ad service is not initialised");
+        return true;
+    }
+    if (mode_ == AdsMode::load_fail) {
+        failed(AdError::no_fill, "no " + what + " to serve for " + unit);
+        return true;
+    }
+    if (!test_mode_) {
+        failed(AdError::no_fill, "only test ads are served, and test mode is off");
+        return true;
+    }
+    return false;
+}
+
 // --- full-screen ads ---
 
 void SimulatedAds::fail_load(const std::string& unit, const AdLoadListeners& listeners, AdError e,
@@ -137,16 +166,10 @@ void SimulatedAds::fail_load(const std::string& unit, const AdLoadListeners& lis
 }
 
 void SimulatedAds::load(std::string unit, AdLoadListeners listeners) {
-    if (unit.empty()) return fail_load(unit, listeners, AdError::invalid_argument, "the ad unit id is empty");
-    if (wait_for_init([this, unit, listeners] { load(unit, listeners); },
-                      [this, unit, listeners] {
-                          fail_load(unit, listeners, AdError::timeout, "the ad service did not start in time");
-                      }))
-        return;
-    if (!initialised_) return fail_load(unit, listeners, AdError::not_initialized, "the ad service is not initialised");
-    if (mode_ == AdsMode::load_fail) return fail_load(unit, listeners, AdError::no_fill, "no ad to serve for " + unit);
-    if (!test_mode_)
-        return fail_load(unit, listeners, AdError::no_fill, "only test ads are served, and test mode is off");
+    auto failed = [this, unit, listeners](AdError e, std::string message) {
+        fail_load(unit, listeners, e, std::move(message));
+    };
+    if (load_refused("ad", unit, [this, unit, listeners] { load(unit, listeners); }, failed)) return;
     answer(
         listeners.loaded, "on_ad_loaded", [this, unit] { loaded_.insert(unit); }, unit);
 }
@@ -199,19 +222,12 @@ void SimulatedAds::banner_failed(const BannerLoadListeners& listeners, AdError e
 }
 
 void SimulatedAds::load_banner(std::string unit, BannerLoadListeners listeners) {
-    if (unit.empty()) return banner_failed(listeners, AdError::invalid_argument, "the banner unit id is empty");
+    auto failed = [this, listeners](AdError e, std::string message) { banner_failed(listeners, e, message); };
     // Asked again once the start is over, unless no one is left to hear the answer.
-    if (wait_for_init(
-            [this, unit, listeners] {
-                if (listeners.loaded.owner() || listeners.failed.owner()) load_banner(unit, listeners);
-            },
-            [this, listeners] { banner_failed(listeners, AdError::timeout, "the ad service did not start in time"); }))
-        return;
-    if (!initialised_) return banner_failed(listeners, AdError::not_initialized, "the ad service is not initialised");
-    if (mode_ == AdsMode::load_fail)
-        return banner_failed(listeners, AdError::no_fill, "no banner to serve for " + unit);
-    if (!test_mode_)
-        return banner_failed(listeners, AdError::no_fill, "only test ads are served, and test mode is off");
+    auto retry = [this, unit, listeners] {
+        if (listeners.loaded.owner() || listeners.failed.owner()) load_banner(unit, listeners);
+    };
+    if (load_refused("banner", unit, retry, failed)) return;
     answer(listeners.loaded, "banner loaded", [this, unit] { banners_loaded_.insert(unit); });
 }
 

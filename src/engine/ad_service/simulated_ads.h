@@ -111,6 +111,8 @@ private:
     // gives up (timeout) after init_wait_limit seconds. True when it waits.
     bool wait_for_init(std::function<void()> retry, std::function<void()> gave_up);
     void init_outcome();
+    bool load_refused(const char* kind, const std::string& unit, std::function<void()> retry,
+                      const std::function<void(AdError, std::string)>& failed);
     void fail_load(const std::string& unit, const AdLoadListeners& listeners, AdError e, std::string message);
     void fail_show(const std::string& unit, const AdShowListeners& listeners, AdError e, std::string message);
     void banner_failed(const BannerLoadListeners& listeners, AdError e, const std::string& message);
