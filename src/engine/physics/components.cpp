@@ -91,21 +91,20 @@ Collider::Outline CircleShape::outline(Vec2 scale) const {
     return o;
 }
 
-void BoxShape::describe(Describe<BoxShape>& d) {
-    d.field("isTrigger", &BoxShape::is_trigger)
-        .field("offset", &BoxShape::offset)
-        .field("friction", &BoxShape::friction)
-        .field("density", &BoxShape::density)
-        .field("size", &BoxShape::size);
+namespace {
+// What every kind of collider reads from data, under the same names.
+template <class T>
+Describe<T>& describe_collider(Describe<T>& d) {
+    return d.field("isTrigger", &Collider::is_trigger)
+        .field("offset", &Collider::offset)
+        .field("friction", &Collider::friction)
+        .field("density", &Collider::density);
 }
+}  // namespace
 
-void CircleShape::describe(Describe<CircleShape>& d) {
-    d.field("isTrigger", &CircleShape::is_trigger)
-        .field("offset", &CircleShape::offset)
-        .field("friction", &CircleShape::friction)
-        .field("density", &CircleShape::density)
-        .field("radius", &CircleShape::radius);
-}
+void BoxShape::describe(Describe<BoxShape>& d) { describe_collider(d).field("size", &BoxShape::size); }
+
+void CircleShape::describe(Describe<CircleShape>& d) { describe_collider(d).field("radius", &CircleShape::radius); }
 
 void register_physics_types() {
     Registry::types().add<Body>();
