@@ -55,35 +55,107 @@ bool read_color(const nlohmann::json& j, Color& c) {
     c = {f[0], f[1], f[2], f[3]};
     return true;
 }
+
+// A whole number of an int field, or one of the names of an enum kept as int.
+std::string read_int(const nlohmann::json& j, const FieldInfo* info, int& out) {
+    if (info && !info->enum_names.empty()) {
+        if (j.is_string())
+            for (std::size_t i = 0; i < info->enum_names.size(); ++i)
+                if (info->enum_names[i] == j.get<std::string>()) {
+                    out = static_cast<int>(i);
+                    return {};
+                }
+        std::string names;
+        for (const auto& n : info->enum_names) names += (names.empty() ? "" : ", ") + n;
+        return "expected one of " + names + ", got " + json_excerpt(j);
+    }
+    if (!j.is_number_integer()) return want("a whole number", j);
+    if (j.is_number_unsigned() ? j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                               : (j.get<std::int64_t>() < std::numeric_limits<int>::min() ||
+                                  j.get<std::int64_t>() > std::numeric_limits<int>::max()))
+        return "number out of range: " + json_excerpt(j);
+    out = static_cast<int>(j.get<std::int64_t>());
+    return {};
+}
+
+std::string read_layer_mask(const nlohmann::json& j, const std::vector<std::string>* layers, LayerMask& out) {
+    if (!j.is_array()) return want("a list of layer names", j);
+    std::uint32_t bits = 0;
+    for (const auto& n : j) {
+        int index = -1;
+        if (n.is_string() && layers)
+            for (std::size_t i = 0; i < layers->size(); ++i)
+                if (index < 0 && !(*layers)[i].empty() && (*layers)[i] == n.get<std::string>())
+                    index = static_cast<int>(i);  // the first of a name, as for an object's layer
+        if (index < 0) return "no layer " + json_excerpt(n) + " in layers.json";
+        bits |= 1u << index;
+    }
+    out = LayerMask{bits};
+    return {};
+}
+
+// A ref waits for the rest of its document, where its target may stand.
+std::string queue_ref(const FieldType& t, RefBase& slot, const nlohmann::json& j, const FieldPlace& at) {
+    if (j.is_null()) {
+        slot.set_handled(nullptr);
+        return {};
+    }
+    if (!j.is_string()) return want("an object path, a \"@template\" or null", j);
+    RefRequest r;
+    r.slot = &slot;
+    r.type = &t;
+    r.text = j.get<std::string>();
+    r.where = at.where;
+    r.tree_root = at.tree_root;
+    at.refs->push_back(std::move(r));
+    return {};
+}
+
+// A call waits for its target as a ref does, and is bound to the method then.
+std::string queue_call(const FieldType& t, Call& call, const nlohmann::json& j, const FieldPlace& at) {
+    if (j.is_null()) {
+        call = Call{};
+        return {};
+    }
+    if (!j.is_object()) return want("{\"target\": object path, \"method\": name}", j);
+    RefRequest r;
+    r.type = &t;
+    r.where = at.where;
+    r.tree_root = at.tree_root;
+    r.call = &call;
+    for (auto& [key, v] : j.items()) {
+        std::string* into = key == "target" ? &r.text : key == "method" ? &r.method : key == "behaviour" ? &r.behaviour : nullptr;
+        if (!into) return "unknown key '" + key + "'";
+        if (!v.is_string()) return key + ": " + want("a string", v);
+        *into = v.get<std::string>();
+    }
+    if (r.text.empty() || r.method.empty()) return want("{\"target\": object path, \"method\": name}", j);
+    at.refs->push_back(std::move(r));
+    return {};
+}
+
+std::string load_list(const FieldType& t, void* value, const nlohmann::json& j, const FieldPlace& at) {
+    if (!j.is_array()) return want("a list", j);
+    t.resize(value, j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const std::string item = "item " + std::to_string(i);
+        FieldPlace in_item = at;
+        in_item.where += ": " + item;
+        std::string e = load_value(*t.element, t.at(value, i), j[i], nullptr, in_item);
+        if (!e.empty()) return item + ": " + e;
+    }
+    return {};
+}
 }  // namespace
 
 std::string load_value(const FieldType& t, void* value, const nlohmann::json& j, const FieldInfo* info,
-                       std::vector<RefRequest>& refs, const std::string& where, Object* tree_root,
-                       const std::vector<std::string>* layers) {
+                       const FieldPlace& at) {
     switch (t.kind) {
     case FieldKind::bool_:
         if (!j.is_boolean()) return want("true or false", j);
         *static_cast<bool*>(value) = j.get<bool>();
         return {};
-    case FieldKind::int_:
-        if (info && !info->enum_names.empty()) {
-            if (j.is_string())
-                for (std::size_t i = 0; i < info->enum_names.size(); ++i)
-                    if (info->enum_names[i] == j.get<std::string>()) {
-                        *static_cast<int*>(value) = static_cast<int>(i);
-                        return {};
-                    }
-            std::string names;
-            for (const auto& n : info->enum_names) names += (names.empty() ? "" : ", ") + n;
-            return "expected one of " + names + ", got " + json_excerpt(j);
-        }
-        if (!j.is_number_integer()) return want("a whole number", j);
-        if (j.is_number_unsigned() ? j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
-                                   : (j.get<std::int64_t>() < std::numeric_limits<int>::min() ||
-                                      j.get<std::int64_t>() > std::numeric_limits<int>::max()))
-            return "number out of range: " + json_excerpt(j);
-        *static_cast<int*>(value) = static_cast<int>(j.get<std::int64_t>());
-        return {};
+    case FieldKind::int_: return read_int(j, info, *static_cast<int*>(value));
     case FieldKind::float_:
         if (!read_float(j, kFloatMax, *static_cast<float*>(value))) return want("a finite number", j);
         return {};
@@ -110,72 +182,20 @@ std::string load_value(const FieldType& t, void* value, const nlohmann::json& j,
     case FieldKind::color:
         if (!read_color(j, *static_cast<Color*>(value))) return want("[r, g, b(, a)] or \"#rrggbb(aa)\"", j);
         return {};
-    case FieldKind::ref: {
-        auto* slot = static_cast<RefBase*>(value);
-        if (j.is_null()) {
-            slot->set_handled(nullptr);
-            return {};
-        }
-        if (!j.is_string()) return want("an object path, a \"@template\" or null", j);
-        RefRequest r;
-        r.slot = slot;
-        r.type = &t;
-        r.text = j.get<std::string>();
-        r.where = where;
-        r.tree_root = tree_root;
-        refs.push_back(std::move(r));
-        return {};
-    }
-    case FieldKind::list: {
-        if (!j.is_array()) return want("a list", j);
-        t.resize(value, j.size());
-        for (std::size_t i = 0; i < j.size(); ++i) {
-            const std::string item = "item " + std::to_string(i);
-            std::string e =
-                load_value(*t.element, t.at(value, i), j[i], nullptr, refs, where + ": " + item, tree_root, layers);
-            if (!e.empty()) return item + ": " + e;
-        }
-        return {};
-    }
-    case FieldKind::layer_mask: {
-        if (!j.is_array()) return want("a list of layer names", j);
-        std::uint32_t bits = 0;
-        for (const auto& n : j) {
-            int index = -1;
-            if (n.is_string() && layers)
-                for (std::size_t i = 0; i < layers->size(); ++i)
-                    if (index < 0 && !(*layers)[i].empty() && (*layers)[i] == n.get<std::string>())
-                        index = static_cast<int>(i);  // the first of a name, as for an object's layer
-            if (index < 0) return "no layer " + json_excerpt(n) + " in layers.json";
-            bits |= 1u << index;
-        }
-        *static_cast<LayerMask*>(value) = LayerMask{bits};
-        return {};
-    }
-    case FieldKind::call: {
-        auto* call = static_cast<Call*>(value);
-        if (j.is_null()) {
-            *call = Call{};
-            return {};
-        }
-        if (!j.is_object()) return want("{\"target\": object path, \"method\": name}", j);
-        RefRequest r;
-        r.type = &t;
-        r.where = where;
-        r.tree_root = tree_root;
-        r.call = call;
-        for (auto& [key, v] : j.items()) {
-            std::string* into = key == "target" ? &r.text : key == "method" ? &r.method : key == "behaviour" ? &r.behaviour : nullptr;
-            if (!into) return "unknown key '" + key + "'";
-            if (!v.is_string()) return key + ": " + want("a string", v);
-            *into = v.get<std::string>();
-        }
-        if (r.text.empty() || r.method.empty()) return want("{\"target\": object path, \"method\": name}", j);
-        refs.push_back(std::move(r));
-        return {};
-    }
+    case FieldKind::ref:
+        if (!at.refs) break;
+        return queue_ref(t, *static_cast<RefBase*>(value), j, at);
+    case FieldKind::list: return load_list(t, value, j, at);
+    case FieldKind::layer_mask: return read_layer_mask(j, at.layers, *static_cast<LayerMask*>(value));
+    case FieldKind::call:
+        if (!at.refs) break;
+        return queue_call(t, *static_cast<Call*>(value), j, at);
     }
     return "unsupported field";
+}
+
+std::string load_value(const FieldType& t, void* value, const nlohmann::json& j) {
+    return load_value(t, value, j, nullptr, FieldPlace{});
 }
 
 void copy_value(const FieldType& t, void* dst, const void* src, const HandleMap& map) {

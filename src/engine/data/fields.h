@@ -35,12 +35,22 @@ struct RefRequest {
     std::string behaviour;  // the component type that must have it ("" for the first that has)
 };
 
-// Sets *value from json; on a ref, queues a request instead. An error text is returned
-// (empty when fine).
-// `layers`: the names of the physics layers, for layer masks.
+// Where the values of a data file's field go as they load: a ref or a call waits in
+// `refs` for the rest of its document ("./child" starting at `tree_root`), a layer mask
+// reads the physics layers' names.
+struct FieldPlace {
+    std::vector<RefRequest>* refs = nullptr;  // null: the value may hold no ref or call
+    std::string where;                        // "file: object 'path': Type.field", for the refs' errors
+    Object* tree_root = nullptr;
+    const std::vector<std::string>* layers = nullptr;
+};
+
+// Sets *value from json, or queues its refs and calls; an error text is returned (empty
+// when fine). `info` is the field's own description (enum names), null for list items.
 std::string load_value(const FieldType& t, void* value, const nlohmann::json& j, const FieldInfo* info,
-                       std::vector<RefRequest>& refs, const std::string& where, Object* tree_root,
-                       const std::vector<std::string>* layers = nullptr);
+                       const FieldPlace& at);
+// A value that holds no ref, call or layer mask (an object's position, rotation, scale).
+std::string load_value(const FieldType& t, void* value, const nlohmann::json& j);
 void copy_value(const FieldType& t, void* dst, const void* src, const HandleMap& map);
 nlohmann::json dump_value(const FieldType& t, const void* value, const FieldInfo* info);
 std::string describe_handle(const Handled* h);

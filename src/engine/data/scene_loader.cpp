@@ -232,26 +232,23 @@ void DocumentBuilder::set_object_keys(Object& o, const json& j, const std::strin
             else WorldImpl::load_active(o, v.get<bool>());
         } else if (key == "position") {
             Vec3 p;
-            std::vector<RefRequest> none;
-            std::string e = load_value(*detail::FieldTypeOf<Vec3>::get(), &p, v, nullptr, none, at, nullptr);
+            std::string e = load_value(*detail::FieldTypeOf<Vec3>::get(), &p, v);
             if (!e.empty()) error(at, "position: " + e);
             else WorldImpl::load_position(o, p);
         } else if (key == "rotation") {
             // Degrees about z, or a quaternion [x, y, z, w] of which the turn about z counts.
             float q[4] = {0, 0, 0, 1};
-            std::vector<RefRequest> none;
             const FieldType& real = *detail::FieldTypeOf<float>::get();
             std::string e;
-            if (v.is_number()) e = load_value(real, &q[0], v, nullptr, none, at, nullptr);
+            if (v.is_number()) e = load_value(real, &q[0], v);
             else if (!v.is_array() || v.size() != 4) e = "expected degrees or a quaternion [x, y, z, w]";
             else
-                for (std::size_t i = 0; i < 4 && e.empty(); ++i) e = load_value(real, &q[i], v[i], nullptr, none, at, nullptr);
+                for (std::size_t i = 0; i < 4 && e.empty(); ++i) e = load_value(real, &q[i], v[i]);
             if (!e.empty()) error(at, "rotation: " + e);
             else WorldImpl::load_rotation(o, v.is_number() ? deg_to_rad(q[0]) : Quat{q[0], q[1], q[2], q[3]}.z_angle());
         } else if (key == "scale") {
             Vec2 s;
-            std::vector<RefRequest> none;
-            std::string e = load_value(*detail::FieldTypeOf<Vec2>::get(), &s, v, nullptr, none, at, nullptr);
+            std::string e = load_value(*detail::FieldTypeOf<Vec2>::get(), &s, v);
             if (!e.empty()) error(at, "scale: " + e);
             else WorldImpl::load_scale(o, s);
         } else {
@@ -318,7 +315,7 @@ void DocumentBuilder::set_fields(Component& c, const json& entry, const std::str
             error(where(path) + ": " + type.name, "field '" + key + "' is not set from data");
             continue;
         }
-        std::string e = load_value(*f->type, f->access(c), v, f, refs_, at, tree_root, &w_.layer_names);
+        std::string e = load_value(*f->type, f->access(c), v, f, FieldPlace{&refs_, at, tree_root, &w_.layer_names});
         if (!e.empty()) error(at, e);
     }
 }
