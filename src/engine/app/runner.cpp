@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 #include "engine/ad_service/simulated_ads.h"
 #include "engine/app/open_settings.h"
@@ -96,132 +97,150 @@ std::string usage() {
            "  SKILL: how the code player plays: " + skills + " (the first is the default)\n";
 }
 
-bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        // A name or a path: an empty one would quietly mean the default (the first scene,
-        // the player's own settings file), so it is refused.
-        auto named = [&](std::string& out, const char* what) {
-            if (!value(out)) return false;
-            if (out.empty()) {
-                error = a + ": empty " + what;
-                return false;
-            }
-            return true;
-        };
-        // A whole number that is not negative.
-        auto count = [&](std::optional<std::uint64_t>& out, const char* what) {
-            std::string text;
-            if (!value(text)) return false;
-            std::uint64_t n;
-            if (!parse_u64(text, n)) {
-                error = a + ": " + what + ": '" + text + "'";
-                return false;
-            }
-            out = n;
-            return true;
-        };
-        std::string v;
-        if (a == "--headless") cfg.headless = true;
-        else if (a == "--autoplay") cfg.autoplay = true;
-        else if (a == "--autoplay-skill") {
-            if (!value(v)) return false;
-            const auto& skills = code_player().skills;
-            if (std::find(skills.begin(), skills.end(), v) == skills.end()) {
-                error = "--autoplay-skill: expected one of " + (skills.empty() ? std::string("(none)") : join_names(skills)) +
-                        ", got '" + shown(v) + "'";
-                return false;
-            }
-            cfg.autoplay = true;
-            cfg.autoplay_skill = v;
-        }
-        else if (a == "--mute") cfg.mute = true;
-        else if (a == "--timings") cfg.timings = true;
-        else if (a == "--help" || a == "-h") {
-            error = "help";
-            return false;
-        } else if (a == "--scene") {
-            if (!named(cfg.scene, "scene name")) return false;
-        } else if (a == "--frames") {
-            if (!count(cfg.frames, "not a whole number of frames")) return false;
-        } else if (a == "--dt") {
-            if (!value(v)) return false;
-            char* end = nullptr;
-            float dt = std::strtof(v.c_str(), &end);
-            if (v.empty() || *end || !(dt > 0.0f) || dt > 1.0f) {
-                error = "--dt: expected seconds per frame in (0, 1], got '" + v + "'";
-                return false;
-            }
-            cfg.dt = dt;
-        } else if (a == "--seed") {
-            if (!count(cfg.seed, "not a whole number")) return false;
-        } else if (a == "--settings") {
-            if (!named(cfg.settings_path, "path")) return false;
-        } else if (a == "--set") {
-            if (!value(v)) return false;
-            MemorySettings probe;
-            if (!apply_assignment(probe, v, error)) {
-                error = "--set: " + error;
-                return false;
-            }
-            cfg.assignments.push_back(v);
-        } else if (a == "--dump-events") {
-            if (!named(cfg.dump_events, "path")) return false;
-        } else if (a == "--input") {
-            if (!named(cfg.input_file, "path")) return false;
-        } else if (a == "--record") {
-            if (!named(cfg.record_file, "path")) return false;
-        } else if (a == "--screenshot") {
-            if (!value(v)) return false;
-            auto at = v.rfind('@');
-            std::uint64_t n = 0;
-            if (at != std::string::npos && (!parse_u64(v.substr(at + 1), n) || n == 0)) {
-                error = "--screenshot: expected FILE or FILE@FRAME with FRAME from 1, got '" + v + "'";
-                return false;
-            }
-            cfg.screenshot = v.substr(0, at);
-            if (cfg.screenshot.empty()) {
-                error = "--screenshot: no file name in '" + v + "'";
-                return false;
-            }
-            if (at != std::string::npos) cfg.screenshot_frame = n;
-            else cfg.screenshot_frame.reset();
-        } else if (a == "--sound-out") {
-            if (!named(cfg.sound_out, "path")) return false;
-        } else if (a == "--dump-state") {
-            if (!named(cfg.dump_state, "path")) return false;
-        } else if (a == "--ads") {
-            if (!value(v)) return false;
-            AdsMode mode;
-            if (!parse_ads_mode(v, mode)) {
-                error = "--ads: expected one of " + join_names(ads_mode_names()) + ", got '" + shown(v) + "'";
-                return false;
-            }
-            cfg.ads = v;
-        } else if (a == "--ads-latency") {
-            if (!value(v)) return false;
-            char* end = nullptr;
-            double s = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end || !(s >= 0.0) || s > 3600.0) {
-                error = "--ads-latency: expected seconds from 0 to 3600, got '" + shown(v) + "'";
-                return false;
-            }
-            cfg.ads_latency = s;
-        } else if (a == "--data") {
-            if (!named(cfg.data_dir, "path")) return false;
-        } else {
-            error = "unknown option '" + a + "'";
-            return false;
-        }
+namespace {
+
+// The words of a command line, a flag and then its values; each read says what was wrong
+// in `error` and answers false.
+class ArgReader {
+public:
+    ArgReader(int argc, const char* const* argv, std::string& error) : argc_(argc), argv_(argv), error_(error) {}
+
+    // The next flag, false past the last.
+    bool next() {
+        if (++i_ >= argc_) return false;
+        flag_ = argv_[i_];
+        return true;
     }
+    const std::string& flag() const { return flag_; }
+
+    bool fail(std::string error) {
+        error_ = std::move(error);
+        return false;
+    }
+    bool value(std::string& out) {
+        if (i_ + 1 >= argc_) return fail(flag_ + " needs a value");
+        out = argv_[++i_];
+        return true;
+    }
+    // A name or a path: an empty one would quietly mean the default (the first scene,
+    // the player's own settings file), so it is refused.
+    bool named(std::string& out, const char* what) {
+        if (!value(out)) return false;
+        if (out.empty()) return fail(flag_ + ": empty " + what);
+        return true;
+    }
+    // A whole number that is not negative.
+    bool count(std::optional<std::uint64_t>& out, const char* what) {
+        std::string text;
+        if (!value(text)) return false;
+        std::uint64_t n;
+        if (!parse_u64(text, n)) return fail(flag_ + ": " + what + ": '" + text + "'");
+        out = n;
+        return true;
+    }
+    // A number of seconds, read as the float or double it is kept in, that `fits` takes.
+    template <class T>
+    bool seconds(T& out, bool (*fits)(T), const char* expected) {
+        std::string text;
+        if (!value(text)) return false;
+        char* end = nullptr;
+        T s;
+        if constexpr (std::is_same_v<T, float>) s = std::strtof(text.c_str(), &end);
+        else s = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end || !fits(s)) return fail(flag_ + ": expected " + expected + ", got '" + shown(text) + "'");
+        out = s;
+        return true;
+    }
+
+private:
+    int argc_;
+    const char* const* argv_;
+    std::string& error_;
+    int i_ = 0;
+    std::string flag_;
+};
+
+bool read_skill(ArgReader& in, RunConfig& cfg) {
+    std::string v;
+    if (!in.value(v)) return false;
+    const auto& skills = code_player().skills;
+    if (std::find(skills.begin(), skills.end(), v) == skills.end())
+        return in.fail("--autoplay-skill: expected one of " +
+                       (skills.empty() ? std::string("(none)") : join_names(skills)) + ", got '" + shown(v) + "'");
+    cfg.autoplay = true;
+    cfg.autoplay_skill = v;
+    return true;
+}
+
+bool read_assignment(ArgReader& in, RunConfig& cfg) {
+    std::string v, error;
+    if (!in.value(v)) return false;
+    MemorySettings probe;
+    if (!apply_assignment(probe, v, error)) return in.fail("--set: " + error);
+    cfg.assignments.push_back(v);
+    return true;
+}
+
+bool read_screenshot(ArgReader& in, RunConfig& cfg) {
+    std::string v;
+    if (!in.value(v)) return false;
+    auto at = v.rfind('@');
+    std::uint64_t n = 0;
+    if (at != std::string::npos && (!parse_u64(v.substr(at + 1), n) || n == 0))
+        return in.fail("--screenshot: expected FILE or FILE@FRAME with FRAME from 1, got '" + v + "'");
+    cfg.screenshot = v.substr(0, at);
+    if (cfg.screenshot.empty()) return in.fail("--screenshot: no file name in '" + v + "'");
+    if (at != std::string::npos) cfg.screenshot_frame = n;
+    else cfg.screenshot_frame.reset();
+    return true;
+}
+
+bool read_ads_mode(ArgReader& in, RunConfig& cfg) {
+    std::string v;
+    if (!in.value(v)) return false;
+    AdsMode mode;
+    if (!parse_ads_mode(v, mode))
+        return in.fail("--ads: expected one of " + join_names(ads_mode_names()) + ", got '" + shown(v) + "'");
+    cfg.ads = v;
+    return true;
+}
+
+// One flag and its values.
+bool read_option(ArgReader& in, RunConfig& cfg) {
+    const std::string& a = in.flag();
+    if (a == "--headless") cfg.headless = true;
+    else if (a == "--autoplay") cfg.autoplay = true;
+    else if (a == "--autoplay-skill") return read_skill(in, cfg);
+    else if (a == "--mute") cfg.mute = true;
+    else if (a == "--timings") cfg.timings = true;
+    else if (a == "--help" || a == "-h") return in.fail("help");
+    else if (a == "--scene") return in.named(cfg.scene, "scene name");
+    else if (a == "--frames") return in.count(cfg.frames, "not a whole number of frames");
+    else if (a == "--dt")
+        return in.seconds<float>(cfg.dt, [](float dt) { return dt > 0.0f && dt <= 1.0f; }, "seconds per frame in (0, 1]");
+    else if (a == "--seed") return in.count(cfg.seed, "not a whole number");
+    else if (a == "--settings") return in.named(cfg.settings_path, "path");
+    else if (a == "--set") return read_assignment(in, cfg);
+    else if (a == "--dump-events") return in.named(cfg.dump_events, "path");
+    else if (a == "--input") return in.named(cfg.input_file, "path");
+    else if (a == "--record") return in.named(cfg.record_file, "path");
+    else if (a == "--screenshot") return read_screenshot(in, cfg);
+    else if (a == "--sound-out") return in.named(cfg.sound_out, "path");
+    else if (a == "--dump-state") return in.named(cfg.dump_state, "path");
+    else if (a == "--ads") return read_ads_mode(in, cfg);
+    else if (a == "--ads-latency")
+        return in.seconds<double>(cfg.ads_latency, [](double s) { return s >= 0.0 && s <= 3600.0; }, "seconds from 0 to 3600");
+    else if (a == "--data") return in.named(cfg.data_dir, "path");
+    else return in.fail("unknown option '" + a + "'");
+    return true;
+}
+
+}  // namespace
+
+bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& error) {
+    ArgReader in(argc, argv, error);
+    while (in.next())
+        if (!read_option(in, cfg)) return false;
     if (cfg.mute && !cfg.sound_out.empty()) {
         error = "--sound-out: nothing is heard with --mute";
         return false;
@@ -328,7 +347,8 @@ struct Session {
         return ok;
     }
 
-    // Everything before the first frame: -1 when the frames may run, else the exit code.
+    // Everything before the first frame: go_on when the frames may run, else the exit code.
+    static constexpr int go_on = -1;
     int start();
     // One frame; false once the run is over.
     bool frame() {
@@ -339,9 +359,51 @@ struct Session {
     }
     // After the last frame (or none): the screenshot, the dumps, the settings; the exit code.
     int finish(int code);
+
+private:
+    int choose_display();
+    int open_event_dump();
+    int open_input(std::uint64_t& seed);
+    int open_renderer(Renderer*& renderer);
+    int open_player_settings();
+    int open_sound();
+    int start_first_scene(Renderer* renderer, std::uint64_t seed);
 };
 
+// The steps of the start, in order: each answers go_on, or the exit code that ends the run.
 int Session::start() {
+    if (int code = choose_display(); code != go_on) return code;
+    WorldImpl& w = impl_of(world);
+    w.data_dir = cfg.data_dir.empty() ? host::default_data_dir() : cfg.data_dir;
+    w.find_font = host::font_file;  // looked up when a text first needs it
+    timings.begin("the dumps and the input");
+    std::uint64_t seed = cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr));
+    if (int code = open_event_dump(); code != go_on) return code;
+    if (struct stat st {}; !cfg.settings_path.empty() && ::stat(cfg.settings_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "emberkeep: --settings: %s is not a regular file\n", shown(cfg.settings_path).c_str());
+        return 2;
+    }
+    if (int code = open_input(seed); code != go_on) return code;
+    timings.begin("the art");
+    w.system<DebugOverlay>();
+    timings.begin("the ad service");
+    SimulatedAds& ad_service = w.system<SimulatedAds>();
+    AdsMode ads_mode = AdsMode::ok;
+    parse_ads_mode(cfg.ads, ads_mode);
+    ad_service.set_mode(ads_mode);
+    ad_service.set_latency(cfg.ads_latency);
+    // Headless runs draw only for a screenshot.
+    timings.begin("the window");
+    Renderer* renderer = nullptr;
+    if (int code = open_renderer(renderer); code != go_on) return code;
+    timings.begin("the settings");
+    if (int code = open_player_settings(); code != go_on) return code;
+    timings.begin("the sounds");
+    if (int code = open_sound(); code != go_on) return code;
+    return start_first_scene(renderer, seed);
+}
+
+int Session::choose_display() {
     timings.begin("the display");
     bool has_display = host::has_display();
     windowed = !cfg.headless && has_display;
@@ -363,32 +425,30 @@ int Session::start() {
         std::fprintf(stderr, "emberkeep: no display found; running a short headless demo instead (%llu frames)\n",
                      static_cast<unsigned long long>(*cfg.frames));
     }
+    return go_on;
+}
 
+// The event dump opens before anything can log (the art loads with the first system
+// that draws), so that every line reaches it.
+int Session::open_event_dump() {
+    if (cfg.dump_events.empty()) return go_on;
     WorldImpl& w = impl_of(world);
-    w.data_dir = cfg.data_dir.empty() ? host::default_data_dir() : cfg.data_dir;
-    w.find_font = host::font_file;  // looked up when a text first needs it
-    timings.begin("the dumps and the input");
-    std::uint64_t seed = cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr));
-
-    // The event dump opens before anything can log (the art loads with the first system
-    // that draws), so that every line reaches it.
-    if (!cfg.dump_events.empty()) {
-        events_file = std::fopen(cfg.dump_events.c_str(), "wb");
-        if (!events_file) {
-            std::fprintf(stderr, "emberkeep: --dump-events: cannot write %s: %s\n", shown(cfg.dump_events).c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
-        events = std::make_unique<EventLog>(w, events_file);
-        w.add_listener(*events);
-        w.log.set_sink([this](const LogLine& l) { events->log_line(l.level == LogLevel::error, l.text); });
+    events_file = std::fopen(cfg.dump_events.c_str(), "wb");
+    if (!events_file) {
+        std::fprintf(stderr, "emberkeep: --dump-events: cannot write %s: %s\n", shown(cfg.dump_events).c_str(),
+                     std::strerror(errno));
+        return 1;
     }
+    events = std::make_unique<EventLog>(w, events_file);
+    w.add_listener(*events);
+    w.log.set_sink([this](const LogLine& l) { events->log_line(l.level == LogLevel::error, l.text); });
+    return go_on;
+}
 
-    if (struct stat st {}; !cfg.settings_path.empty() && ::stat(cfg.settings_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr, "emberkeep: --settings: %s is not a regular file\n", shown(cfg.settings_path).c_str());
-        return 2;
-    }
-
+// The recording to replay (which may bring its seed) and the one to make; the random
+// generator is seeded here.
+int Session::open_input(std::uint64_t& seed) {
+    WorldImpl& w = impl_of(world);
     InputSystem& input_system = w.system<InputSystem>();
     if (!cfg.input_file.empty()) {
         std::string err;
@@ -407,32 +467,25 @@ int Session::start() {
                      std::strerror(errno));
         return 1;
     }
-    timings.begin("the art");
-    w.system<DebugOverlay>();
-    timings.begin("the ad service");
-    SimulatedAds& ad_service = w.system<SimulatedAds>();
-    AdsMode ads_mode = AdsMode::ok;
-    parse_ads_mode(cfg.ads, ads_mode);
-    ad_service.set_mode(ads_mode);
-    ad_service.set_latency(cfg.ads_latency);
+    return go_on;
+}
 
-    // Headless runs draw only for a screenshot.
-    timings.begin("the window");
-    Renderer* renderer = nullptr;
-    if (windowed || !cfg.screenshot.empty()) {
-        RendererOptions ro;
-        ro.target = windowed ? RendererOptions::Target::window : RendererOptions::Target::surface;
-        try {
-            renderer = &attach_renderer(world, ro);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "emberkeep: %s\n", e.what());
-            return 1;
-        }
+int Session::open_renderer(Renderer*& renderer) {
+    if (!windowed && cfg.screenshot.empty()) return go_on;
+    RendererOptions ro;
+    ro.target = windowed ? RendererOptions::Target::window : RendererOptions::Target::surface;
+    try {
+        renderer = &attach_renderer(world, ro);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "emberkeep: %s\n", e.what());
+        return 1;
     }
+    return go_on;
+}
 
-    timings.begin("the settings");
+int Session::open_player_settings() {
     std::string refused;
-    std::unique_ptr<Settings> settings = open_settings(cfg.settings_path, w.log, refused);
+    std::unique_ptr<Settings> settings = open_settings(cfg.settings_path, impl_of(world).log, refused);
     if (!settings) {
         std::fprintf(stderr, "emberkeep: --settings: %s\n", shown(refused).c_str());
         return 2;
@@ -443,12 +496,15 @@ int Session::start() {
             std::fprintf(stderr, "emberkeep: --set: %s\n", stored_setting(*settings, a).c_str());
     }
     world.set_settings(std::move(settings));
-    // The sounds are read (and their errors logged) whether or not they are heard, so a
-    // muted run logs what a loud one does. The device opens with the first sound.
-    // Headless runs (tests, soak runs, the demo) are heard only where SDL_AUDIODRIVER asks
-    // for a device: no search for sound hardware, and its complaints, on a machine with none.
-    timings.begin("the sounds");
-    AudioSystem& audio = w.system<AudioSystem>();
+    return go_on;
+}
+
+// The sounds are read (and their errors logged) whether or not they are heard, so a
+// muted run logs what a loud one does. The device opens with the first sound.
+// Headless runs (tests, soak runs, the demo) are heard only where SDL_AUDIODRIVER asks
+// for a device: no search for sound hardware, and its complaints, on a machine with none.
+int Session::open_sound() {
+    AudioSystem& audio = impl_of(world).system<AudioSystem>();
     if (!cfg.sound_out.empty()) {
         std::string err;
         if (!sound_file.open(cfg.sound_out, audio.bank().rate, err)) {
@@ -459,11 +515,14 @@ int Session::start() {
     } else if (!cfg.mute && (windowed || env_set("SDL_AUDIODRIVER"))) {
         audio.attach(&audio_out);
     }
+    return go_on;
+}
 
+int Session::start_first_scene(Renderer* renderer, std::uint64_t seed) {
     const std::vector<std::string>& order = world.build_order();
     std::string first = !cfg.scene.empty() ? cfg.scene : (order.empty() ? std::string() : order.front());
     if (first.empty()) {
-        w.log.error("no scene to start: the build order is empty and no --scene was given");
+        impl_of(world).log.error("no scene to start: the build order is empty and no --scene was given");
         return finish(1);
     }
     timings.begin("the first scene");
@@ -478,7 +537,7 @@ int Session::start() {
         driver = code_player().make(skill, seed);
     }
     loop = std::make_unique<FrameLoop>(world, cfg, renderer, std::move(driver));
-    return -1;
+    return go_on;
 }
 
 int Session::finish(int code) {
