@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/core/events.h"
+#include "engine/core/transform.h"
 #include "engine/core/world_impl.h"
 
 namespace ek {
@@ -197,13 +198,6 @@ Object& Object::root() {
 
 // --- transform ---
 
-namespace {
-Vec2 rotate(Vec2 v, float a) {
-    float c = std::cos(a), s = std::sin(a);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-}  // namespace
-
 Vec3 Object::position() const {
     if (!parent_) return local_position_;
     Vec2 p = parent_->transform_point(local_position_.xy());
@@ -222,10 +216,14 @@ void Object::set_local_position(Vec3 p) {
     notify_transform();
 }
 
+Vec2 unturned_offset(const Object& frame, Vec2 world) {
+    Vec3 at = frame.position();
+    return rotate({world.x - at.x, world.y - at.y}, -frame.rotation());
+}
+
 // Where a world point lies in `parent`'s frame: the one inverse of the parent transform.
 static Vec2 to_local(const Object& parent, Vec2 world) {
-    Vec3 pp = parent.position();
-    Vec2 d = rotate({world.x - pp.x, world.y - pp.y}, -parent.rotation());
+    Vec2 d = unturned_offset(parent, world);
     Vec2 s = parent.lossy_scale();
     return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0};
 }

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/transform.h"
+
 namespace ek {
 
 PhysicsSystem::EnginePart(WorldImpl& w) : w_(w), world_(b2Vec2(0.0f, -9.81f)) {
@@ -75,11 +77,6 @@ b2BodyType to_b2(BodyType t) {
         case BodyType::static_: return b2_staticBody;
         default: return b2_dynamicBody;
     }
-}
-
-Vec2 rotate(Vec2 v, float a) {
-    float c = std::cos(a), s = std::sin(a);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
 // The nearest Body on `o` or above it.
@@ -215,9 +212,8 @@ void PhysicsSystem::attach_to(Collider& c, Body* owner) {
         Object& bo = owner->object();
         if (&bo != &o) {
             // Placed where the child sits now, relative to the body's object.
-            Vec3 cp = o.position(), bp = bo.position();
             angle = o.rotation() - bo.rotation();
-            centre = rotate(Vec2{cp.x - bp.x, cp.y - bp.y}, -bo.rotation()) + rotate(off, angle);
+            centre = unturned_offset(bo, o.position().xy()) + rotate(off, angle);
         }
         c.body_ = owner;
     } else {
