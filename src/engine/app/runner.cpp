@@ -147,7 +147,8 @@ public:
         T s;
         if constexpr (std::is_same_v<T, float>) s = std::strtof(text.c_str(), &end);
         else s = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end || !fits(s)) return fail(flag_ + ": expected " + expected + ", got '" + shown(text) + "'");
+        if (text.empty() || *end || !fits(s))
+            return fail(flag_ + ": expected " + expected + ", got '" + shown(text) + "'");
         out = s;
         return true;
     }
@@ -217,7 +218,8 @@ bool read_option(ArgReader& in, RunConfig& cfg) {
     else if (a == "--scene") return in.named(cfg.scene, "scene name");
     else if (a == "--frames") return in.count(cfg.frames, "not a whole number of frames");
     else if (a == "--dt")
-        return in.seconds<float>(cfg.dt, [](float dt) { return dt > 0.0f && dt <= 1.0f; }, "seconds per frame in (0, 1]");
+        return in.seconds<float>(
+            cfg.dt, [](float dt) { return dt > 0.0f && dt <= 1.0f; }, "seconds per frame in (0, 1]");
     else if (a == "--seed") return in.count(cfg.seed, "not a whole number");
     else if (a == "--settings") return in.named(cfg.settings_path, "path");
     else if (a == "--set") return read_assignment(in, cfg);
@@ -229,7 +231,8 @@ bool read_option(ArgReader& in, RunConfig& cfg) {
     else if (a == "--dump-state") return in.named(cfg.dump_state, "path");
     else if (a == "--ads") return read_ads_mode(in, cfg);
     else if (a == "--ads-latency")
-        return in.seconds<double>(cfg.ads_latency, [](double s) { return s >= 0.0 && s <= 3600.0; }, "seconds from 0 to 3600");
+        return in.seconds<double>(
+            cfg.ads_latency, [](double s) { return s >= 0.0 && s <= 3600.0; }, "seconds from 0 to 3600");
     else if (a == "--data") return in.named(cfg.data_dir, "path");
     else return in.fail("unknown option '" + a + "'");
     return true;

@@ -124,7 +124,10 @@ std::string queue_call(const FieldType& t, Call& call, const nlohmann::json& j, 
     r.tree_root = at.tree_root;
     r.call = &call;
     for (auto& [key, v] : j.items()) {
-        std::string* into = key == "target" ? &r.text : key == "method" ? &r.method : key == "behaviour" ? &r.behaviour : nullptr;
+        std::string* into = key == "target"      ? &r.text
+                            : key == "method"    ? &r.method
+                            : key == "behaviour" ? &r.behaviour
+                                                 : nullptr;
         if (!into) return "unknown key '" + key + "'";
         if (!v.is_string()) return key + ": " + want("a string", v);
         *into = v.get<std::string>();
