@@ -5,17 +5,19 @@
 
 #include "enemies/fire_ball_spawnner.h"
 #include "flow/score_manager.h"
+#include "game/hits.h"
 #include "platform/graphics.h"
 #include "platform/noise.h"
 #include "platform/world.h"
 
 using namespace ek;
 
+// The boss flinches before the loss (one without an animation loses nothing) and has no
+// dead flag: every hit that leaves it beaten runs the death steps again.
 void Boss::TakeDamage(int damage) {
-    anim->set_trigger("TakeDam");
-    boss_HP -= damage / 2;
-    // No guard: every hit that leaves the health at or below 0 runs these again.
-    if (boss_HP <= 0) {
+    hits::flinch(anim);
+    boss_HP -= hits::halved(damage);
+    if (hits::beaten(boss_HP)) {
         ScoreManager::score += point;
         start_routine(ShakeCamera(0.5f, 0.1f));
         start_routine(FadeOut(1));

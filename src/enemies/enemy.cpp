@@ -1,11 +1,11 @@
 #include "enemies/enemy.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "enemies/active_agent.h"
 #include "flow/score_manager.h"
-#include "platform/noise.h"
+#include "game/hits.h"
+#include "game/noise_drift.h"
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/world.h"
@@ -18,12 +18,7 @@ void Enemy::on_start() {
 }
 
 void Enemy::TakeDamage(int damage) {
-    Health -= static_cast<float>(damage / 2);
-    anim->set_trigger("TakeDam");
-    if (Health <= 0 && !isDead) {
-        isDead = true;
-        Die();
-    }
+    if (hits::take(Health, static_cast<float>(hits::halved(damage)), anim, isDead)) Die();
 }
 
 void Enemy::Die() {
@@ -51,10 +46,8 @@ Routine Enemy::DeathEffect(int sparks) {
         if (!(elapsedTime < 1.5f)) co_return;
         elapsedTime += world().delta_time();
         const float clock = world().time();
-        float n = OpenSimplex2S::Noise2(0, static_cast<double>(noiseScale * (at.x + clock * noiseSpeed)),
-                                        static_cast<double>(noiseScale * (at.y + clock * noiseSpeed)));
-        float theta = 360.0f * n;  // radians, as the effect has always had it
-        object().set_position({at.x + std::cos(theta) * speed * elapsedTime, at.y + std::sin(theta) * speed * elapsedTime, at.z});
+        float n = drift_noise(noiseScale * (at.x + clock * noiseSpeed), noiseScale * (at.y + clock * noiseSpeed));
+        object().set_position(noise_drift(at, n, speed, elapsedTime));
         float k = std::clamp(elapsedTime / 1.5f, 0.0f, 1.0f);
         sprite.color = {originalColor.r + (targetColor.r - originalColor.r) * k,
                         originalColor.g + (targetColor.g - originalColor.g) * k,

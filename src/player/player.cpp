@@ -1,21 +1,15 @@
 #include "player/player.h"
 
-#include <cmath>
-
+#include "game/hits.h"
+#include "game/noise_drift.h"
 #include "platform/graphics.h"
-#include "platform/noise.h"
 #include "platform/settings.h"
 #include "platform/world.h"
 
 using namespace ek;
 
 void Player::TakeDamage(float damage) {
-    playerHealth -= damage;
-    anim->set_trigger("TakeDam");
-    if (playerHealth <= 0 && !isDead) {
-        isDead = true;
-        Die();
-    }
+    if (hits::take(playerHealth, damage, anim, isDead)) Die();
     if (playerHealth <= 20) object().get<Sprite>().color = Color{1, 0, 0, 1};
     healthSlider->set_value(playerHealth);
 }
@@ -40,11 +34,8 @@ Routine Player::DeathEffect() {
             co_return;
         }
         elapsedTime += world().delta_time();
-        float n = OpenSimplex2S::Noise2(0, static_cast<double>(deathPos.x * deathEffectNoiseScale),
-                                        static_cast<double>(deathPos.y * deathEffectNoiseScale));
-        float theta = 360.0f * n;  // radians, as the drift has always had it
-        object().set_position(
-            {deathPos.x + std::cos(theta) * elapsedTime, deathPos.y + std::sin(theta) * elapsedTime, deathPos.z});
+        float n = drift_noise(deathPos.x * deathEffectNoiseScale, deathPos.y * deathEffectNoiseScale);
+        object().set_position(noise_drift(deathPos, n, 1, elapsedTime));  // one unit a second
         co_await next_frame();
     }
 }

@@ -1,8 +1,8 @@
 #include "visuals/death_effect.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "game/noise_drift.h"
 #include "platform/noise.h"
 #include "platform/world.h"
 
@@ -17,9 +17,7 @@ void DeathEffect::on_frame() {
     float n = perlin_noise(p.x * scale, p.y * scale);
     float f = time > 0 ? std::clamp((now - startTime) / time, 0.0f, 1.0f) : 1.0f;
     object().set_local_scale({1 - f, 1 - f});
-    float theta = 360.0f * n;  // radians, as the effect has always had it
-    float dt = world().delta_time();
-    object().set_position({p.x + std::cos(theta) * speed * dt, p.y + std::sin(theta) * speed * dt, p.z});
+    object().set_position(noise_drift(p, n, speed, world().delta_time()));
 }
 
 void DeathEffect::describe(Describe<DeathEffect>& d) {
