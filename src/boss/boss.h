@@ -1,6 +1,9 @@
 #pragma once
-// The boss: its health and health bar, the second phase at exactly 500, and a death that
-// shakes the camera, fades the screen, leaves an explosion and brings up the win menu.
+// The boss: its health and health bar, the second phase on the hit that leaves exactly
+// 500 (the body and collider off, a step up to at least `pos`, the fireball rain started
+// over), and a death that shakes the camera, fades the screen, leaves an explosion and
+// brings up the win menu, run again by every hit that leaves the health at or below 0.
+// In every frame it sets the time scale: 0 while the win menu is shown, else 1.
 #include <vector>
 
 #include "platform/animator.h"
@@ -17,7 +20,8 @@ class Boss : public ek::Behaviour {
 
     // The only way to hurt the boss: half the damage, rounded toward zero.
     void TakeDamage(int damage);
-    // Ends the boss without the explosion, for a control or an animation event.
+    // Hides UIanything, removes the boss and brings up the win menu, without the explosion
+    // or the points: for a control or an animation event.
     void BossDeath();
 
     void on_frame() override;
@@ -32,5 +36,5 @@ private:
     ek::Ref<ek::Object> winmenu;
     ek::Ref<ek::Body> rb;
     ek::Ref<ek::BoxShape> col;
-    ek::Ref<ek::Object> pos;  // the height the boss takes at the second phase
+    ek::Ref<ek::Object> pos;  // the second phase's rise leaves the boss at least this high
 };

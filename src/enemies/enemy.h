@@ -11,11 +11,11 @@ class ScoreManager;
 
 class Enemy : public ek::Behaviour {
     EK_TYPE(Enemy);
-    float speed = 1;  // how fast the dying body drifts, units per second
+    float speed = 1;  // the dying body stands this many units from where it died per second of its death
     float scale = 1;  // kept for the scenes; nothing reads it
     float time = 1;   // kept for the scenes; nothing reads it
     float Health = 100;
-    int amount = 1;  // spark copies made in every frame of the death
+    int amount = 1;  // spark copies made in every frame of the 1.5-second death drift
     int point = 1;
     ek::Ref<ek::AnimController> anim;
     ek::Ref<ek::Particles> particlePrefab;
@@ -34,6 +34,8 @@ private:
     ek::Ref<ScoreManager> score;  // normally none; nothing reads it
     ek::Ref<ActiveAgent> spawn;   // the level's wave spawner: its wave weighs a kill
     ek::Ref<ek::Sprite> render;   // nothing reads it
+    // Taken at set-up and kept in the state dump; nothing else reads them (the drift
+    // takes its own start).
     float startTime = 0;
     ek::Vec3 deathPos{};
     bool isDead = false;

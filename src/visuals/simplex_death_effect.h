@@ -1,6 +1,9 @@
 #pragma once
-// Jolts its object up and down by a noise-picked amount in every frame and removes it
-// once `duration` seconds have passed.
+// Jolts its object up or down in every frame by a noise-picked amount of at most
+// `amplitude`, the jolts adding up, and removes it once `duration` seconds have passed.
+// Whatever its name says, the noise is the engine's gradient noise (`perlin_noise`, an
+// improved Perlin noise from 0 to 1, read where the object stands and moved on by the
+// clock), not OpenSimplex.
 #include "platform/behaviour.h"
 
 class SimplexDeathEffect : public ek::Behaviour {
