@@ -34,9 +34,11 @@ public:
     DocumentBuilder(WorldImpl& w, std::string file, bool is_template_doc)
         : w_(w), file_(std::move(file)), template_doc_(is_template_doc) {}
 
-    // `existing`: an object copied from a template that this entry adjusts.
-    Object* build(const json& j, Object* parent, bool as_template, Object* tree_root, Object* existing = nullptr,
-                  int depth = 0);
+    // `place`: where the entry stands in its list ("objects: item 3"), for the faults of the
+    // entry as a whole; empty for a template file's own root. `existing`: an object copied
+    // from a template that this entry adjusts.
+    Object* build(const json& j, const std::string& place, Object* parent, bool as_template, Object* tree_root,
+                  Object* existing = nullptr, int depth = 0);
     // Once every entry is built: refs and calls find their targets, then each component
     // type checks what only the whole document can tell.
     void finish();
@@ -49,17 +51,22 @@ public:
         if (!w_.load_budget.spent) w_.log.error(where + ": " + what);
     }
     std::string where(const std::string& path) const { return file_ + ": object '" + path + "'"; }
+    std::string entry_at(const std::string& place) const { return place.empty() ? file_ : file_ + ": " + place; }
     bool budget_spent() const { return w_.load_budget.spent; }
 
 private:
     // Takes `objects` and `components` from the load's budget; false (said once for the
     // whole load) when they would pass it.
     bool charge(std::size_t objects, std::size_t components, const std::string& path, const std::string& copied);
-    Object* make_object(const json& j, const std::string& name, Object* parent, bool as_template, Object* existing,
-                        const std::string& parent_path);
+    Object* make_object(const json& j, const std::string& name, const std::string& place, Object* parent,
+                        bool as_template, Object* existing, const std::string& parent_path);
+    void build_children(Object& o, const json& kids, bool as_template, Object* tree_root, int depth);
     void set_object_keys(Object& o, const json& j, const std::string& at);
     void build_components(Object& o, const json& list, const std::string& path, Object* tree_root);
-    void set_fields(Component& c, const json& entry, const std::string& path, Object* tree_root);
+    static std::unordered_map<std::string, int> count_types(const json& list);
+    const TypeInfo* component_type(const json& entry, const std::string& item);
+    // `at`: the component's entry in errors ("file: object 'A': BoxShape").
+    void set_fields(Component& c, const json& entry, const std::string& at, Object* tree_root);
     Object* ref_target(const RefRequest& r);
     void resolve_refs();
     void bind_components();
@@ -129,58 +136,61 @@ bool DocumentBuilder::charge(std::size_t objects, std::size_t components, const 
     return false;
 }
 
-Object* DocumentBuilder::build(const json& j, Object* parent, bool as_template, Object* tree_root, Object* existing,
-                               int depth) {
+Object* DocumentBuilder::build(const json& j, const std::string& place, Object* parent, bool as_template,
+                               Object* tree_root, Object* existing, int depth) {
     if (budget_spent()) return nullptr;
-    std::string parent_path = parent ? parent->path() + "/" : "";
     if (!j.is_object()) {
-        error(file_, "an object entry under '" + parent_path + "' is not a JSON object");
+        error(entry_at(place), "expected an object entry, got " + json_excerpt(j));
         return nullptr;
     }
     if (depth > kMaxObjectDepth) {
-        error(file_, "objects under '" + parent_path + "' are nested deeper than " + std::to_string(kMaxObjectDepth));
+        error(entry_at(place), "objects nested deeper than " + std::to_string(kMaxObjectDepth));
         return nullptr;
     }
     std::string name;
     if (auto n = j.find("name"); n != j.end()) {
         if (!n->is_string() || !valid_object_name(n->get<std::string>())) {
-            error(file_, "an object under '" + parent_path + "': name: expected a name without '/', got " + json_excerpt(*n));
+            error(entry_at(place), "name: expected a name without '/', got " + json_excerpt(*n));
             return nullptr;
         }
         name = n->get<std::string>();
     }
     if (depth == 0 && as_template && !template_doc_) inline_template_ = name;
-    Object* o = make_object(j, name, parent, as_template, existing, parent_path);
+    Object* o = make_object(j, name, place, parent, as_template, existing, parent ? parent->path() + "/" : "");
     if (!o) return nullptr;
     if (!tree_root) tree_root = o;
     const std::string path = o->path();
     set_object_keys(*o, j, where(path));
     if (auto comps = j.find("components"); comps != j.end()) build_components(*o, *comps, path, tree_root);
     if (auto kids = j.find("children"); kids != j.end()) {
-        if (!kids->is_array()) {
-            error(where(path), "children: expected a list");
-        } else {
-            for (const json& k : *kids) {
-                // On a copy of a template, an entry naming one of its children changes that child.
-                Object* same = nullptr;
-                if (k.is_object() && !k.contains("template") && k.contains("name") && k["name"].is_string() &&
-                    !o->template_name().empty())
-                    same = WorldImpl::child_of(*o, k["name"].get<std::string>());
-                build(k, o, as_template, tree_root, same, depth + 1);
-            }
-        }
+        if (!kids->is_array()) error(where(path), "children: expected a list");
+        else build_children(*o, *kids, as_template, tree_root, depth);
     }
     return o;
 }
 
+void DocumentBuilder::build_children(Object& o, const json& kids, bool as_template, Object* tree_root, int depth) {
+    const std::string list = "object '" + o.path() + "': children: item ";
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        const json& k = kids[i];
+        // On a copy of a template, an entry naming one of its children changes that child.
+        Object* same = nullptr;
+        if (k.is_object() && !k.contains("template") && k.contains("name") && k["name"].is_string() &&
+            !o.template_name().empty())
+            same = WorldImpl::child_of(o, k["name"].get<std::string>());
+        build(k, list + std::to_string(i), &o, as_template, tree_root, same, depth + 1);
+    }
+}
+
 // The entry's object: the copy it adjusts, a fresh copy of the template it names, or a new one.
-Object* DocumentBuilder::make_object(const json& j, const std::string& name, Object* parent, bool as_template,
-                                     Object* existing, const std::string& parent_path) {
+Object* DocumentBuilder::make_object(const json& j, const std::string& name, const std::string& place,
+                                     Object* parent, bool as_template, Object* existing,
+                                     const std::string& parent_path) {
     if (existing) return existing;  // keeps its name and what the template gave it
     auto t = j.find("template");
     if (t == j.end()) {
         if (name.empty()) {
-            error(file_, "an object under '" + parent_path + "' has no name");
+            error(entry_at(place), "an object without a template needs a name");
             return nullptr;
         }
         if (!charge(1, 0, parent_path + name, "")) return nullptr;
@@ -188,15 +198,17 @@ Object* DocumentBuilder::make_object(const json& j, const std::string& name, Obj
         built_.push_back(&o);
         return &o;
     }
+    // A copy without a name of its own is known by its place in the list.
+    const std::string at = name.empty() ? entry_at(place) : where(parent_path + name);
     if (!t->is_string() || !w_.valid_name(t->get<std::string>())) {
-        error(where(parent_path + name), "template: expected a template name, got " + json_excerpt(*t));
+        error(at, "template: expected a template name, got " + json_excerpt(*t));
         return nullptr;
     }
     const std::string tname = t->get<std::string>();
     Object* src = find_template(w_, tname);
     if (budget_spent()) return nullptr;  // spent while the template loaded: said there
     if (!src) {
-        error(where(parent_path + name), "template: no template '" + tname + "'");
+        error(at, "template: no template '" + tname + "'");
         return nullptr;
     }
     std::size_t objects = 0, components = 0;
@@ -271,17 +283,12 @@ void DocumentBuilder::build_components(Object& o, const json& list, const std::s
     // first (the first not yet set, so two listed BoxShapes set the copy's two): one
     // cursor per type keeps the matching linear.
     std::unordered_map<const TypeInfo*, std::size_t> next_of_type;
-    for (const json& entry : list) {
-        if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
-            error(at, "a component has no \"type\"");
-            continue;
-        }
-        const std::string type_name = entry["type"].get<std::string>();
-        const TypeInfo* type = Registry::types().find(type_name);
-        if (!type) {
-            error(at, "unknown component type '" + type_name + "'");
-            continue;
-        }
+    std::unordered_map<std::string, int> listed = count_types(list);
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const json& entry = list[n];
+        const std::string item = at + ": components: item " + std::to_string(n);
+        const TypeInfo* type = component_type(entry, item);
+        if (!type) continue;
         Component* target = nullptr;
         auto& comps = WorldImpl::components(o);
         std::size_t& i = next_of_type[type];
@@ -292,31 +299,61 @@ void DocumentBuilder::build_components(Object& o, const json& list, const std::s
             target = &w_.new_component(o, *type);
             i = comps.size();  // past the new one: later entries of the type make their own
         }
-        set_fields(*target, entry, path, tree_root);
+        // The type tells an entry's faults apart, unless the list holds the type twice.
+        const bool twice = listed[entry["type"].get<std::string>()] > 1;
+        set_fields(*target, entry, (twice ? item : at) + ": " + type->name, tree_root);
     }
 }
 
-void DocumentBuilder::set_fields(Component& c, const json& entry, const std::string& path, Object* tree_root) {
+// How often each type is named in a components list.
+std::unordered_map<std::string, int> DocumentBuilder::count_types(const json& list) {
+    std::unordered_map<std::string, int> listed;
+    for (const json& entry : list) {
+        if (!entry.is_object()) continue;
+        auto t = entry.find("type");
+        if (t != entry.end() && t->is_string()) ++listed[t->get<std::string>()];
+    }
+    return listed;
+}
+
+// The registered type a component entry names; null, said at `item`, when there is none.
+const TypeInfo* DocumentBuilder::component_type(const json& entry, const std::string& item) {
+    if (!entry.is_object()) {
+        error(item, "expected a component {\"type\": name, ...}, got " + json_excerpt(entry));
+        return nullptr;
+    }
+    auto t = entry.find("type");
+    if (t == entry.end() || !t->is_string()) {
+        error(item, t == entry.end() ? "no \"type\"" : "type: expected a component type's name, got " + json_excerpt(*t));
+        return nullptr;
+    }
+    const TypeInfo* type = Registry::types().find(t->get<std::string>());
+    if (!type) error(item, "unknown component type '" + t->get<std::string>() + "'");
+    return type;
+}
+
+void DocumentBuilder::set_fields(Component& c, const json& entry, const std::string& at, Object* tree_root) {
     const TypeInfo& type = c.type();
     for (auto& [key, v] : entry.items()) {
         if (key == "type") continue;
-        std::string at = where(path) + ": " + type.name + "." + key;
+        std::string field_at = at + "." + key;
         if (key == "enabled") {
-            if (!v.is_boolean()) error(at, "expected true or false");
+            if (!v.is_boolean()) error(field_at, "expected true or false");
             else WorldImpl::load_enabled(c, v.get<bool>());
             continue;
         }
         const FieldInfo* f = type.field(key);
         if (!f) {
-            error(where(path) + ": " + type.name, "unknown field '" + key + "'");
+            error(at, "unknown field '" + key + "'");
             continue;
         }
         if (!f->settable) {
-            error(where(path) + ": " + type.name, "field '" + key + "' is not set from data");
+            error(at, "field '" + key + "' is not set from data");
             continue;
         }
-        std::string e = load_value(*f->type, f->access(c), v, f, FieldPlace{&refs_, at, tree_root, &w_.layer_names});
-        if (!e.empty()) error(at, e);
+        std::string e =
+            load_value(*f->type, f->access(c), v, f, FieldPlace{&refs_, field_at, tree_root, &w_.layer_names});
+        if (!e.empty()) error(field_at, e);
     }
 }
 
@@ -438,8 +475,11 @@ bool WorldImpl::ensure_build_order() {
     } else if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
         log.error(bo + ": expected {\"scenes\": [names]}");
     } else {
-        for (const json& s : j["scenes"]) {
-            if (!s.is_string() || !valid_name(s.get<std::string>())) log.error(bo + ": scenes: not a scene name: " + json_excerpt(s));
+        const json& scenes = j["scenes"];
+        for (std::size_t i = 0; i < scenes.size(); ++i) {
+            const json& s = scenes[i];
+            if (!s.is_string() || !valid_name(s.get<std::string>()))
+                log.error(bo + ": scenes: item " + std::to_string(i) + ": not a scene name: " + json_excerpt(s));
             else build_order.push_back(s.get<std::string>());
         }
     }
@@ -469,11 +509,10 @@ void WorldImpl::load_layers() {
     layer_names.clear();
     for (const json& s : j["layers"]) {
         // A layer keeps its place (its physics bit) even when its name is refused.
+        const std::string item = lp + ": layers: item " + std::to_string(layer_names.size()) + ": ";
         std::string name = s.is_string() ? s.get<std::string>() : "";
-        if (!s.is_string() || name.empty())
-            log.error(lp + ": layers: not a name: " + json_excerpt(s));
-        else if (layer_index(name) >= 0)
-            log.error(lp + ": layers: " + json_excerpt(s) + " is named twice; objects go on the first");
+        if (!s.is_string() || name.empty()) log.error(item + "not a name: " + json_excerpt(s));
+        else if (layer_index(name) >= 0) log.error(item + json_excerpt(s) + " is named twice; objects go on the first");
         layer_names.push_back(std::move(name));
     }
     for (auto& [key, v] : j.items())
@@ -485,13 +524,15 @@ void WorldImpl::load_layers() {
         log.error(lp + ": ignore: expected a list of [layer, layer] pairs");
         return;
     }
-    for (const json& p : *ig) {
+    for (std::size_t i = 0; i < ig->size(); ++i) {
+        const json& p = (*ig)[i];
         int a = -1, b = -1;
         if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string()) {
             a = layer_index(p[0].get<std::string>());
             b = layer_index(p[1].get<std::string>());
         }
-        if (a < 0 || b < 0) log.error(lp + ": ignore: not a pair of known layers: " + json_excerpt(p));
+        if (a < 0 || b < 0)
+            log.error(lp + ": ignore: item " + std::to_string(i) + ": not a pair of known layers: " + json_excerpt(p));
         else layer_ignore.emplace_back(a, b);
     }
 }
@@ -520,7 +561,7 @@ Object* WorldImpl::load_store_template(std::string_view name) {
     BudgetScope budget(*this);
     templates_loading.emplace_back(name);
     DocumentBuilder b(*this, file, true);
-    Object* root = b.build(j, nullptr, true, nullptr);
+    Object* root = b.build(j, "", nullptr, true, nullptr);
     templates_loading.pop_back();
     // A template cut short by the budget is not kept: a later load would copy it as whole.
     if (!root || load_budget.spent) return nullptr;
@@ -558,15 +599,16 @@ bool WorldImpl::load_scene(const std::string& name) {
         if (key != "objects" && key != "templates") b.error(file, "unknown key '" + key + "'");
         else if (!v.is_array()) b.error(file, key + ": expected a list");
     if (auto t = j.find("templates"); t != j.end() && t->is_array()) {
-        for (const json& tj : *t) {
-            Object* root = b.build(tj, nullptr, true, nullptr);
+        for (std::size_t i = 0; i < t->size(); ++i) {
+            Object* root = b.build((*t)[i], "templates: item " + std::to_string(i), nullptr, true, nullptr);
             if (root) inline_templates[root->name()] = root;
         }
     }
     std::vector<Object*> roots;
     if (auto o = j.find("objects"); o != j.end() && o->is_array()) {
-        for (const json& oj : *o)
-            if (Object* r = b.build(oj, nullptr, false, nullptr)) roots.push_back(r);
+        for (std::size_t i = 0; i < o->size(); ++i)
+            if (Object* r = b.build((*o)[i], "objects: item " + std::to_string(i), nullptr, false, nullptr))
+                roots.push_back(r);
     }
     b.finish();
     notify([&](WorldListener& l) { l.scene_loaded(scene_name, scene_index); });

@@ -69,7 +69,7 @@ TEST_F(SceneTest, DataErrorsNameTheFileTheObjectAndTheField) {
              "object 'Root/Kid': Probe.value: expected a whole number, got \"three\"",
              "object 'Root/Kid': Probe.peer: no object 'Root/Nobody'",
              "object 'Root/Kid': Probe: unknown field 'colour'",
-             "object 'Root/Kid': unknown component type 'NoSuchThing'",
+             "object 'Root/Kid': components: item 1: unknown component type 'NoSuchThing'",
              // The engine fills a behaviour's own components; data that names one is refused.
              "object 'Root/Kid': Attack: field 'anim' is not set from data",
              "object 'Fine': layer: no layer \"Underground\"",
