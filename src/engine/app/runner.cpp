@@ -134,7 +134,7 @@ public:
         std::string text;
         if (!value(text)) return false;
         std::uint64_t n;
-        if (!parse_u64(text, n)) return fail(flag_ + ": " + what + ": '" + text + "'");
+        if (!parse_u64(text, n)) return fail(flag_ + ": " + what + ": '" + shown(text) + "'");
         out = n;
         return true;
     }
@@ -188,9 +188,9 @@ bool read_screenshot(ArgReader& in, RunConfig& cfg) {
     auto at = v.rfind('@');
     std::uint64_t n = 0;
     if (at != std::string::npos && (!parse_u64(v.substr(at + 1), n) || n == 0))
-        return in.fail("--screenshot: expected FILE or FILE@FRAME with FRAME from 1, got '" + v + "'");
+        return in.fail("--screenshot: expected FILE or FILE@FRAME with FRAME from 1, got '" + shown(v) + "'");
     cfg.screenshot = v.substr(0, at);
-    if (cfg.screenshot.empty()) return in.fail("--screenshot: no file name in '" + v + "'");
+    if (cfg.screenshot.empty()) return in.fail("--screenshot: no file name in '" + shown(v) + "'");
     if (at != std::string::npos) cfg.screenshot_frame = n;
     else cfg.screenshot_frame.reset();
     return true;
@@ -234,7 +234,7 @@ bool read_option(ArgReader& in, RunConfig& cfg) {
         return in.seconds<double>(
             cfg.ads_latency, [](double s) { return s >= 0.0 && s <= 3600.0; }, "seconds from 0 to 3600");
     else if (a == "--data") return in.named(cfg.data_dir, "path");
-    else return in.fail("unknown option '" + a + "'");
+    else return in.fail("unknown option '" + shown(a) + "'");
     return true;
 }
 

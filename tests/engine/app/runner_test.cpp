@@ -40,6 +40,11 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
         {{"--ads-latency", "-1"}, "--ads-latency: expected seconds from 0 to 3600, got '-1'"},
         {{"--ads-latency", "nan"}, "--ads-latency: expected seconds from 0 to 3600, got 'nan'"},
         {{"--mute", "--sound-out", "x.wav"}, "--sound-out: nothing is heard with --mute"},
+        // A value is shown on the one line, whatever it holds.
+        {{"--dt", "0\n1"}, "--dt: expected seconds per frame in (0, 1], got '0\\x0A1'"},
+        {{"--seed", "1\n"}, "--seed: not a whole number: '1\\x0A'"},
+        {{"--screenshot", "a@\t"}, "--screenshot: expected FILE or FILE@FRAME with FRAME from 1, got 'a@\\x09'"},
+        {{"--bogus\r"}, "unknown option '--bogus\\x0D'"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"emberkeep"};
