@@ -15,9 +15,9 @@ inline Vec2 rotate(Vec2 v, float radians) {
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
-// A world point seen from `frame`: from its position, along the axes of its rotation, and
-// without its scale (a body's frame, which has none). Dividing by the scale makes it a
-// local position under `frame`.
+// A world point seen from `frame`: from its position, along the axes of its rotation, but
+// not divided by its scale (as the physics sees a body's frame: Box2D knows no scale).
+// Divided by the scale, it is a local position under `frame`.
 Vec2 unturned_offset(const Object& frame, Vec2 world);
 
 }  // namespace ek
