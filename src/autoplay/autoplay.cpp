@@ -25,11 +25,6 @@ namespace {
 // attack point + range.
 constexpr float kReach = 0.9f + 0.9f;
 
-Ref<Object> shown(World& w, const char* path) {
-    Ref<Object> o = w.find_path(path);
-    return o && o->active() ? o : Ref<Object>();
-}
-
 Vec2 centre_of(Object& button) {
     UiRect::Box b = button.get<UiRect>().compute_box();
     return {b.x + b.w * 0.5f, b.y + b.h * 0.5f};
@@ -122,6 +117,8 @@ void Autoplay::new_scene(World& w) {
     home_ = 0;
     left_ = -8, right_ = 8;
     camera_ = main_camera(w);
+    found_.clear();
+    projectiles_ = layer_mask(w, {"Projectile"});
     had_camera_ = static_cast<bool>(camera_);
     if (Ref<Object> cam = camera_) {
         float half = cam->get<Camera>().size * 16.0f / 9.0f;
@@ -183,11 +180,23 @@ bool Autoplay::menus(World& w) {
     return true;
 }
 
+// The object at `path` while it is active: looked up once a scene, while it lives.
+Ref<Object> Autoplay::shown(World& w, std::string_view path) {
+    auto it = found_.find(path);
+    if (it == found_.end() || !it->second) {
+        Ref<Object> o = w.find_path(path);
+        if (!o) return {};
+        it = found_.insert_or_assign(std::string(path), o).first;
+    }
+    return it->second->active() ? it->second : Ref<Object>();
+}
+
 // The nearest place to `want` that no falling arrow or fireball will land on.
 float Autoplay::safe_spot(World& w, float from, float want) const {
     std::vector<std::pair<float, float>> danger;
     for (Object& o : w.objects()) {
         if (!o.active() || o.parent()) continue;
+            if (!(projectiles_ >> o.layer() & 1u)) continue;
         float half = o.find<ArrowBehavior>() ? 0.15f : (o.find<FireBall>() ? 0.32f : -1);
         if (half < 0 || o.position().y < 0.3f) continue;
         float pad = half + 0.35f + 0.35f;  // the projectile, the knight, and a margin
@@ -265,7 +274,7 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
         }
     }
     // The door, once the waves are over and nobody is left.
-    if (!near && shown(w, "ExitDoor")) target_x = w.find_path("ExitDoor")->position().x;
+    if (Ref<Object> door = near ? Ref<Object>() : shown(w, "ExitDoor")) target_x = door->position().x;
     float spot = safe_spot(w, kx, target_x);
     const bool dodging = spot != target_x;
     if (dodging && !dodging_) wrong_way_ = rng_.value() < hands_.wrong_way;

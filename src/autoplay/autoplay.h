@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,7 @@ private:
     Plan look(ek::World& w, ek::Object& knight);
     void act(ek::World& w, ek::Object& knight, const Plan& p);
     float safe_spot(ek::World& w, float from, float want) const;
+    ek::Ref<ek::Object> shown(ek::World& w, std::string_view path);
     float draw(float lo, float hi) { return lo + (hi - lo) * rng_.value(); }
     void note(ek::World& w, const std::string& what);
 
@@ -101,4 +103,6 @@ private:
     bool dodging_ = false;
     bool wrong_way_ = false;
     float last_health_ = 0;
+    std::map<std::string, ek::Ref<ek::Object>, std::less<>> found_;  // the scene's buttons and panels
+    std::uint32_t projectiles_ = 0;  // the layer of arrows and fireballs
 };

@@ -8,29 +8,41 @@
 
 using namespace ek;
 
+namespace {
+// The sky's pixels in the order the stars are drawn, rows outer, columns inner, a second
+// draw only for a star: `put` gets each pixel's grey.
+template <class Put>
+void draw_stars(Random& rnd, int width, int height, float density, float brightness, Put put) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t grey = 0;
+            if (rnd.value() < density) grey = to_byte(rnd.range(0.0f, brightness));
+            put(x, y, grey);
+        }
+}
+}  // namespace
+
 void StarField::on_start() {
     if (width < 1 || height < 1 || width > Textures::max_side || height > Textures::max_side) {
         world().log().info("StarField on '" + object().path() + "': a sky of " + std::to_string(width) + " x " +
                            std::to_string(height) + " pixels cannot be made");
         return;
     }
-    Textures& tex = textures(world());
-    texture = tex.create(width, height, false, "stars:" + object().path());
-    std::uint8_t* px = tex.pixels(texture);
+    // The stars are the game's random stream's as it stands now; the pixels are made when
+    // the sky is first drawn (never, in a run that draws nothing), and the stream goes on
+    // as though they had been.
     Random& rnd = world().random();
-    // Rows outer, columns inner; a second draw only for a star.
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = px + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
-            std::uint8_t grey = 0;
-            if (rnd.value() < starDensity) {
-                float g = rnd.range(0.0f, starBrightness);
-                grey = to_byte(g);
-            }
+    Random stars = rnd;
+    draw_stars(rnd, width, height, starDensity, starBrightness, [](int, int, std::uint8_t) {});
+    const int w = width, h = height;
+    const float density = starDensity, brightness = starBrightness;
+    texture = textures(world()).create_painted(w, h, "stars:" + object().path(), [=](std::uint8_t* px) mutable {
+        draw_stars(stars, w, h, density, brightness, [&](int x, int y, std::uint8_t grey) {
+            std::uint8_t* p = px + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
             p[0] = p[1] = p[2] = grey;
             p[3] = 255;
-        }
-    tex.apply(texture);
+        });
+    });
     Object& sky = world().create_object("StarField");
     // The sky object may outlive this behaviour (or go first): the texture goes with it.
     sky.add<Sprite>().set_sprite(SpriteDef{texture, 0, 0, width, height, {0, 0}, 100}, true);

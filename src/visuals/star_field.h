@@ -1,5 +1,5 @@
 #pragma once
-// A night sky painted once, at the start: opaque black with grey-to-white single-pixel
+// A night sky painted once, when first drawn: opaque black with grey-to-white single-pixel
 // stars, shown by a new object "StarField" whose lower-left corner is the world origin.
 // The texture lives as long as that object.
 #include "platform/behaviour.h"
