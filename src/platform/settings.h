@@ -26,8 +26,13 @@ public:
     // the key keeps what it had.
     virtual void set_float(std::string_view key, float value) = 0;
     virtual void remove(std::string_view key) = 0;
-    // Makes the values durable where the store has somewhere to keep them.
+    // Makes the values durable where the store has somewhere to keep them. A store that
+    // takes time to write (a file, with its syncs) may write aside: the caller does not
+    // wait for it, and changes that come faster than writes are written together.
     virtual void flush() = 0;
+    // Flushes and returns once the values are kept (or the write failed and said so):
+    // what the engine does at every scene load and at the end of the program.
+    virtual void flush_and_wait() = 0;
     // What the store holds now (the state dump shows it).
     virtual const SettingsMap& values() const = 0;
 };
@@ -57,6 +62,7 @@ public:
     void set_float(std::string_view key, float value) override { table_.set(key, value); }
     void remove(std::string_view key) override { table_.remove(key); }
     void flush() override {}
+    void flush_and_wait() override {}
     const SettingsMap& values() const override { return table_.values(); }
 
 private:

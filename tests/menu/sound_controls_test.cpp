@@ -64,12 +64,14 @@ TEST_F(SoundControlsTest, PressesChangeTheStoredChoiceAndTheLabel) {
 TEST_F(SoundControlsTest, APressThatChangesNothingWritesNothing) {
     FileSettings& file = use_file_settings();
     file.set_float("SoundVolume", 1);
-    file.flush();
+    file.flush_and_wait();
     const std::size_t written = file.writes();
     SoundControls& s = controls();
     s.VolumeUp();  // at the top already
+    file.wait_for_writes();
     EXPECT_EQ(file.writes(), written);
     s.VolumeDown();  // a change is written at once
+    file.wait_for_writes();
     EXPECT_EQ(file.writes(), written + 1);
     EXPECT_EQ(text(s), "Sound 90%");
 }

@@ -227,9 +227,11 @@ TEST_F(PlayerTest, AStandingKnightWritesTheStoreOnce) {
     FileSettings& store = use_file_settings();
     start();
     frames(599);
+    store.wait_for_writes();
     EXPECT_EQ(store.writes(), 1u);  // the first frame's values; nothing changed after
     player().TakeDamage(1);
     frames(1);
+    store.wait_for_writes();
     EXPECT_EQ(store.writes(), 2u);
 }
 

@@ -569,7 +569,7 @@ int Session::finish(int code) {
         std::fprintf(stderr, "emberkeep: --record: cannot write %s\n", shown(cfg.record_file).c_str());
         code = code ? code : 1;
     }
-    world.settings().flush();
+    world.settings().flush_and_wait();
     if (!close_events()) code = code ? code : 1;
     if (!cfg.sound_out.empty() && !sound_file.close()) {
         std::fprintf(stderr, "emberkeep: --sound-out: cannot write %s\n", shown(cfg.sound_out).c_str());
@@ -592,7 +592,7 @@ int run(const RunConfig& cfg) {
     steps.state = [session] {
         return state_dump(session->world).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
-    steps.leaving = [session] { session->world.settings().flush(); };
+    steps.leaving = [session] { session->world.settings().flush_and_wait(); };
     return host::run_frames(std::move(steps));
 }
 

@@ -614,6 +614,9 @@ bool WorldImpl::load_scene(const std::string& name) {
     notify([&](WorldListener& l) { l.scene_loaded(scene_name, scene_index); });
     for (Object* r : roots)
         if (!r->freed_) activate_tree(*r);
+    // A change of level is where the player's progress (the health carried over, a best
+    // score) is kept for sure: the frame of a load may wait for the disk.
+    settings->flush_and_wait();
     return true;
 }
 

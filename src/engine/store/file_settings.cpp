@@ -14,6 +14,7 @@
 #include <limits>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include "engine/data/json_read.h"
 #include "platform/float_chars.h"
@@ -28,7 +29,20 @@ constexpr int kVersion = 1;
 // mkstemp fills the six X with letters and digits; stale ones of that shape are ours.
 constexpr std::string_view kTempSuffix = ".tmp-XXXXXX";
 
-std::string errno_text() { return std::strerror(errno); }
+// strerror_r, since writes may run on the writer's thread: the GNU one gives its text
+// back, the POSIX one a status and the text in `buf`.
+template <typename Result>
+const char* error_text(Result result, const char* buf) {
+    if constexpr (std::is_same_v<Result, int>)
+        return buf;
+    else
+        return result;
+}
+
+std::string errno_text() {
+    char buf[128] = "";
+    return error_text(::strerror_r(errno, buf, sizeof buf), buf);
+}
 
 // Reads all of fd into `out`, or just past the reader's limit (which the parse then
 // refuses); an empty result means success, else the reason.
@@ -160,7 +174,7 @@ std::string directory_of(const std::string& path) {
 
 bool temp_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// True for "<base>.tmp-" and six letters or digits: what write_text() makes and a crash leaves.
+// True for "<base>.tmp-" and six letters or digits: what replace_file() makes and a crash leaves.
 bool is_our_temp(std::string_view name, std::string_view base) {
     const std::string_view prefix = kTempSuffix.substr(0, kTempSuffix.size() - 6);
     if (name.size() != base.size() + kTempSuffix.size() || name.substr(0, base.size()) != base ||
@@ -179,12 +193,59 @@ bool looks_like_settings(std::string_view text) {
            text.find("\"version\"") != std::string_view::npos;
 }
 
+// Replaces the file at `path` with `text`: a temporary file beside it, synced and renamed
+// over it, then the folder synced. It touches nothing but the disk, so the writer's
+// thread can run it.
+WriteResult replace_file(const std::string& path, const std::string& text) {
+    const std::string prefix = "settings: cannot write " + path;
+    const std::string dir = directory_of(path);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return {false, prefix + ": cannot create " + dir + ": " + ec.message()};
+    std::string tmp = path + std::string(kTempSuffix);
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return {false, prefix + ": cannot create a temporary file: " + errno_text()};
+    std::string failed;  // "step: reason" of the first step that failed
+    if (!write_all(fd, text))
+        failed = "write: " + errno_text();
+    else if (::fsync(fd) != 0)
+        failed = "fsync: " + errno_text();
+    if (::close(fd) != 0 && failed.empty()) failed = "close: " + errno_text();
+    if (failed.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) failed = "rename: " + errno_text();
+    if (!failed.empty()) {
+        ::unlink(tmp.c_str());
+        return {false, prefix + ": " + failed};
+    }
+    // The new file is in place; syncing the directory makes the rename itself
+    // durable. A failure here is logged but not retried, since retrying would
+    // rewrite the file every frame on filesystems that refuse directory syncs.
+    WriteResult done{true, {}};
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0 || ::fsync(dfd) != 0) done.problem = "settings: cannot sync directory " + dir + ": " + errno_text();
+    if (dfd >= 0) ::close(dfd);
+    return done;
+}
+
+// On the writer's thread: whatever goes wrong is an outcome to report, never a throw.
+WriteResult replace_file_aside(const std::string& path, const std::string& text) noexcept {
+    try {
+        return replace_file(path, text);
+    } catch (const std::exception& e) {
+        try {
+            return {false, "settings: cannot write " + path + ": " + e.what()};
+        } catch (...) {
+        }
+    }
+    return {false, {}};
+}
+
 }  // namespace
 
 FileSettings::FileSettings(std::string path, Log& log, bool ours)
     : StoredSettings(log), path_(std::move(path)), ours_(ours) {
     remove_stale_temps();
     load();
+    write_aside([path = path_](const std::string& text) { return replace_file_aside(path, text); });
 }
 
 void FileSettings::remove_stale_temps() {
@@ -251,38 +312,9 @@ void FileSettings::set_aside(const std::string& problem) {
 }
 
 bool FileSettings::write_text(const std::string& text) {
-    const std::string dir = directory_of(path_);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        fail(failure_prefix() + ": cannot create " + dir + ": " + ec.message());
-        return false;
-    }
-    std::string tmp = path_ + std::string(kTempSuffix);
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        fail(failure_prefix() + ": cannot create a temporary file: " + errno_text());
-        return false;
-    }
-    std::string failed;  // "step: reason" of the first step that failed
-    if (!write_all(fd, text))
-        failed = "write: " + errno_text();
-    else if (::fsync(fd) != 0)
-        failed = "fsync: " + errno_text();
-    if (::close(fd) != 0 && failed.empty()) failed = "close: " + errno_text();
-    if (failed.empty() && ::rename(tmp.c_str(), path_.c_str()) != 0) failed = "rename: " + errno_text();
-    if (!failed.empty()) {
-        ::unlink(tmp.c_str());
-        fail(failure_prefix() + ": " + failed);
-        return false;
-    }
-    // The new file is in place; syncing the directory makes the rename itself
-    // durable. A failure here is logged but not retried, since retrying would
-    // rewrite the file every frame on filesystems that refuse directory syncs.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0 || ::fsync(dfd) != 0) fail("settings: cannot sync directory " + dir + ": " + errno_text());
-    if (dfd >= 0) ::close(dfd);
-    return true;
+    const WriteResult done = replace_file(path_, text);
+    if (!done.problem.empty()) fail(done.problem);
+    return done.written;
 }
 
 std::string FileSettings::default_path() {

@@ -2,7 +2,8 @@
 // Settings kept in one JSON file:
 //   {"version": 1, "values": {"Key": {"int": 5}, "Other": {"float": 100.0}}}
 // A write goes to a temporary file that is synced and renamed over the
-// target, so a crash leaves either the old file or the new one.
+// target, so a crash leaves either the old file or the new one. Writes run on a
+// thread of their own where there is one, so that no frame waits for the syncs.
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>

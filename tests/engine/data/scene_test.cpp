@@ -1,7 +1,13 @@
 // Scenes from data: loading by name and position, refused names, errors that say where.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
 
 #include "engine/core/probe.h"
+#include "engine/store/file_settings.h"
 #include "platform/particles.h"
 #include "support/world_fixture.h"
 
@@ -28,6 +34,23 @@ TEST_F(SceneTest, LoadsTakeEffectAtTheEndOfTheFrame) {
     world.load_scene(0);
     frames(1);
     EXPECT_EQ(marker(), 1);
+}
+
+// What the settings were handed before a load is on the disk when the load is done.
+TEST_F(SceneTest, ALoadWaitsForTheSettingsWrite) {
+    std::string dir = ::testing::TempDir() + "ek_scene_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    {
+        auto owned = std::make_unique<FileSettings>(dir + "/settings.json", world.log());
+        FileSettings& store = *owned;
+        world.set_settings(std::move(owned));
+        store.set_int("HighScore", 7);
+        store.flush();  // handed to the writer, which the frame does not wait for
+        ASSERT_TRUE(load("First"));
+        EXPECT_EQ(store.writes(), 1u) << "the load saw the write done";
+        world.set_settings(std::make_unique<MemorySettings>());
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(SceneTest, AMissingSceneLeavesTheCurrentOne) {

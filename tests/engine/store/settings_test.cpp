@@ -7,12 +7,14 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -51,6 +53,47 @@ std::vector<std::string> names_in(const fs::path& dir) {
 }
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// The threads this process runs now.
+std::size_t threads_now() {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) ++n;
+    return n;
+}
+
+// Holds the settings' writer at each write until the test opens it, and counts the
+// writes that reached it.
+class WriteGate {
+public:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    void wait_for_writer() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return arrived_ > 0; });
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    int arrived() {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int arrived_ = 0;
+    bool open_ = false;
+};
 
 class SettingsFileTest : public ::testing::Test {
 protected:
@@ -107,7 +150,7 @@ TEST_F(SettingsFileTest, ValuesSurviveReopenBitForBit) {
             else
                 s.set_float(c.key, std::get<float>(c.value));
         }
-        s.flush();
+        s.flush_and_wait();
         EXPECT_EQ(s.writes(), 1u);
     }
     FileSettings back(path_, log_);
@@ -174,9 +217,9 @@ TEST_F(SettingsFileTest, RemoveIsPersisted) {
         FileSettings s(path_, log_);
         s.set_int("gone", 1);
         s.set_int("kept", 2);
-        s.flush();
+        s.flush_and_wait();
         s.remove("gone");
-        s.flush();
+        s.flush_and_wait();
         EXPECT_EQ(s.writes(), 2u);
     }
     FileSettings back(path_, log_);
@@ -186,24 +229,24 @@ TEST_F(SettingsFileTest, RemoveIsPersisted) {
 
 TEST_F(SettingsFileTest, FlushWithoutChangeTouchesNothing) {
     FileSettings s(path_, log_);
-    s.flush();
+    s.flush_and_wait();
     EXPECT_EQ(s.writes(), 0u);
     EXPECT_FALSE(fs::exists(path_)) << "nothing to keep yet";
 
     s.set_int("volume", 7);
     s.set_float("gamma", 0.1f);
     s.set_float("zero", 0.0f);
-    s.flush();
+    s.flush_and_wait();
     ASSERT_EQ(s.writes(), 1u);
     struct stat before {};
     ASSERT_EQ(::stat(path_.c_str(), &before), 0);
 
-    s.flush();
+    s.flush_and_wait();
     s.set_int("volume", 7);      // same value
     s.set_float("gamma", 0.1f);  // same bits
     s.remove("never.set");       // absent key
-    s.flush();
-    s.flush();
+    s.flush_and_wait();
+    s.flush_and_wait();
 
     struct stat after {};
     ASSERT_EQ(::stat(path_.c_str(), &after), 0);
@@ -213,7 +256,7 @@ TEST_F(SettingsFileTest, FlushWithoutChangeTouchesNothing) {
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
     s.set_float("zero", -0.0f);  // a different float, though it compares equal
-    s.flush();
+    s.flush_and_wait();
     EXPECT_EQ(s.writes(), 2u);
 }
 
@@ -222,7 +265,7 @@ TEST_F(SettingsFileTest, MissingFileAndDirectoriesAreCreatedQuietly) {
     FileSettings s(nested, log_);
     EXPECT_TRUE(s.values().empty());
     s.set_int("x", 1);
-    s.flush();
+    s.flush_and_wait();
     EXPECT_EQ(s.writes(), 1u);
     EXPECT_TRUE(fs::is_regular_file(nested));
     EXPECT_TRUE(log_.recent().empty());
@@ -291,12 +334,14 @@ TEST_F(SettingsFileTest, PathThatIsNotARegularFileIsRefusedAndLeftAlone) {
     fs::create_directory(path_);
     write_file(fs::path(path_) / "inside", "kept");
     {
+        const std::size_t threads = threads_now();
         FileSettings s(path_, log_);
         EXPECT_TRUE(logged_error(path_ + " is a directory"));
         s.set_int("x", 1);
         EXPECT_EQ(s.get_int("x", 0), 1) << "the store still works, in memory";
         s.flush();
         EXPECT_EQ(s.writes(), 0u);
+        EXPECT_EQ(threads_now(), threads) << "no writer was started";
     }
     EXPECT_EQ(read_file(fs::path(path_) / "inside"), "kept");
     EXPECT_FALSE(fs::exists(path_ + ".corrupt")) << "never moved";
@@ -312,6 +357,7 @@ TEST_F(SettingsFileTest, ACorruptFileThatCannotBeMovedAsideIsKept) {
     const std::string path = (dir_ / std::string(250, 's')).string();  // ".corrupt" makes a name too long
     write_file(path, "{\"version\": 1, \"values\": {");
     {
+        const std::size_t threads = threads_now();
         FileSettings s(path, log_);
         EXPECT_TRUE(logged_error("could not move it to " + path + ".corrupt (" + std::strerror(ENAMETOOLONG) +
                                  "): it is left as it is, and the settings are kept in memory only and not saved"));
@@ -319,6 +365,7 @@ TEST_F(SettingsFileTest, ACorruptFileThatCannotBeMovedAsideIsKept) {
         s.flush();
         EXPECT_EQ(s.get_int("HighScore", 0), 5);
         EXPECT_EQ(s.writes(), 0u);
+        EXPECT_EQ(threads_now(), threads) << "no writer was started";
     }
     EXPECT_EQ(read_file(path), "{\"version\": 1, \"values\": {");
 }
@@ -386,8 +433,10 @@ TEST_F(SettingsFileTest, AFileThatIsNotOursIsRefusedNotMoved) {
         EXPECT_EQ(s.refusal().rfind(path_ + " is not a settings file (it ", 0), 0u) << s.refusal();
         EXPECT_NE(s.refusal().find(") and not ours to move aside; it is left as it is"), std::string::npos);
         EXPECT_TRUE(log_.recent().empty());
+        const std::size_t threads = threads_now();
         s.set_int("x", 1);
         s.flush();
+        EXPECT_EQ(threads_now(), threads) << "no writer was started";
         EXPECT_EQ(read_file(path_), c.text);
     }
 }
@@ -417,16 +466,57 @@ TEST_F(SettingsFileTest, FailedWriteIsLoggedOnceAndRetried) {
     FileSettings s(path, log_);
     log_.clear();  // opening through a file logs that the store cannot be read
     s.set_int("x", 1);
-    for (int frame = 0; frame < 5; ++frame) s.flush();
+    for (int frame = 0; frame < 5; ++frame) s.flush_and_wait();
     EXPECT_EQ(s.writes(), 0u);
     EXPECT_EQ(log_.count_containing("cannot write " + path), 1u) << "one line, not one per frame";
     EXPECT_TRUE(logged_error(std::strerror(ENOTDIR)));
 
     fs::remove(blocker);
-    s.flush();
+    s.flush_and_wait();
     EXPECT_EQ(s.writes(), 1u) << "the change was kept and written once the disk allowed it";
     FileSettings back(path, log_);
     EXPECT_EQ(back.get_int("x", 0), 1);
+}
+
+// Changes that come while a write is on its way are written together, after it: the
+// frame hands over and goes on, and the file ends with the newest values.
+TEST_F(SettingsFileTest, ChangesDuringAWriteAreWrittenTogetherAfterIt) {
+    WriteGate gate;
+    FileSettings s(path_, log_);
+    s.hold_writes_with([&] { gate.pass(); });
+    s.set_int("n", 1);
+    s.flush();
+    gate.wait_for_writer();  // it has taken n = 1 and is held
+    for (int i = 2; i <= 100; ++i) {
+        s.set_int("n", i);
+        s.set_float("pad." + std::to_string(i % 4), static_cast<float>(i) + 0.5f);
+        s.flush();  // the frame does not wait for the held write
+    }
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_EQ(s.writes(), 0u);
+    gate.open();
+    s.wait_for_writes();
+    EXPECT_EQ(gate.arrived(), 2) << "the held write, then one for the 99 changes behind it";
+    EXPECT_EQ(s.writes(), 2u);
+    FileSettings back(path_, log_);
+    EXPECT_EQ(settings_json(back.values()),
+              (json{{"n", 100}, {"pad.0", 100.5}, {"pad.1", 97.5}, {"pad.2", 98.5}, {"pad.3", 99.5}}));
+    EXPECT_TRUE(no_errors());
+}
+
+TEST_F(SettingsFileTest, AFlushThatWaitsLeavesTheNewestTableInTheFile) {
+    FileSettings s(path_, log_);
+    for (int i = 1; i <= 50; ++i) {
+        s.set_int("n", i);
+        s.flush();
+    }
+    s.set_int("last", 1);
+    s.flush_and_wait();
+    EXPECT_EQ(read_file(path_), R"({"version":1,"values":{"last":{"int":1},"n":{"int":50}}})");
+    const std::size_t writes = s.writes();
+    s.flush_and_wait();
+    EXPECT_EQ(s.writes(), writes) << "nothing changed, nothing written";
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"settings.json"}) << "no temporary file is left";
 }
 
 std::size_t env_count(const char* name, std::size_t fallback) {
@@ -464,8 +554,12 @@ TEST_F(SettingsFileTest, KillDuringWritesLeavesOldOrNewFile) {
                     // Flush i holds n = i and, for each k, pad.k = i' + 0.5 for the last i' <= i with i' % 16 == k.
                     s.set_int("n", i);
                     s.set_float("pad." + std::to_string(i % 16), static_cast<float>(i) + 0.5f);
-                    s.flush();
-                    if (i == 1 && ::write(ready[1], "x", 1) != 1) ::_exit(2);
+                    if (i > 1) {
+                        s.flush();
+                    } else {  // the parent waits for a file to be there
+                        s.flush_and_wait();
+                        if (::write(ready[1], "x", 1) != 1) ::_exit(2);
+                    }
                 }
             } catch (...) {
             }
