@@ -86,7 +86,7 @@ def main():
     box(74, 32, 54, 16, "host: ek_host (src/engine/host)", "host.h\ndesktop.cpp  |  browser.cpp\n"
         "(CMakeLists.txt builds one of the two)", "#f4cccc")
     box(2, 16, 126, 7, "libraries: Debian packages (emscripten builds of them in the browser)",
-        "SDL2  SDL2_ttf  SDL2_image (desktop)  Box2D 2.4  nlohmann-json  fontconfig (desktop host)", "#eeeeee")
+        "SDL2  SDL2_ttf  Box2D 2.4  nlohmann-json  stb  fontconfig (desktop host)", "#eeeeee")
 
     arrow(29, 86, 29, 78.6, "includes, links")
     arrow(29, 60, 29, 50.6, "links only, never includes", "#777777")

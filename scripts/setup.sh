@@ -7,7 +7,7 @@ pkgs=(
   # libFuzzer and clang's sanitizer runtimes (scripts/fuzz.sh): clang only recommends
   # them, and the install below skips recommendations.
   libclang-rt-14-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
+  libsdl2-dev libsdl2-ttf-dev
   libbox2d-dev nlohmann-json3-dev libstb-dev
   fonts-dejavu-core fontconfig libfontconfig1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
