@@ -146,7 +146,7 @@ public:
     // Transform. Positions carry z for drawing order of the camera; physics uses x and y.
     Vec3 local_position() const { return local_position_; }
     void set_local_position(Vec3 p);
-    Vec3 position() const;
+    Vec3 position() const { return parent_ ? position_in_parent() : local_position_; }
     void set_position(Vec3 p);
     float local_rotation() const { return local_rotation_; }  // radians about z
     void set_local_rotation(float radians);
@@ -237,6 +237,7 @@ private:
     bool in_tag_index_ = false;
     bool freed_ = false;  // torn down; the memory goes at the end of the frame
     int transform_listeners_ = 0;  // components below that want on_transform_set
+    Vec3 position_in_parent() const;  // the world position of a child
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     Vec3 local_position_{};

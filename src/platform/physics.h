@@ -51,6 +51,7 @@ private:
     template <class>
     friend struct EnginePart;
     std::uint32_t handle_ = 0;  // the physics' body, 0 until it exists
+    EnginePart<Body>* physics_ = nullptr;  // the world's physics, once the body exists
     Vec2 velocity_{};           // kept until the body exists
     bool simulated_ = true;
     std::uint32_t moving_index_ = UINT32_MAX;  // slot in the system's list of moving bodies

@@ -198,8 +198,7 @@ Object& Object::root() {
 
 // --- transform ---
 
-Vec3 Object::position() const {
-    if (!parent_) return local_position_;
+Vec3 Object::position_in_parent() const {
     Vec2 p = parent_->transform_point(local_position_.xy());
     return {p.x, p.y, parent_->position().z + local_position_.z};
 }

@@ -10,14 +10,14 @@ namespace ek {
 
 Vec2 Body::velocity() const {
     if (!handle_) return velocity_;
-    b2Vec2 v = physics_of(world()).body(handle_)->GetLinearVelocity();
+    b2Vec2 v = physics_->body(handle_)->GetLinearVelocity();
     return {v.x, v.y};
 }
 
 void Body::set_velocity(Vec2 v) {
     if (fixed_y) v.y = 0;
     velocity_ = v;
-    if (handle_) physics_of(world()).body(handle_)->SetLinearVelocity({v.x, v.y});
+    if (handle_) physics_->body(handle_)->SetLinearVelocity({v.x, v.y});  // a frame sets many
 }
 
 void Body::add_impulse(Vec2 impulse) {

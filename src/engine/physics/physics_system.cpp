@@ -137,6 +137,7 @@ void PhysicsSystem::make_body(Body& b) {
     b2Body* made = new_b2_body(def, o);
     if (!made) return;
     b.handle_ = keep(bodies_, free_bodies_, made);
+    b.physics_ = this;
     if (b.body_type != BodyType::static_) track(b);
     if (b.fixed_y && b.body_type != BodyType::static_) fixed_y_.push_back(&b);
     attach_colliders(b, o, true);
