@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/device.h"
 #include "platform/graphics.h"
 #include "platform/noise.h"
 #include "platform/settings.h"
@@ -12,6 +13,7 @@ using namespace ek;
 void Player::TakeDamage(float damage) {
     playerHealth -= damage;
     anim->set_trigger("TakeDam");
+    vibrate(world(), hitVibration);
     if (playerHealth <= 0 && !isDead) {
         isDead = true;
         Die();
@@ -88,6 +90,7 @@ void Player::describe(Describe<Player>& d) {
         .field(EK_MEMBER(deathEffectNoiseScale))
         .field(EK_MEMBER(deathEffectNoiseSpeed))
         .field(EK_MEMBER(healthSlider))
+        .field(EK_MEMBER(hitVibration))
         .state(EK_MEMBER(isDead))
         .state(EK_MEMBER(isPaused))
         .state(EK_MEMBER(elapsedTime))

@@ -531,6 +531,11 @@ int run(const RunConfig& cfg) {
         return state_dump(session->world).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
     steps.leaving = [session] { session->world.settings().flush(); };
+    // The player looks away: the game hears it as input in its next frame (and pauses).
+    steps.hidden = [session] {
+        impl_of(session->world).system<InputSystem>().input().inject(InputEvent::focus_lost());
+        session->loop->restart_clock();
+    };
     return host::run_frames(std::move(steps));
 }
 

@@ -73,6 +73,10 @@ void InputSystem::begin_frame(float unscaled_dt) {
             for (InputEvent& e : replay_->take_due()) input_.inject(std::move(e));
     }
     if (SDL_WasInit(SDL_INIT_VIDEO)) poll_sdl();
+    // The page and SDL may both say it was hidden: one focus loss a frame.
+    auto lost = [](const InputEvent& e) { return e.type == InputEvent::Type::focus_lost; };
+    if (auto& p = EnginePart<Input>::pending(input_); std::count_if(p.begin(), p.end(), lost) > 1)
+        p.erase(std::remove_if(std::find_if(p.begin(), p.end(), lost) + 1, p.end(), lost), p.end());
     // Done here, for every source alike, so that a recording holds exactly what the game
     // used and replays to the same run.
     for (InputEvent& e : EnginePart<Input>::pending(input_)) {
@@ -118,6 +122,11 @@ void InputSystem::poll_sdl() {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
         case SDL_QUIT: w_.quit_requested = true; break;
+        case SDL_WINDOWEVENT:
+            // Put away, as a hidden page is; a window merely behind another is still seen.
+            if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN)
+                pending.push_back(InputEvent::focus_lost());
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (ev.key.repeat) break;

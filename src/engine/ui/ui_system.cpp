@@ -172,7 +172,8 @@ void UiSystem::route(const InputEvent& e) {
     case T::key_up:
         if (auto i = find_hold(true, 0, e.key); i >= 0) release(static_cast<std::size_t>(i), true);
         break;
-    case T::pointer_move: break;
+    case T::pointer_move:
+    case T::focus_lost: break;
     }
 }
 
