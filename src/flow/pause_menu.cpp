@@ -11,13 +11,15 @@ void PauseMenu::on_frame() {
     PauseCheck = paused;
 }
 
-// After every per-frame step: the knight's death stops the clock too.
+// The pause button is there to press: the level is being played, not paused or lost.
+bool PauseMenu::CanPause() const { return !PauseButton || PauseButton->active(); }
+
 void PauseMenu::on_late_step() {
-    if (!PauseObject->active_self() && world().time_scale() > 0) ek::keep_screen_awake(world());
+    if (CanPause() && !PauseObject->active_self()) ek::keep_screen_awake(world());
 }
 
 void PauseMenu::FocusLost() {
-    if (!PauseButton || PauseButton->active()) Pause();
+    if (CanPause()) Pause();
 }
 
 void PauseMenu::Pause() {

@@ -26,5 +26,6 @@ class PauseMenu : public ek::Behaviour {
 
 private:
     void FocusLost();
+    bool CanPause() const;
     ek::FocusListenerId focus_ = 0;
 };

@@ -29,7 +29,9 @@
 #include "engine/core/world_impl.h"
 #include "engine/input/input_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
+#include "engine/ui/ui_system.h"
 #include "engine/host/host.h"
 #include "platform/float_chars.h"
 
@@ -328,10 +330,20 @@ struct Session {
         return ok;
     }
 
+    // The screen's notch and corners, as the host measures them now, for the UI's layout.
+    void take_safe_insets() {
+        const host::Insets in = host::safe_insets();
+        WorldImpl& w = impl_of(world);
+        auto* ui = w.find_system<UiSystem>();
+        if (!ui && in.left <= 0 && in.top <= 0 && in.right <= 0 && in.bottom <= 0) return;
+        const float cw = DrawList::canvas_width, ch = DrawList::canvas_height;
+        (ui ? *ui : w.system<UiSystem>()).set_safe_insets({in.left * cw, in.top * ch, in.right * cw, in.bottom * ch});
+    }
     // Everything before the first frame: -1 when the frames may run, else the exit code.
     int start();
     // One frame; false once the run is over.
     bool frame() {
+        take_safe_insets();
         if (!loop->step()) return false;
         if (!timings.first_frame_done()) timings.first_frame();
         if (!cfg.sound_out.empty()) sound_file.add(audio_out, loop->last_dt());
