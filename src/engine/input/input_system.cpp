@@ -118,14 +118,25 @@ void InputSystem::poll_sdl() {
     Viewport fallback;
     if (!vp) vp = &fallback;
     auto& pending = EnginePart<Input>::pending(input_);
+    std::ptrdiff_t hidden_at = -1;  // the first focus loss SDL told of in this poll
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
         case SDL_QUIT: w_.quit_requested = true; break;
         case SDL_WINDOWEVENT:
             // Put away, as a hidden page is; a window merely behind another is still seen.
-            if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN)
+            // One shown again before the game saw it go (a window opening: hidden, then
+            // shown) was never away.
+            if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                if (hidden_at < 0) hidden_at = static_cast<std::ptrdiff_t>(pending.size());
                 pending.push_back(InputEvent::focus_lost());
+            } else if ((ev.window.event == SDL_WINDOWEVENT_SHOWN || ev.window.event == SDL_WINDOWEVENT_RESTORED) &&
+                       hidden_at >= 0) {
+                pending.erase(std::remove_if(pending.begin() + hidden_at, pending.end(),
+                                             [](const InputEvent& e) { return e.type == InputEvent::Type::focus_lost; }),
+                              pending.end());
+                hidden_at = -1;
+            }
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
