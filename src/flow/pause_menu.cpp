@@ -2,10 +2,24 @@
 
 #include "platform/world.h"
 
+void PauseMenu::on_enable() { focus_ = ek::add_focus_lost_listener(world(), {*this, &PauseMenu::FocusLost}); }
+void PauseMenu::on_disable() { ek::remove_focus_lost_listener(world(), focus_); }
+
 void PauseMenu::on_frame() {
     bool paused = PauseObject->active_self();
     world().set_time_scale(paused ? 0.0f : 1.0f);
     PauseCheck = paused;
+}
+
+// The pause button is there to press: the level is being played, not paused or lost.
+bool PauseMenu::CanPause() const { return !PauseButton || PauseButton->active(); }
+
+void PauseMenu::on_late_step() {
+    if (CanPause() && !PauseObject->active_self()) ek::keep_screen_awake(world());
+}
+
+void PauseMenu::FocusLost() {
+    if (CanPause()) Pause();
 }
 
 void PauseMenu::Pause() {
@@ -21,6 +35,7 @@ void PauseMenu::resume() {
 void PauseMenu::describe(ek::Describe<PauseMenu>& d) {
     d.field(EK_MEMBER(Touch))
         .field(EK_MEMBER(PauseObject))
+        .field(EK_MEMBER(PauseButton))
         .shared(EK_MEMBER(PauseCheck))
         .method(EK_MEMBER(Pause))
         .method(EK_MEMBER(resume));

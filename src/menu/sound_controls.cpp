@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/audio.h"
+#include "platform/device.h"
 
 using namespace ek;
 
@@ -29,17 +30,25 @@ void SoundControls::VolumeDown() {
     Show();
 }
 
+void SoundControls::ToggleVibration() {
+    set_vibration_on(world(), !vibration_on(world()));
+    Show();
+}
+
 void SoundControls::on_enable() { Show(); }
 
 void SoundControls::Show() {
     const int percent = static_cast<int>(std::lround(volume(world()) * 100));
     label->set_text(muted(world()) || percent == 0 ? "Sound off" : "Sound " + std::to_string(percent) + "%");
+    if (vibrationLabel) vibrationLabel->set_text(vibration_on(world()) ? "Buzz on" : "Buzz off");
 }
 
 void SoundControls::describe(Describe<SoundControls>& d) {
     d.field(EK_MEMBER(label))
+        .field(EK_MEMBER(vibrationLabel))
         .field(EK_MEMBER(step))
         .method(EK_MEMBER(ToggleMute))
         .method(EK_MEMBER(VolumeUp))
-        .method(EK_MEMBER(VolumeDown));
+        .method(EK_MEMBER(VolumeDown))
+        .method(EK_MEMBER(ToggleVibration));
 }

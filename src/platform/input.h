@@ -15,7 +15,10 @@ class World;
 // One input event. Pointer positions are canvas coordinates (1920 x 1080, y down), so a
 // recording does not depend on the window. Pointer 0 is the mouse; fingers get ids from 1.
 struct InputEvent {
-    enum class Type { pointer_down, pointer_move, pointer_up, key_down, key_up };
+    // focus_lost: the player stopped seeing the game (the page hidden, the phone locked, the
+    // window minimised). It is input so that a recording keeps it and its replay pauses
+    // where the game did.
+    enum class Type { pointer_down, pointer_move, pointer_up, key_down, key_up, focus_lost };
     Type type = Type::pointer_down;
     int pointer = 0;
     float x = 0, y = 0;
@@ -27,6 +30,7 @@ struct InputEvent {
     static InputEvent up(int id, float x, float y) { return {Type::pointer_up, id, x, y, {}}; }
     static InputEvent key_press(std::string k) { return {Type::key_down, 0, 0, 0, std::move(k)}; }
     static InputEvent key_release(std::string k) { return {Type::key_up, 0, 0, 0, std::move(k)}; }
+    static InputEvent focus_lost() { return {Type::focus_lost, 0, 0, 0, {}}; }
 
     // Where a pointer event goes whose position is not a finite number (a window of no
     // size): off the canvas, so a release still lets go of its button but clicks nothing.

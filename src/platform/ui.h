@@ -15,6 +15,14 @@ namespace ek {
 // Placement relative to the parent's UiRect (the canvas for a root): the anchor point is
 // at `anchor` (0..1 of the parent, from its top-left), the rectangle's `pivot` (0..1 of
 // itself) sits `position` pixels from it.
+// How far the screen's notch and rounded corners reach into the canvas from each edge, in
+// canvas pixels (the host measures them; none on the desktop).
+struct SafeInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const SafeInsets&) const = default;
+};
+SafeInsets safe_insets(World& w);
+
 class UiRect : public Component {
     EK_TYPE(UiRect);
 public:
@@ -29,6 +37,10 @@ public:
     // While shown, pointers and keys press only the buttons inside it (a menu over a
     // level that must not reach the game beneath). The topmost shown one wins.
     bool modal = false;
+    // Fills the part of its parent's box that is clear of the screen's notch and rounded
+    // corners (anchor, pivot, position and size are then unused): what is anchored inside
+    // it stays in reach while the world behind runs to the screen's edges.
+    bool safe_area = false;
 
     // Canvas rectangle as of the last layout (the UI input or drawing phase).
     struct Box {

@@ -1,7 +1,10 @@
 #include "player/player.h"
 
+#include <cmath>
+
 #include "game/hits.h"
 #include "game/noise_drift.h"
+#include "platform/device.h"
 #include "platform/graphics.h"
 #include "platform/settings.h"
 #include "platform/world.h"
@@ -9,7 +12,9 @@
 using namespace ek;
 
 void Player::TakeDamage(float damage) {
-    if (hits::take(playerHealth, damage, anim, isDead)) Die();
+    const bool beaten = hits::take(playerHealth, damage, anim, isDead);
+    vibrate(world(), hitVibration);  // felt, where the device can
+    if (beaten) Die();
     if (playerHealth <= 20) object().get<Sprite>().color = Color{1, 0, 0, 1};
     healthSlider->set_value(playerHealth);
 }
@@ -79,6 +84,7 @@ void Player::describe(Describe<Player>& d) {
         .field(EK_MEMBER(deathEffectNoiseScale))
         .field(EK_MEMBER(deathEffectNoiseSpeed))
         .field(EK_MEMBER(healthSlider))
+        .field(EK_MEMBER(hitVibration))
         .state(EK_MEMBER(isDead))
         .state(EK_MEMBER(isPaused))
         .state(EK_MEMBER(elapsedTime))

@@ -18,6 +18,7 @@ class Player : public ek::Behaviour {
     float deathEffectNoiseScale = 0.5f;
     float deathEffectNoiseSpeed = 1;  // kept for the scenes; the drift does not use it
     ek::Ref<ek::UiSlider> healthSlider;
+    int hitVibration = 40;  // milliseconds of buzz at each hit, where the phone has one
 
     // The only way to hurt the knight.
     void TakeDamage(float damage);

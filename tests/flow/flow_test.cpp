@@ -8,6 +8,8 @@
 #include "flow/high_score_manager.h"
 #include "flow/pause_menu.h"
 #include "flow/score_manager.h"
+#include "platform/device.h"
+#include "player/player.h"
 #include "platform/input.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
@@ -179,6 +181,74 @@ TEST_F(FlowTest, TheEscapeKeyAndTheResumeButtonPauseAndResume) {
     input(world).inject(InputEvent::key_release("Return"));
     frames(2);
     EXPECT_FALSE(PauseMenu::PauseCheck);
+}
+
+// Looking away (a hidden page, a locked phone) pauses as the pause button would, where it
+// could be pressed, and the game stays paused until the player resumes it.
+TEST_F(FlowTest, AFocusLossPausesWhereThePauseButtonCould) {
+    struct Case {
+        const char* what;
+        std::function<void(FlowTest&)> before;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"in play", [](FlowTest&) {}, true},
+        {"paused already", [](FlowTest& t) { t.menu().Pause(); }, true},
+        {"over the death panel", [](FlowTest& t) { t.at("Knight").get<Player>().TakeDamage(1000); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        c.before(*this);
+        frames(1);
+        input(world).inject(InputEvent::focus_lost());
+        frames(2);
+        EXPECT_EQ(at("Hud/PausePanel").active_self(), c.paused);
+        EXPECT_EQ(PauseMenu::PauseCheck, c.paused);
+        if (c.paused) {
+            EXPECT_FLOAT_EQ(world.time_scale(), 0);
+            EXPECT_FALSE(touch_shown());
+        }
+    }
+    frames(30);  // the page is shown again: nothing resumes by itself
+    EXPECT_FALSE(at("Hud/PausePanel").active_self());  // the last case: dead, not paused
+    start();
+    input(world).inject(InputEvent::focus_lost());
+    frames(30);
+    EXPECT_TRUE(PauseMenu::PauseCheck);
+    input(world).inject(InputEvent::key_press("Return"));
+    input(world).inject(InputEvent::key_release("Return"));
+    frames(2);
+    EXPECT_FALSE(PauseMenu::PauseCheck);
+    EXPECT_TRUE(touch_shown());
+}
+
+// A level being played keeps the screen on; paused, dead, looked away from or on a menu,
+// it may sleep.
+TEST_F(FlowTest, TheScreenStaysOnWhileALevelIsPlayed) {
+    start();
+    frames(1);
+    EXPECT_TRUE(screen_kept_awake(world));
+    menu().Pause();
+    frames(2);
+    EXPECT_FALSE(screen_kept_awake(world));
+    menu().resume();
+    frames(2);
+    EXPECT_TRUE(screen_kept_awake(world));
+    input(world).inject(InputEvent::focus_lost());
+    frames(1);
+    EXPECT_FALSE(screen_kept_awake(world));  // paused now, and so it stays
+    frames(2);
+    EXPECT_FALSE(screen_kept_awake(world));
+    menu().resume();
+    frames(2);
+    EXPECT_TRUE(screen_kept_awake(world));
+    at("Knight").get<Player>().TakeDamage(1000);
+    frames(3);
+    EXPECT_FALSE(screen_kept_awake(world));
+    ASSERT_TRUE(load("Mainmenu"));
+    frames(2);
+    EXPECT_FALSE(screen_kept_awake(world));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio.h"
+#include "platform/device.h"
 #include "platform/ui.h"
 #include "menu/sound_controls.h"
 #include "support/game_fixture.h"
@@ -59,6 +60,29 @@ TEST_F(SoundControlsTest, PressesChangeTheStoredChoiceAndTheLabel) {
         EXPECT_EQ(muted(world), c.muted_after);
         world.destroy_now(s.object());
     }
+}
+
+// The buzz switch beside them: on by default, stored as the others are, and its label
+// follows it; a panel without one still works.
+TEST_F(SoundControlsTest, TheBuzzSwitchFlipsTheStoredChoiceAndItsLabel) {
+    FileSettings& file = use_file_settings();
+    SoundControls& s = controls();
+    s.vibrationLabel = Ref<UiText>(&s.object().add<UiText>());
+    s.on_enable();
+    EXPECT_EQ(s.vibrationLabel->text, "Buzz on");
+    EXPECT_TRUE(vibration_on(world));
+    const std::size_t written = file.writes();
+    for (const char* after : {"Buzz off", "Buzz on", "Buzz off"}) {
+        s.ToggleVibration();
+        EXPECT_EQ(s.vibrationLabel->text, after);
+        file.wait_for_writes();  // each press is written, however fast they come
+    }
+    EXPECT_EQ(file.writes(), written + 3);
+    EXPECT_EQ(file.get_int("Vibration", -1), 0);
+    EXPECT_EQ(text(s), "Sound 80%");  // the sound is left as it was
+    SoundControls& bare = controls();
+    bare.ToggleVibration();
+    EXPECT_TRUE(vibration_on(world));
 }
 
 TEST_F(SoundControlsTest, APressThatChangesNothingWritesNothing) {

@@ -14,6 +14,8 @@
 #include "flow/pause_menu.h"
 #include "player/player.h"
 #include "engine/audio/audio_system.h"
+#include "engine/input/device_system.h"
+#include "platform/device.h"
 #include "support/game_fixture.h"
 
 namespace ek::test {
@@ -31,6 +33,19 @@ protected:
     float slider() { return at("Hud/HealthBar").get<UiSlider>().value(); }
     bool red() { return knight().get<Sprite>().color == Color{1, 0, 0, 1}; }
 };
+
+// Each hit buzzes where the phone can, unless the player turned it off.
+TEST_F(PlayerTest, EachHitBuzzesUnlessThePlayerTurnedItOff) {
+    const auto& buzzes = impl_of(world).system<DeviceSystem>().buzzes();
+    start();
+    player().TakeDamage(5);
+    player().TakeDamage(5);
+    EXPECT_EQ(buzzes, (std::vector<int>{40, 40}));
+    set_vibration_on(world, false);
+    EXPECT_EQ(world.settings().get_int("Vibration", -1), 0);
+    player().TakeDamage(5);
+    EXPECT_EQ(buzzes.size(), 2u);
+}
 
 // His hurt animation plays the sound: a hit while it plays is not heard again.
 TEST_F(PlayerTest, AHitIsHeardThroughTheHurtAnimation) {

@@ -15,7 +15,11 @@ protected:
         std::string t = ::testing::TempDir() + "ek_game_XXXXXX";
         dir_ = mkdtemp(t.data());
     }
-    ~GameTest() override { std::filesystem::remove_all(dir_); }
+    ~GameTest() override {
+        world.settings().flush_and_wait();  // no write of the store's may still be under way
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
 
     // A file-backed store, so tests see what reaches the disk.
     FileSettings& use_file_settings() {

@@ -106,14 +106,14 @@ export async function forTest(t, screen, { tested = true } = {}) {
 
 // Opens the game with these command-line arguments and page parameters and waits for
 // its first drawn frame. Collects the page's console lines in page.lines.
-export async function openGame(context, base, { args = [], loop = 'timeout', page } = {}) {
+export async function openGame(context, base, { args = [], loop = 'timeout', page, query = {} } = {}) {
   page = page || context.pages()[0] || (await context.newPage());
   if (!page.lines) {
     page.lines = [];
     page.on('console', (m) => page.lines.push({ type: m.type(), text: m.text() }));
     page.on('pageerror', (e) => page.lines.push({ type: 'pageerror', text: String(e) }));
   }
-  const q = new URLSearchParams({ loop });
+  const q = new URLSearchParams({ loop, ...query });
   for (const a of args) q.append('arg', a);
   await page.goto(`${base}?${q}`);
   await page.waitForFunction(() => window.ek && (window.ek.firstFrameMs !== null || window.ek.errors.length), null,

@@ -86,6 +86,7 @@ bool SimulatedAds::capture(const InputEvent& e) {
         }
         return true;
     case T::key_up: return keys_.erase(lower(e.key)) > 0;
+    case T::focus_lost: return false;  // the game beneath pauses, even under an ad
     }
     return false;
 }

@@ -30,7 +30,9 @@
 #include "engine/core/world_impl.h"
 #include "engine/input/input_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
+#include "engine/ui/ui_system.h"
 #include "engine/host/host.h"
 #include "platform/float_chars.h"
 
@@ -350,11 +352,21 @@ struct Session {
         return ok;
     }
 
+    // The screen's notch and corners, as the host measures them now, for the UI's layout.
+    void take_safe_insets() {
+        const host::Insets in = host::safe_insets();
+        WorldImpl& w = impl_of(world);
+        auto* ui = w.find_system<UiSystem>();
+        if (!ui && in.left <= 0 && in.top <= 0 && in.right <= 0 && in.bottom <= 0) return;
+        const float cw = DrawList::canvas_width, ch = DrawList::canvas_height;
+        (ui ? *ui : w.system<UiSystem>()).set_safe_insets({in.left * cw, in.top * ch, in.right * cw, in.bottom * ch});
+    }
     // Everything before the first frame: go_on when the frames may run, else the exit code.
     static constexpr int go_on = -1;
     int start();
     // One frame; false once the run is over.
     bool frame() {
+        take_safe_insets();
         if (!loop->step()) return false;
         if (!timings.first_frame_done()) timings.first_frame();
         if (!cfg.sound_out.empty()) sound_file.add(audio_out, loop->last_dt());
@@ -593,6 +605,11 @@ int run(const RunConfig& cfg) {
         return state_dump(session->world).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
     steps.leaving = [session] { session->world.settings().flush_and_wait(); };
+    // The player looks away: the game hears it as input in its next frame (and pauses).
+    steps.hidden = [session] {
+        impl_of(session->world).system<InputSystem>().input().inject(InputEvent::focus_lost());
+        session->loop->restart_clock();
+    };
     return host::run_frames(std::move(steps));
 }
 

@@ -57,6 +57,9 @@ public:
     std::uint64_t frames_run() const { return frames_; }
     // The unscaled time of the last frame run, in seconds.
     float last_dt() const { return last_dt_; }
+    // The next frame takes the run's frame time, not the real time since the last one: the
+    // page was hidden, and no frame ran while it was.
+    void restart_clock() { last_ = -1; }
     // 0, or 2 when a line of the replayed recording stopped the run.
     int exit_code() const { return exit_code_; }
 

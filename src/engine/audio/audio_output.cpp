@@ -105,7 +105,14 @@ void AudioOutput::callback(void* self, std::uint8_t* stream, int len) {
 void AudioOutput::unpause() {
     if (!paused_) return;
     paused_ = false;
-    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+    if (device_ != 0 && !suspended_) SDL_PauseAudioDevice(device_, 0);
+}
+
+void AudioOutput::suspend(bool on) {
+    if (on == suspended_) return;
+    suspended_ = on;
+    if (device_ != 0 && !paused_) SDL_PauseAudioDevice(device_, on ? 1 : 0);
+    host::suspend_sound(on);
 }
 
 void AudioOutput::play(int sound) {
@@ -125,7 +132,7 @@ void AudioOutput::set_gain(float gain) {
 }
 
 void AudioOutput::pull(float* out, std::size_t frames) {
-    if (kind_ == Kind::pulled && running()) mixer_->mix(out, frames);
+    if (kind_ == Kind::pulled && running() && !suspended_) mixer_->mix(out, frames);
     else std::fill(out, out + frames, 0.0f);
 }
 

@@ -35,6 +35,8 @@ public:
     void play(int sound);
     void music(int tune);  // -1: none
     void set_gain(float gain);
+    // Silent while suspended (the player looked away); what was playing goes on after.
+    void suspend(bool on);
 
     // Kind::pulled: the next `frames` samples, as the device would get them.
     void pull(float* out, std::size_t frames);
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<Mixer> mixer_;
     std::uint32_t device_ = 0;
     bool paused_ = true;  // the device starts once it has something to play
+    bool suspended_ = false;
 };
 
 }  // namespace ek

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_output.h"
+#include "engine/input/input_system.h"
 #include "platform/audio.h"
 #include "platform/object.h"
 
@@ -27,7 +28,16 @@ void AudioSystem::attach(AudioOutput* out) {
 float AudioSystem::gain() const { return muted(w_.world) ? 0.0f : volume(w_.world); }
 
 void AudioSystem::begin_frame(float) {
-    if (!out_) return;
+    if (auto* in = w_.find_system<InputSystem>()) {
+        using T = InputEvent::Type;
+        for (const InputEvent& e : in->input().frame_events()) {
+            const bool was = suspended_;
+            if (e.type == T::focus_lost) suspended_ = true;
+            else if (e.type == T::pointer_down || e.type == T::key_down) suspended_ = false;
+            if (out_ && was != suspended_) out_->suspend(suspended_);
+        }
+    }
+    if (!out_ || suspended_) return;
     const float g = gain();
     // Nothing to hear: a device that is not open yet stays closed.
     if (!out_->running() && (g <= 0 || want_tune_ < 0)) return;
@@ -46,7 +56,7 @@ void AudioSystem::play(std::string_view name) {
 void AudioSystem::play(int sound) {
     if (sound < 0 || static_cast<std::size_t>(sound) >= requests_.size()) return;
     ++requests_[static_cast<std::size_t>(sound)];
-    if (!out_) return;
+    if (!out_ || suspended_) return;
     const float g = gain();
     if (g <= 0 || !out_->start(bank_)) return;
     if (g != sent_gain_) out_->set_gain(sent_gain_ = g);

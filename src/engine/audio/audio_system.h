@@ -26,8 +26,10 @@ public:
     explicit AudioSystem(WorldImpl& w);
     ~AudioSystem() override;
     int order() const override { return 80; }
-    // Sends the volume and the scene's tune to the output.
+    // Sends the volume and the scene's tune to the output. A focus loss silences it
+    // until the player's next tap or key.
     void begin_frame(float unscaled_dt) override;
+    bool suspended() const { return suspended_; }
 
     // The output sounds go to (null: none). It must outlive the world or be detached first.
     void attach(AudioOutput* out);
@@ -55,6 +57,7 @@ private:
     int want_tune_ = -1;
     int sent_tune_ = -2;  // nothing sent yet
     float sent_gain_ = -1;
+    bool suspended_ = false;
 };
 
 }  // namespace ek

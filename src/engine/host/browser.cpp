@@ -30,6 +30,70 @@ bool has_threads() { return false; }
 bool paces_frames() { return true; }
 
 namespace {
+// clang-format off
+EM_JS(void, ek_vibrate, (int ms), {
+    try { if (navigator.vibrate) navigator.vibrate(ms); } catch (e) { /* not allowed here */ }
+});
+// The screen's wake lock, where the browser has one. The browser lets it go when the page
+// is hidden; the game asks again once it is played again. Module.ekWake.want is the wish.
+EM_JS(void, ek_wake, (int on), {
+    var w = Module['ekWake'] = Module['ekWake'] || { want: false, lock: null, asking: false };
+    w.want = !!on;
+    if (!w.want && w.lock) { w.lock.release().catch(function () {}); w.lock = null; }
+    if (!w.want || w.lock || w.asking || document.hidden || !navigator.wakeLock) return;
+    w.asking = true;
+    navigator.wakeLock.request('screen').then(function (lock) {
+        w.asking = false;
+        if (!w.want) { lock.release().catch(function () {}); return; }
+        w.lock = lock;
+        lock.addEventListener('release', function () { if (w.lock === lock) w.lock = null; });
+    }, function () { w.asking = false; });
+});
+EM_JS(void, ek_suspend_sound, (int on), {
+    var a = Module['SDL2'] && Module['SDL2'].audioContext;
+    if (!a) return;
+    if (on && a.state === 'running') a.suspend().catch(function () {});
+    if (!on && a.state === 'suspended') a.resume().catch(function () {});
+});
+// The page's safe area (web/index.html's #safe, padded by env(safe-area-inset-*)) where it
+// overlaps the canvas, in parts of the canvas. Measured again only when the page's size changes.
+EM_JS(void, ek_safe_insets, (float* out), {
+    var s = Module['ekSafe'];
+    if (!s) {
+        s = Module['ekSafe'] = { stale: true, v: [0, 0, 0, 0] };
+        var stale = function () { s.stale = true; };
+        window.addEventListener('resize', stale);
+        window.addEventListener('orientationchange', stale);
+    }
+    if (s.stale) {
+        var probe = document.getElementById('safe');
+        var c = Module['canvas'];
+        var r = c && c.getBoundingClientRect();
+        if (probe && r && r.width > 0 && r.height > 0) {
+            var st = getComputedStyle(probe);
+            var px = function (v) { return parseFloat(v) || 0; };
+            var inner = function (inset, gap, size) { return Math.max(0, inset - gap) / size; };
+            s.v = [inner(px(st.paddingLeft), r.left, r.width), inner(px(st.paddingTop), r.top, r.height),
+                   inner(px(st.paddingRight), window.innerWidth - r.right, r.width),
+                   inner(px(st.paddingBottom), window.innerHeight - r.bottom, r.height)];
+            s.stale = false;
+        }
+    }
+    for (var i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = s.v[i];
+});
+// clang-format on
+}  // namespace
+
+void vibrate(int milliseconds) { ek_vibrate(milliseconds); }
+void keep_screen_awake(bool on) { ek_wake(on ? 1 : 0); }
+void suspend_sound(bool on) { ek_suspend_sound(on ? 1 : 0); }
+Insets safe_insets() {
+    float v[4] = {};
+    ek_safe_insets(v);
+    return {v[0], v[1], v[2], v[3]};
+}
+
+namespace {
 
 struct PageLoop {
     Run run;
@@ -67,8 +131,14 @@ void tick() {
 void leaving() {
     if (g_loop && g_loop->run.leaving) g_loop->run.leaving();
 }
+// A hidden page is silent and lets the screen sleep at once: no frame may come until it
+// is shown again. The game hears of it in its next frame, and pauses.
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    if (e->hidden) leaving();
+    if (!e->hidden) return EM_FALSE;
+    suspend_sound(true);
+    keep_screen_awake(false);
+    if (g_loop && g_loop->run.hidden) g_loop->run.hidden();
+    leaving();
     return EM_FALSE;
 }
 const char* on_unload(int, const void*, void*) {

@@ -52,6 +52,11 @@ bool trusts_command_line() { return true; }
 bool has_threads() { return true; }
 bool paces_frames() { return false; }
 
+void vibrate(int) {}
+void keep_screen_awake(bool) {}
+void suspend_sound(bool) {}
+Insets safe_insets() { return {}; }
+
 int run_frames(Run run) {
     while (run.frame()) {
     }

@@ -27,6 +27,21 @@ bool has_threads();
 // frame loop then never waits.
 bool paces_frames();
 
+// The device. The desktop has none of these: SDL keeps its screen on while a window is up,
+// the engine pauses its own sound device, and nothing there buzzes or has a notch.
+// A buzz of this many milliseconds where the device allows it.
+void vibrate(int milliseconds);
+// Whether the screen should stay on; asked again whenever the answer changes.
+void keep_screen_awake(bool on);
+// Stops (or starts again) the sound output beyond the engine's device: the page's audio.
+void suspend_sound(bool on);
+// How far a notch or rounded corners reach into the canvas from each edge, in parts of the
+// canvas's width (left, right) and height (top, bottom).
+struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+Insets safe_insets();
+
 // A run as the host's loop drives it: `frame` and `done` always; the rest is what a page
 // reads of the run, which only the browser asks for.
 struct Run {
@@ -36,6 +51,7 @@ struct Run {
     std::function<std::string()> scene;     // the loaded scene's name
     std::function<std::string()> state;     // the state dump, as JSON text
     std::function<void()> leaving;          // the page is hidden or closed: keep what must outlive it
+    std::function<void()> hidden;           // the page is hidden: the player no longer sees the game
 };
 // Runs `run.frame` until it returns false, then returns run.done(). In the browser it
 // returns 0 at once and the page's loop calls them later: whatever they use must outlive

@@ -54,7 +54,8 @@ void Input::apply(const InputEvent& e) {
         pointers_.erase(e.pointer);
         if (primary_ == e.pointer) primary_ = -1;
         break;
-    case InputEvent::Type::pointer_move: break;
+    case InputEvent::Type::pointer_move:
+    case InputEvent::Type::focus_lost: break;
     }
 }
 

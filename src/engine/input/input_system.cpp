@@ -73,6 +73,10 @@ void InputSystem::begin_frame(float unscaled_dt) {
             for (InputEvent& e : replay_->take_due()) input_.inject(std::move(e));
     }
     if (SDL_WasInit(SDL_INIT_VIDEO)) poll_sdl();
+    // The page and SDL may both say it was hidden: one focus loss a frame.
+    auto lost = [](const InputEvent& e) { return e.type == InputEvent::Type::focus_lost; };
+    if (auto& p = EnginePart<Input>::pending(input_); std::count_if(p.begin(), p.end(), lost) > 1)
+        p.erase(std::remove_if(std::find_if(p.begin(), p.end(), lost) + 1, p.end(), lost), p.end());
     // Done here, for every source alike, so that a recording holds exactly what the game
     // used and replays to the same run.
     for (InputEvent& e : EnginePart<Input>::pending(input_)) {
@@ -114,10 +118,26 @@ void InputSystem::poll_sdl() {
     Viewport fallback;
     if (!vp) vp = &fallback;
     auto& pending = EnginePart<Input>::pending(input_);
+    std::ptrdiff_t hidden_at = -1;  // the first focus loss SDL told of in this poll
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
         case SDL_QUIT: w_.quit_requested = true; break;
+        case SDL_WINDOWEVENT:
+            // Put away, as a hidden page is; a window merely behind another is still seen.
+            // One shown again before the game saw it go (a window opening: hidden, then
+            // shown) was never away.
+            if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                if (hidden_at < 0) hidden_at = static_cast<std::ptrdiff_t>(pending.size());
+                pending.push_back(InputEvent::focus_lost());
+            } else if ((ev.window.event == SDL_WINDOWEVENT_SHOWN || ev.window.event == SDL_WINDOWEVENT_RESTORED) &&
+                       hidden_at >= 0) {
+                pending.erase(std::remove_if(pending.begin() + hidden_at, pending.end(),
+                                             [](const InputEvent& e) { return e.type == InputEvent::Type::focus_lost; }),
+                              pending.end());
+                hidden_at = -1;
+            }
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (ev.key.repeat) break;

@@ -28,6 +28,7 @@ const char* type_name(InputEvent::Type t) {
     case InputEvent::Type::pointer_up: return "up";
     case InputEvent::Type::key_down: return "key_down";
     case InputEvent::Type::key_up: return "key_up";
+    case InputEvent::Type::focus_lost: return "focus_lost";
     }
     return "?";
 }
@@ -52,6 +53,12 @@ std::string decode_event(const json& e, InputEvent& out) {
             return "a key event with an unknown key '" + printable(k) + "'";
         out.type = t == "key_down" ? InputEvent::Type::key_down : InputEvent::Type::key_up;
         out.key = key->get<std::string>();
+        return {};
+    }
+    if (t == "focus_lost") {
+        if (std::string k = unknown_key(e, {"type"}); !k.empty())
+            return "a focus_lost event with an unknown key '" + printable(k) + "'";
+        out.type = InputEvent::Type::focus_lost;
         return {};
     }
     if (t == "down" || t == "move" || t == "up") {
@@ -116,7 +123,7 @@ std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>
     for (const InputEvent& e : events) {
         json j{{"type", type_name(e.type)}};
         if (e.type == InputEvent::Type::key_down || e.type == InputEvent::Type::key_up) j["key"] = e.key;
-        else {
+        else if (e.type != InputEvent::Type::focus_lost) {
             j["id"] = e.pointer;
             j["x"] = e.x;
             j["y"] = e.y;

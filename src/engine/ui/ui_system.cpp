@@ -57,11 +57,32 @@ const std::vector<UiSystem::Node>& UiSystem::layout() {
     for (Node& n : nodes_) {
         const UiRect::Box& p = n.parent < 0 ? canvas : nodes_[static_cast<std::size_t>(n.parent)].rect->box_;
         const UiRect& r = *n.rect;
+        if (r.safe_area) {
+            n.rect->box_ = safe_part(p);
+            continue;
+        }
         n.rect->box_ = {p.x + r.anchor.x * p.w + r.position.x - r.pivot.x * r.size.x,
                         p.y + r.anchor.y * p.h + r.position.y - r.pivot.y * r.size.y, r.size.x, r.size.y};
     }
     return nodes_;
 }
+
+void UiSystem::set_safe_insets(SafeInsets i) {
+    // Never more than half the canvas from one edge, so a box keeps some room; what is not
+    // a number is no inset.
+    auto fit = [](float v, float most) { return v > 0 ? std::min(v, most) : 0.0f; };
+    const float w = DrawList::canvas_width / 2, h = DrawList::canvas_height / 2;
+    insets_ = {fit(i.left, w), fit(i.top, h), fit(i.right, w), fit(i.bottom, h)};
+}
+
+UiRect::Box UiSystem::safe_part(const UiRect::Box& b) const {
+    const float x0 = std::max(b.x, insets_.left), y0 = std::max(b.y, insets_.top);
+    const float x1 = std::min(b.x + b.w, DrawList::canvas_width - insets_.right);
+    const float y1 = std::min(b.y + b.h, DrawList::canvas_height - insets_.bottom);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+SafeInsets safe_insets(World& w) { return ui_system(w).safe_insets(); }
 
 bool UiSystem::reachable(std::size_t i) const {
     if (modal_ < 0) return true;
@@ -172,7 +193,8 @@ void UiSystem::route(const InputEvent& e) {
     case T::key_up:
         if (auto i = find_hold(true, 0, e.key); i >= 0) release(static_cast<std::size_t>(i), true);
         break;
-    case T::pointer_move: break;
+    case T::pointer_move:
+    case T::focus_lost: break;
     }
 }
 

@@ -40,6 +40,11 @@ public:
         UiButton* button;
     };
     const std::vector<Node>& layout();
+    // The screen's unsafe edges, as the host last measured them, and the part of a box
+    // clear of them.
+    void set_safe_insets(SafeInsets i);
+    const SafeInsets& safe_insets() const { return insets_; }
+    UiRect::Box safe_part(const UiRect::Box& b) const;
     // The topmost interactable button under a canvas point (inside the modal panel, if
     // one is shown).
     UiButton* button_at(float x, float y);
@@ -71,6 +76,7 @@ private:
     std::vector<Hold> holds_;
     std::vector<Object*> roots_;
     int modal_ = -1;  // the topmost shown modal node, as of the last layout
+    SafeInsets insets_;
 };
 
 UiSystem& ui_system(World& w);

@@ -17,6 +17,7 @@ UiRect::Box UiRect::compute_box() const {
             parent = r->compute_box();
             break;
         }
+    if (safe_area) return ui_system(object().world()).safe_part(parent);
     Box b;
     b.w = size.x;
     b.h = size.y;
@@ -46,7 +47,8 @@ void UiRect::describe(Describe<UiRect>& d) {
         .field("position", &UiRect::position)
         .field("size", &UiRect::size)
         .field("order", &UiRect::order)
-        .field("modal", &UiRect::modal);
+        .field("modal", &UiRect::modal)
+        .field("safeArea", &UiRect::safe_area);
 }
 
 // --- UiImage ---

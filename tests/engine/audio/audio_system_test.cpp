@@ -14,6 +14,7 @@
 #include "engine/core/events.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
+#include "platform/input.h"
 #include "platform/settings.h"
 #include "support/world_fixture.h"
 
@@ -95,6 +96,30 @@ TEST_F(AudioTest, EachSceneHasItsTuneAndOneWithoutFadesToSilence) {
     frames(1);
     heard(0.3f);  // the fade
     EXPECT_EQ(heard(0.2f), 0.0f);  // before the bell's first ring
+}
+
+// A player who looks away hears nothing, neither the tune nor the effects, until their
+// next tap or key; a key going up is not one.
+TEST_F(AudioTest, AFocusLossSilencesTheSoundUntilTheNextTapOrKey) {
+    listen();
+    ASSERT_TRUE(load("Hall"));
+    frames(1);
+    ASSERT_GT(heard(0.2f), 0.1f);
+    const std::vector<InputEvent> wakes = {InputEvent::down(1, 5, 5), InputEvent::key_press("A")};
+    for (const InputEvent& wake : wakes) {
+        SCOPED_TRACE(static_cast<int>(wake.type));
+        input(world).inject(InputEvent::focus_lost());
+        frames(1);
+        EXPECT_TRUE(audio().suspended());
+        play_sound(world, "beep");
+        input(world).inject(InputEvent::key_release("A"));
+        frames(2);
+        EXPECT_EQ(heard(0.2f), 0.0f);
+        input(world).inject(wake);
+        frames(1);
+        EXPECT_FALSE(audio().suspended());
+        EXPECT_GT(heard(0.2f), 0.1f);
+    }
 }
 
 // No scene, so no tune: what is heard is the effect alone.

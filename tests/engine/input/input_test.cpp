@@ -78,7 +78,7 @@ TEST_F(InputTest, ButtonsAndPointerWentDownOnlyInTheirFrame) {
 
 TEST(InputRecording, LinesRoundTripAndBadLinesAreNamed) {
     const std::vector<E> events = {E::down(0, 12.5f, 1079.25f), E::move(3, 0.1f, 2), E::up(3, 1, 2),
-                                   E::key_press("Left"), E::key_release("J")};
+                                   E::key_press("Left"), E::key_release("J"), E::focus_lost()};
     std::uint64_t frame = 0;
     std::vector<E> back;
     std::string err;
@@ -93,6 +93,7 @@ TEST(InputRecording, LinesRoundTripAndBadLinesAreNamed) {
         {R"({"frame": 1, "events": [{"type": "jump"}]})", "unknown event type 'jump'"},
         {R"({"frame": 1, "events": [{"type": "down", "id": 0, "x": 1}]})", "needs \"id\", \"x\" and \"y\""},
         {R"({"frame": 1, "events": [{"type": "key_up"}]})", "without a \"key\""},
+        {R"({"frame": 1, "events": [{"type": "focus_lost", "id": 0}]})", "a focus_lost event with an unknown key 'id'"},
         {R"({"frame": 1, "events": [{"type": 5}]})", "without a \"type\" string"},
         {R"({"frame": 1, "events": [7]})", "not a JSON object: 7"},
         {R"({"frame": 1, "events": [{"type": "down", "id": 0, "x": null, "y": 2}]})", "x: expected a finite number, got null"},
