@@ -12,7 +12,12 @@ namespace ek {
 
 class BrokenRef : public std::runtime_error {
 public:
-    explicit BrokenRef(const std::string& what) : std::runtime_error(what) {}
+    // `ref`: the handle that was used, so that the log can name the field that held it.
+    explicit BrokenRef(const std::string& what, const void* ref = nullptr) : std::runtime_error(what), ref_(ref) {}
+    const void* ref() const { return ref_; }
+
+private:
+    const void* ref_;
 };
 
 class Handled;
@@ -150,7 +155,7 @@ private:
     friend class Ref;
     T& deref() const {
         T* p = get();
-        if (!p) throw BrokenRef("missing " + kind());
+        if (!p) throw BrokenRef("missing " + kind(), this);
         return *p;
     }
 };

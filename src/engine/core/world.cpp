@@ -123,9 +123,28 @@ std::size_t World::object_count() const { return impl_->live_objects; }
 
 // --- the frame ---
 
+namespace {
+// Which of the component's described fields holds the handle at `ref`: " (field 'x')",
+// " (element 2 of field 'xs')", or "" for a handle of its own (a local, a lookup's).
+std::string field_holding(const Component& c, const void* ref) {
+    auto& self = const_cast<Component&>(c);
+    for (const FieldInfo& f : c.type().fields) {
+        void* at = f.access(self);
+        if (f.type->kind == FieldKind::ref && at == ref) return " (field '" + f.name + "')";
+        if (f.type->kind == FieldKind::list && f.type->element->kind == FieldKind::ref)
+            for (std::size_t i = 0, n = f.type->size(at); i < n; ++i)
+                if (f.type->at(at, i) == ref) return " (element " + std::to_string(i) + " of field '" + f.name + "')";
+    }
+    return {};
+}
+}  // namespace
+
 void WorldImpl::report(const Component* c, const char* what, const std::exception& e) {
     std::string who = c ? c->type().name + " on '" + c->object().name() + "'" : std::string("engine");
-    log.error(who + ", " + what + ": " + e.what());
+    std::string where;
+    if (const auto* broken = dynamic_cast<const BrokenRef*>(&e); broken && broken->ref() && c)
+        where = field_holding(*c, broken->ref());
+    log.error(who + ", " + what + ": " + e.what() + where);
 }
 
 // The components a behaviour's describe table names as its own are taken first.

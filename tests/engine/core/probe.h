@@ -18,10 +18,12 @@ public:
     std::string label = "p";
     Ref<Object> other;    // any object
     Ref<Probe> peer;      // another probe
+    std::vector<Ref<Object>> others;
     int value = 0;
     bool spawn_in_frame = false;  // instantiate `other` in the first on_frame
     bool destroy_self_in_frame = false;
     bool fault_in_frame = false;  // use a null ref in on_frame
+    int fault_through = 0;        // in on_frame, use 1: the field `other`, 2: others[1]
 
     void on_create() override { note("create"); }
     void on_enable() override { note("enable"); }
@@ -33,6 +35,8 @@ public:
             Ref<Object> none;
             none->set_active(false);
         }
+        if (fault_through == 1) other->set_active(false);
+        if (fault_through == 2) others.at(1)->set_active(false);
         if (spawn_in_frame) {
             spawn_in_frame = false;
             world().instantiate(*other, {1, 2});
@@ -53,6 +57,7 @@ public:
         d.field("label", &Probe::label)
             .field("other", &Probe::other)
             .field("peer", &Probe::peer)
+            .field("others", &Probe::others)
             .field("value", &Probe::value)
             .field("spawnInFrame", &Probe::spawn_in_frame)
             .field("destroySelfInFrame", &Probe::destroy_self_in_frame)

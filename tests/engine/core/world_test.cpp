@@ -134,6 +134,32 @@ TEST_F(CoreTest, BrokenRefLogsOneLineAndTheNextCallbackRuns) {
     EXPECT_EQ(line.text, "Probe on 'Knight', on_frame: missing object");
 }
 
+// The line names the field that held the empty handle, or the list element, where a
+// described field held it.
+TEST_F(CoreTest, ABrokenRefNamesTheFieldThatHeldIt) {
+    struct Case {
+        bool local;
+        int through;
+        const char* line;
+    };
+    for (const Case& c : {Case{true, 0, "Probe on 'K', on_frame: missing object"},
+                          Case{false, 1, "Probe on 'K', on_frame: missing object (field 'other')"},
+                          Case{false, 2, "Probe on 'K', on_frame: missing object (element 1 of field 'others')"}}) {
+        SCOPED_TRACE(c.line);
+        world.log().clear();
+        Object& k = world.create_object("K");
+        Probe& p = probe(k, "k");
+        p.fault_in_frame = c.local;
+        p.fault_through = c.through;
+        p.others = {Ref<Object>(&k), Ref<Object>()};
+        frames(1);
+        ASSERT_FALSE(world.log().recent().empty());
+        EXPECT_EQ(world.log().recent().back().text, c.line);
+        world.destroy(k);
+        frames(1);
+    }
+}
+
 TEST_F(CoreTest, GetThrowsAndFindAnswersNull) {
     Object& a = world.create_object("A");
     EXPECT_TRUE(a.find<Probe>() == nullptr);
