@@ -7,7 +7,8 @@ pkgs=(
   cmake ninja-build dpkg-dev      # dpkg-dev unpacks the libraries' Debian source packages
   libstb-dev nlohmann-json3-dev   # headers
   chromium                        # the smoke test's browser
-  python3                         # serves the page
+  python3                         # stages and serves the page
+  brotli                          # the staged files' brotli copies
 )
 command -v npm >/dev/null || pkgs+=(npm)
 exec bash "$(dirname "$0")/apt_install.sh" setup-web "${pkgs[@]}"
