@@ -23,4 +23,4 @@ if [ -n "$lan" ]; then
   echo "every address of this machine, 0.0.0.0); hold the phone sideways, tap to play."
 fi
 echo "Ctrl-C stops the server."
-exec python3 -m http.server "$port" --bind 0.0.0.0 --directory build/web/site
+exec python3 scripts/serve_web.py --bind 0.0.0.0 --port "$port" build/web/site

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The browser build: installs what is missing (scripts/setup_web.sh), builds the
-# libraries once per machine (scripts/web_deps.sh) and the game into build/web/, then
-# stages what a browser downloads (index.html, game.js, game.wasm, game.data) into
-# build/web/site/, the folder that is served.
+# libraries once per machine (scripts/web_deps.sh) and the game into build/web/, draws
+# the app's icons from the game's art with a native tool (tools/make_icons.cpp, built in
+# build/web-tools/), then stages what a browser downloads (the page, the game's files by
+# hash, the manifest, the icons, the service worker, and their compressed copies) into
+# build/web/site/, the folder that is served (web/stage.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh  # the native build of the icon tool
 bash scripts/setup_web.sh
 prefix="$(bash scripts/web_deps.sh)"
 cache="$(dirname "$prefix")"
@@ -16,4 +19,13 @@ if [ ! -f build/web/build.ninja ]; then
     { tail -30 build/web-configure.log >&2; exit 1; }
 fi
 cmake --build build/web
-echo "web: built build/web/; served from build/web/site/ ($(ls build/web/site | tr '\n' ' '))" >&2
+if [ ! -f build/web-tools/build.ninja ]; then
+  cmake -S . -B build/web-tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DEK_TESTS=OFF -DEK_BENCH=OFF \
+    >build/web-tools-configure.log 2>&1 || { tail -30 build/web-tools-configure.log >&2; exit 1; }
+fi
+cmake --build build/web-tools --target make_icons >build/web-tools-build.log 2>&1 ||
+  { tail -30 build/web-tools-build.log >&2; exit 1; }
+mkdir -p build/web-icons
+build/web-tools/make_icons data build/web-icons
+python3 web/stage.py build/web build/web-icons build/web/site
+echo "web: built build/web/; served from build/web/site/ ($(ls build/web/site | grep -v '\.\(gz\|br\)$' | tr '\n' ' '))" >&2

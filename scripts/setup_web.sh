@@ -5,9 +5,10 @@ set -euo pipefail
 pkgs=(
   emscripten binaryen node-acorn  # the compiler; emscripten's optimiser wants Debian's acorn
   cmake ninja-build dpkg-dev      # dpkg-dev unpacks the libraries' Debian source packages
-  libstb-dev nlohmann-json3-dev fonts-dejavu-core  # headers and the font copied into the bundle
+  libstb-dev nlohmann-json3-dev   # headers
   chromium                        # the smoke test's browser
-  python3                         # serves the page
+  python3                         # stages and serves the page
+  brotli                          # the staged files' brotli copies
 )
 command -v npm >/dev/null || pkgs+=(npm)
 exec bash "$(dirname "$0")/apt_install.sh" setup-web "${pkgs[@]}"

@@ -12,6 +12,7 @@
 #include "engine/data/fields.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
+#include "engine/ui/pixel_font.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "support/game_fixture.h"
@@ -59,6 +60,48 @@ TEST_F(ShippedData, EveryLabelFitsItsRectAt720And1080Lines) {
             }
         }
     }
+}
+
+// The browser ships no TTF, so every text the game shows must be in the pixel font: the
+// labels' texts in the data, and every string literal of the game's code (which makes the
+// rest: scores, waves, the ad reward's line).
+TEST_F(ShippedData, EveryTextTheGameShowsIsInThePixelFont) {
+    PixelFont font;
+    std::string err;
+    ASSERT_TRUE(font.load(source_dir() + "/data/fonts/pixel.json", err)) << err;
+    std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& j,
+                                                                             const std::string& file) {
+        if (j.is_object()) {
+            for (auto& [k, v] : j.items()) {
+                if (k == "text" && v.is_string()) {
+                    EXPECT_TRUE(font.covers(v.get<std::string>())) << file << ": " << v;
+                }
+                walk(v, file);
+            }
+        } else if (j.is_array()) {
+            for (const auto& v : j) walk(v, file);
+        }
+    };
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(source_dir() + "/data"))
+        if (e.path().extension() == ".json") {
+            std::ifstream in(e.path());
+            walk(nlohmann::json::parse(in, nullptr, false), e.path().string());
+            ++files;
+        }
+    EXPECT_GT(files, 10);
+    for (const char* dir : {"player", "enemies", "boss", "flow", "visuals", "ads", "menu", "game", "training", "demo"})
+        for (const auto& e : std::filesystem::recursive_directory_iterator(source_dir() + "/src/" + dir)) {
+            std::ifstream in(e.path());
+            const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (std::size_t at = code.find('"'); at != std::string::npos; at = code.find('"', at + 1)) {
+                const std::size_t end = code.find_first_of("\"\n", at + 1);
+                if (end == std::string::npos || code[end] == '\n') continue;  // a quote in a comment
+                const std::string literal = code.substr(at + 1, end - at - 1);
+                EXPECT_TRUE(font.covers(literal)) << e.path().string() << ": \"" << literal << '"';
+                at = end;
+            }
+        }
 }
 
 // Far below what one load may make, each counted in a world of its own (templates the

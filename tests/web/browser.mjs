@@ -1,8 +1,8 @@
-// What the smoke test and the browser benchmark share: a static server for build/web/site/
+// What the smoke test and the browser benchmark share: the game's server for build/web/site/
 // on 127.0.0.1, Debian's Chromium started headless through playwright-core, and the
 // page's hooks (window.ek).
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -12,34 +12,28 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../..');
 export const webDir = process.env.EK_WEB_DIR || path.join(sourceDir, 'build/web/site');
 
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-};
-
-// Serves `dir` until close(); resolves to { url, close }.
+// Serves `dir` with the game's own server (scripts/serve_web.py: its compressed copies,
+// types and cache headers) on a free port until close(); resolves to { url, close }.
 export function serve(dir = webDir) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(dir, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, {
-      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store',
-    });
-    fs.createReadStream(file).pipe(res);
-  });
+  const server = spawn('python3', [path.join(sourceDir, 'scripts/serve_web.py'), '--bind', '127.0.0.1', '--port', '0',
+    '--quiet', dir], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
+    let out = '';
     server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
+    server.once('exit', (code) => reject(new Error(`serve_web.py ended with ${code}: ${out}`)));
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /at (http:\/\/\S+\/)/.exec(out);
+      if (!m) return;
+      server.stdout.removeAllListeners('data');
+      server.stdout.resume();
       resolve({
-        url: `http://127.0.0.1:${server.address().port}/`,
-        close: () => new Promise((done) => { server.closeAllConnections?.(); server.close(done); }),
+        url: m[1],
+        close: () => new Promise((done) => {
+          server.removeAllListeners('exit');
+          server.once('exit', () => done());
+          server.kill();
+        }),
       });
     });
   });

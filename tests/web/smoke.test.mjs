@@ -78,9 +78,13 @@ async function frames(page, n) {
 const errorLines = (page) =>
   page.lines.filter((l) => l.type === 'error' || l.type === 'pageerror' || l.text.startsWith('error: ')).map((l) => l.text);
 
-// The served folder is the page and what it loads, nothing of the build tree.
+// The served folder is the page and what it loads (the game's files and icons by hash, each
+// but the icons with its compressed copies), nothing of the build tree.
 test('the served folder holds only what a browser downloads', () => {
-  assert.deepEqual(fs.readdirSync(webDir).sort(), ['game.data', 'game.js', 'game.wasm', 'index.html']);
+  const plain = ['apple-touch-icon.#.png', 'game.#.data', 'game.#.js', 'game.#.wasm', 'icon-192.#.png', 'icon-512.#.png',
+    'icon-maskable-512.#.png', 'index.html', 'manifest.webmanifest', 'sw.js'];
+  const expected = plain.flatMap((n) => (n.endsWith('.png') ? [n] : [n, n + '.br', n + '.gz'])).sort();
+  assert.deepEqual(fs.readdirSync(webDir).map((n) => n.replace(/\.[0-9a-f]{10}\./, '.#.')).sort(), expected);
 });
 
 test('the game in headless Chromium', async (t) => {

@@ -13,9 +13,10 @@ namespace ek::host {
 
 bool has_display() { return true; }
 
-// Where the build puts them in the bundle's file system (CMakeLists.txt).
+// Where the build puts the data in the bundle's file system (CMakeLists.txt). No font
+// file: the pixel font draws every text the game shows.
 std::string default_data_dir() { return "/data"; }
-std::string font_file() { return "/fonts/DejaVuSans.ttf"; }
+std::string font_file() { return ""; }
 
 namespace {
 // clang-format off

@@ -1,16 +1,18 @@
 #include "engine/render/sdl_video.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "engine/ui/ttf_font.h"
 
 namespace ek {
 
 namespace {
 void shut_down() {
-    if (TTF_WasInit()) TTF_Quit();
+    stop_ttf();
     SDL_Quit();
 }
 }  // namespace
@@ -33,7 +35,7 @@ bool ensure_sdl_video(bool headless) {
         registered = true;
         std::atexit(shut_down);
     }
-    if (!TTF_WasInit() && TTF_Init() != 0) std::fprintf(stderr, "emberkeep: SDL_ttf: %s\n", TTF_GetError());
+    if (std::string why; !start_ttf(why)) std::fprintf(stderr, "emberkeep: SDL_ttf: %s\n", why.c_str());
     return true;
 }
 

@@ -73,8 +73,20 @@ bool PixelFont::covers(std::string_view text) const {
     return true;
 }
 
-void PixelFont::render(std::string_view text, int px, Textures& textures, TextSlot& slot) const {
+std::string PixelFont::drawable(std::string_view text) const {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 && u < 0xC0) continue;  // the rest of a UTF-8 sequence already stood in for
+        out += u < 0x80 && glyphs_[u].present ? c : '?';
+    }
+    return out;
+}
+
+void PixelFont::render(std::string_view original, int px, Textures& textures, TextSlot& slot) const {
     px = std::max(1, px);
+    const std::string text = drawable(original);
     // One font pixel of shadow to the right and below.
     const int w = (static_cast<int>(text.size()) * cell_w_ - (cell_w_ - cols_) + 1) * px;
     const int h = (rows_ + 1) * px;
@@ -103,6 +115,7 @@ void PixelFont::render(std::string_view text, int px, Textures& textures, TextSl
     for (int pass = 0; pass < 2; ++pass)  // shadows first, then the glyphs over them
         for (std::size_t i = 0; i < text.size(); ++i) {
             const Glyph& g = glyphs_[static_cast<unsigned char>(text[i])];
+            if (!g.present) continue;  // a font without '?'
             const int ox = static_cast<int>(i) * cell_w_;
             for (int y = 0; y < rows_; ++y)
                 for (int x = 0; x < cols_; ++x)

@@ -24,10 +24,12 @@ public:
     // screen pixels a canvas pixel uses round(size * scale / line_height()) screen pixels
     // a font pixel.
     int line_height() const { return cell_h_; }
-    // Renders white glyphs over a dark shadow into the slot, `px` screen pixels a font pixel.
+    // Renders white glyphs over a dark shadow into the slot, `px` screen pixels a font
+    // pixel; a character it lacks (a byte or a whole UTF-8 sequence) shows as '?'.
     void render(std::string_view text, int px, Textures& textures, TextSlot& slot) const;
 
 private:
+    std::string drawable(std::string_view text) const;
     struct Glyph {
         std::vector<std::uint8_t> bits;  // cell_w x rows, 1 where the glyph is
         bool present = false;

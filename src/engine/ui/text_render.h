@@ -1,16 +1,15 @@
 #pragma once
 // Text rendered into CPU textures at the screen's own resolution: in the game's pixel
 // font where it has every character, else with SDL2_ttf in the font file it is given
-// (DejaVu Sans, which the host finds: fontconfig on the desktop, a file in the bundle in
-// the browser; the runner hands it to the world).
+// (DejaVu Sans, which the host finds through fontconfig on the desktop; the browser has
+// none, and the runner hands the answer to the world). With no font file the pixel font
+// draws the line anyway, a '?' for each character it lacks.
 #include <functional>
-#include <map>
 #include <string>
 
 #include "engine/ui/pixel_font.h"
+#include "engine/ui/ttf_font.h"
 #include "platform/ui.h"
-
-typedef struct _TTF_Font TTF_Font;
 
 namespace ek {
 
@@ -25,7 +24,6 @@ public:
     using FontFile = std::function<const std::string&()>;
     TextRenderer(Textures& t, std::string pixel_font, FontFile font, Log* log = nullptr)
         : textures_(t), pixel_font_file_(std::move(pixel_font)), font_file_(std::move(font)), log_(log) {}
-    ~TextRenderer();
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
 
@@ -36,16 +34,14 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    TTF_Font* font(int size);
     Textures& textures_;
     std::string pixel_font_file_;
     FontFile font_file_;
     Log* log_;
     PixelFont pixel_;
     bool pixel_tried_ = false;
-    std::map<int, TTF_Font*> fonts_;
+    TtfFont ttf_;
     std::string error_;
-    bool ttf_up_ = false;
 };
 
 }  // namespace ek

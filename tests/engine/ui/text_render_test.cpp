@@ -50,5 +50,31 @@ TEST(TextRender, TextIsDrawnInTheFontTheWorldWasHanded) {
     std::filesystem::remove_all(dir);
 }
 
+// The browser has no font file: a character the pixel font lacks stands in as '?' (one
+// for a whole UTF-8 sequence), so a line is never lost.
+TEST(TextRender, WithoutAFontFileThePixelFontStandsInForWhatItLacks) {
+    register_all_types();
+    World w;
+    w.log().set_echo(false);
+    w.set_data_dir(source_dir() + "/data");  // the game's pixel font
+    impl_of(w).font_file = "";
+    impl_of(w).system<DrawList>().add_reader();
+    auto label = [&](const char* name, std::string line) -> UiText& {
+        Object& o = w.create_object(name);
+        o.add<UiRect>().size = {400, 80};
+        UiText& text = o.add<UiText>();
+        text.text = std::move(line);
+        return text;
+    };
+    UiText& plain = label("Plain", "Ember?");
+    UiText& accented = label("Accented", "Ember\xC3\xA9");  // é, two bytes
+    UiText& control = label("Control", "Ember\t");
+    w.step_frame(1.0f / 60);
+    ASSERT_GT(plain.rendered().w, 0);
+    EXPECT_EQ(accented.rendered().w, plain.rendered().w);
+    EXPECT_EQ(control.rendered().w, plain.rendered().w);
+    EXPECT_FALSE(w.log().contains("UiText"));
+}
+
 }  // namespace
 }  // namespace ek::test
