@@ -99,6 +99,10 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    void signal(int sig) {
+        if (pid_ > 0) ::kill(pid_, sig);
+    }
+
 private:
     pid_t pid_ = -1;
 };

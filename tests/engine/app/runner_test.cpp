@@ -3,12 +3,15 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -290,6 +293,30 @@ TEST(RunnerTest, TheAdFlagsSetTheService) {
     ASSERT_EQ(run(args + "--frames 4 --ads init-fail --ads-latency 0.1"), 0);  // 4 frames: too soon
     EXPECT_EQ(slurp(dir + "/events").find(failed), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// SIGINT and SIGTERM end a run as its last frame would: the frame under way finishes, the
+// dumps are written and the settings flushed. The signal comes once the settings file
+// exists, which the level writes in its first frames, after the handlers are in place.
+TEST(RunnerTest, ASignalEndsTheRunCleanly) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        const std::string dir = temp_dir();
+        ASSERT_FALSE(dir.empty());
+        Background game("--headless --scene Wave --frames 100000000 --dt 0.001 --seed 1 --settings " + dir +
+                        "/s.json --dump-state " + dir + "/state.json --dump-events " + dir + "/events.jsonl");
+        for (int i = 0; i < 6000 && !std::filesystem::exists(dir + "/s.json"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(std::filesystem::exists(dir + "/s.json"));
+        game.signal(sig);
+        ASSERT_EQ(game.wait(std::chrono::seconds(120)), 0);
+        const auto state = nlohmann::json::parse(slurp(dir + "/state.json"));
+        EXPECT_EQ(state["scene"], "Wave");
+        EXPECT_GT(state["frame"].get<int>(), 0);
+        EXPECT_TRUE(nlohmann::json::accept(slurp(dir + "/s.json")));
+        EXPECT_FALSE(slurp(dir + "/events.jsonl").empty());
+        std::filesystem::remove_all(dir);
+    }
 }
 
 TEST(RunnerTest, AnUnknownStartSceneFails) {
