@@ -35,45 +35,36 @@ void register_types() {
     (void)once;
 }
 
-// One frame with N routines waiting on game time, all of one behaviour: what waiting
-// routines cost a frame, the behaviours aside.
-void BM_WaitingRoutines(benchmark::State& state) {
-    register_types();
-    World w;
-    w.log().set_echo(false);
-    const auto n = static_cast<int>(state.range(0));
-    auto& s = w.create_object("s").add<Sleeper>();
-    for (int i = 0; i < n; ++i) s.start_routine(s.Sleep());
-    for (auto _ : state) w.step_frame(1.0f / 60.0f);
-    state.SetItemsProcessed(state.iterations() * n);
-}
-BENCHMARK(BM_WaitingRoutines)->Arg(10000)->Arg(100000);
+// How the N sleepers are laid out: all routines on one behaviour, a routine on each of N
+// behaviours, or N behaviours with no routine.
+enum class Sleepers { one_with_all, each_with_one, idle };
 
-// The same N routines, each on a behaviour of its own (the routines and the behaviours).
-void BM_WaitingRoutinesEach(benchmark::State& state) {
+// One frame of a world of sleepers.
+void frames_of(benchmark::State& state, Sleepers layout) {
     register_types();
     World w;
     w.log().set_echo(false);
     const auto n = static_cast<int>(state.range(0));
+    Sleeper* one = layout == Sleepers::one_with_all ? &w.create_object("s").add<Sleeper>() : nullptr;
     for (int i = 0; i < n; ++i) {
-        auto& s = w.create_object("s").add<Sleeper>();
-        s.start_routine(s.Sleep());
+        Sleeper& s = one ? *one : w.create_object("s").add<Sleeper>();
+        if (layout != Sleepers::idle) s.start_routine(s.Sleep());
     }
     for (auto _ : state) w.step_frame(1.0f / 60.0f);
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+// N routines waiting on game time, all of one behaviour: what waiting routines cost a
+// frame, the behaviours aside.
+void BM_WaitingRoutines(benchmark::State& state) { frames_of(state, Sleepers::one_with_all); }
+BENCHMARK(BM_WaitingRoutines)->Arg(10000)->Arg(100000);
+
+// The same N routines, each on a behaviour of its own (the routines and the behaviours).
+void BM_WaitingRoutinesEach(benchmark::State& state) { frames_of(state, Sleepers::each_with_one); }
 BENCHMARK(BM_WaitingRoutinesEach)->Arg(10000)->Arg(100000);
 
 // The same behaviours with no routine: what the routines are measured against.
-void BM_IdleBehaviours(benchmark::State& state) {
-    register_types();
-    World w;
-    w.log().set_echo(false);
-    const auto n = static_cast<int>(state.range(0));
-    for (int i = 0; i < n; ++i) w.create_object("s").add<Sleeper>();
-    for (auto _ : state) w.step_frame(1.0f / 60.0f);
-    state.SetItemsProcessed(state.iterations() * n);
-}
+void BM_IdleBehaviours(benchmark::State& state) { frames_of(state, Sleepers::idle); }
 BENCHMARK(BM_IdleBehaviours)->Arg(10000)->Arg(100000);
 
 // Copy a five-object template (a root with four children, each with a behaviour that
