@@ -109,9 +109,9 @@ test('after a first load the game starts with no network', async (t) => {
   console.log(`# screenshots: ${shots}/installed.png, ${shots}/offline.png`);
 });
 
-// Not yet passing: in headless Chromium the page's update check after the first frame of
-// the reload never settles, so build B's worker does not install within the test.
-test('a new build replaces the cached one whole', { todo: 'the page\'s update check does not settle' }, async (t) => {
+// The page asks for a new build after its first frame: the reload that finds one is still
+// the old build's, whole, while the new one installs beside it; the next is the new one's.
+test('a new build replaces the cached one whole', async (t) => {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'emberkeep-builds-'));
   const site = path.join(tmp, 'site');
   const b = path.join(tmp, 'b');
