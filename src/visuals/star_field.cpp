@@ -20,6 +20,18 @@ void draw_stars(Random& rnd, int width, int height, float density, float brightn
             put(x, y, grey);
         }
 }
+// The same draws, the stream moved past them without a sky: one a pixel and a second for a
+// star, the test `value() < density` made on the draw's bits (value() grows with them).
+void skip_stars(Random& rnd, std::int64_t pixels, float density) {
+    std::uint32_t lo = 0, hi = 1u << 24;  // the fewest bits whose value reaches the density
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (Random::unit_from_bits(mid) >= density) hi = mid;
+        else lo = mid + 1;
+    }
+    for (std::int64_t i = 0; i < pixels; ++i)
+        if (static_cast<std::uint32_t>(rnd.next_u64() >> 40) < lo) rnd.next_u64();
+}
 }  // namespace
 
 void StarField::on_start() {
@@ -33,7 +45,7 @@ void StarField::on_start() {
     // as though they had been.
     Random& rnd = world().random();
     Random stars = rnd;
-    draw_stars(rnd, width, height, starDensity, starBrightness, [](int, int, std::uint8_t) {});
+    skip_stars(rnd, static_cast<std::int64_t>(width) * height, starDensity);
     const int w = width, h = height;
     const float density = starDensity, brightness = starBrightness;
     texture = textures(world()).create_painted(w, h, "stars:" + object().path(), [=](std::uint8_t* px) mutable {
