@@ -193,6 +193,21 @@ TEST_F(VisualsTest, TheStarFieldPaintsOnceAtTheOrigin) {
     EXPECT_EQ(skies, 3);
 }
 
+// The sky is painted when first drawn, but the game's random stream moves on at the start
+// as though it had been: the next draw is the one after the sky's, whatever the density.
+TEST_F(VisualsTest, TheStarFieldMovesTheStreamOnAsItsPaintingWould) {
+    for (float density : {-1.0f, 0.0f, 0.01f, 0.5f, 0.999f, 1.0f, 2.0f}) {
+        SCOPED_TRACE(density);
+        world.random().seed(11);
+        Random painted = world.random();
+        for (int i = 0; i < 37 * 23; ++i)
+            if (painted.value() < density) painted.range(0.0f, 2.0f);
+        made<StarField>("Maker", {}, [&](StarField& s) { s.width = 37, s.height = 23, s.starDensity = density; });
+        frames(1, kVisualsDt);
+        EXPECT_EQ(world.random().next_u64(), painted.next_u64());
+    }
+}
+
 // About one pixel in a hundred of a large sky is a star: 10,486 of 1024 x 1024 on average,
 // give or take 102; the bounds are four times that.
 TEST_F(VisualsTest, ALargeSkyHasStarsAtItsDensity) {
