@@ -91,14 +91,19 @@ void BM_InstantiateDestroy(benchmark::State& state) {
 }
 BENCHMARK(BM_InstantiateDestroy);
 
-// All active objects with a tag, among 10,000 objects of which 100 carry it.
-void BM_FindAllWithTag(benchmark::State& state) {
-    register_types();
-    World w;
+// 10,000 objects, of which 100 carry the tag "Enemy".
+void tag_some(World& w) {
     for (int i = 0; i < 10000; ++i) {
         Object& o = w.create_object("o");
         if (i % 100 == 0) o.set_tag("Enemy");
     }
+}
+
+// All active objects with a tag, among 10,000 objects of which 100 carry it.
+void BM_FindAllWithTag(benchmark::State& state) {
+    register_types();
+    World w;
+    tag_some(w);
     for (auto _ : state) {
         auto found = w.find_all_with_tag("Enemy");
         benchmark::DoNotOptimize(found.data());
@@ -111,10 +116,7 @@ BENCHMARK(BM_FindAllWithTag);
 void BM_CountTaggedByWalk(benchmark::State& state) {
     register_types();
     World w;
-    for (int i = 0; i < 10000; ++i) {
-        Object& o = w.create_object("o");
-        if (i % 100 == 0) o.set_tag("Enemy");
-    }
+    tag_some(w);
     for (auto _ : state) {
         int n = 0;
         for (Object& o : w.tagged("Enemy")) n += o.active() ? 1 : 0;

@@ -32,6 +32,18 @@ private:
     std::string path_;
 };
 
+// A quiet settings file in a folder of its own.
+struct Store {
+    TempFolder dir;
+    Log log = quiet_log();
+    FileSettings settings{dir.file(), log};
+    static Log quiet_log() {
+        Log l;
+        l.set_echo(false);
+        return l;
+    }
+};
+
 // The game's own table: the knight's health and its slider, the best score, the sound.
 void fill(FileSettings& s, int n) {
     s.set_float("PlayerHealth", static_cast<float>(n % 100));
@@ -41,10 +53,8 @@ void fill(FileSettings& s, int n) {
 }
 
 void BM_OneWrite(benchmark::State& state) {
-    TempFolder dir;
-    Log log;
-    log.set_echo(false);
-    FileSettings s(dir.file(), log);
+    Store store;
+    FileSettings& s = store.settings;
     int n = 0;
     for (auto _ : state) {
         fill(s, ++n);
@@ -55,10 +65,8 @@ void BM_OneWrite(benchmark::State& state) {
 BENCHMARK(BM_OneWrite)->Iterations(1)->Repetitions(300)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameHandsAChangeOver(benchmark::State& state) {
-    TempFolder dir;
-    Log log;
-    log.set_echo(false);
-    FileSettings s(dir.file(), log);
+    Store store;
+    FileSettings& s = store.settings;
     int n = 0;
     for (auto _ : state) {
         fill(s, ++n);
@@ -70,10 +78,8 @@ void BM_FrameHandsAChangeOver(benchmark::State& state) {
 BENCHMARK(BM_FrameHandsAChangeOver)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameFlushesNothing(benchmark::State& state) {
-    TempFolder dir;
-    Log log;
-    log.set_echo(false);
-    FileSettings s(dir.file(), log);
+    Store store;
+    FileSettings& s = store.settings;
     fill(s, 1);
     s.flush_and_wait();
     for (auto _ : state) s.flush();
