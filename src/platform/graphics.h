@@ -55,9 +55,18 @@ public:
     Color get_pixel(TextureId id, int x, int y) const;
     // Marks the pixels as changed: the renderer uploads them before the next draw.
     void apply(TextureId id);
+    // The live texture of that name (the first made), or 0.
+    TextureId find(std::string_view name) const;
+    // Live textures whose names start so ("art/"), in id order.
+    std::vector<TextureId> named_with(std::string_view prefix) const;
+    // New pixels, of a new size if need be, for a texture in use: whatever draws it shows
+    // them from the next frame (art saved again while the game runs).
+    void replace(TextureId id, int width, int height, std::vector<std::uint8_t> rgba);
     std::uint64_t version(TextureId id) const;
 
     void add_sprite(std::string name, SpriteDef def);
+    // Forgets the sprites whose names start so ("knight/").
+    void remove_sprites(std::string_view prefix);
     const SpriteDef* sprite(std::string_view name) const;
     // Counts the changes to the sprite library: a pointer sprite() gave stays good while
     // this is the same.

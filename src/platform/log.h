@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace ek {
 
@@ -45,6 +47,9 @@ public:
     std::size_t count_containing(const std::string& fragment) const;
 
     void set_echo(bool echo) { echo_ = echo; }
+    // While set, every error line is also added here, repeats included (a reload gathers
+    // the faults of its file); null stops it. Returns the one set before.
+    std::vector<std::string>* capture_errors(std::vector<std::string>* into) { return std::exchange(capture_, into); }
     void set_sink(std::function<void(const LogLine&)> sink) { sink_ = std::move(sink); }
 
 private:
@@ -60,6 +65,7 @@ private:
     // By level and text; bounded (kept small by forgetting lines seen only a few times).
     std::unordered_map<std::string, Repeats> repeats_;
     std::function<void(const LogLine&)> sink_;
+    std::vector<std::string>* capture_ = nullptr;
     bool echo_ = true;
 };
 

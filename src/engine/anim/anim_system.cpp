@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/animator.h"
+#include "platform/object.h"
 
 namespace ek {
 
@@ -16,6 +17,22 @@ const AnimControllerDef* AnimSystem::controller(const std::string& name) {
         if (!load_anim_controller(w_.data_dir, name, *def, w_.log)) def.reset();
     }
     return defs_.emplace(name, std::move(def)).first->second.get();
+}
+
+void AnimSystem::replace(const std::string& name, AnimControllerDef def) {
+    // In place: controllers that are switched off, and templates still to be copied, hold it.
+    auto& slot = defs_[name];
+    if (slot) *slot = std::move(def);
+    else slot = std::make_unique<AnimControllerDef>(std::move(def));
+    for (const auto& o : w_.objects)
+        for (const auto& c : WorldImpl::components(*o)) {
+            auto* found = dynamic_cast<AnimController*>(c.get());
+            if (!found || (found->controller != name && found->bound_ != name)) continue;
+            AnimController& a = *found;
+            a.looked_up_ = false;
+            a.events_for_.clear();
+            if (a.active_and_enabled()) a.ensure();
+        }
 }
 
 void AnimSystem::add(AnimController& c) { live_.add(c); }

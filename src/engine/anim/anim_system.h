@@ -27,6 +27,9 @@ public:
 
     // Loaded on first use; null (logged once) when the name or the file is bad.
     const AnimControllerDef* controller(const std::string& name);
+    // A controller read again (its file saved while the game runs): every controller of
+    // that name starts over on it, its events bound again.
+    void replace(const std::string& name, AnimControllerDef def);
     void add(AnimController& c);
     void remove(AnimController& c);
     // True the first time `key` is reported: keeps repeated faults to one log line.

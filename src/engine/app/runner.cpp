@@ -27,12 +27,14 @@
 #include "engine/audio/sound_file.h"
 #include "engine/core/events.h"
 #include "engine/data/json_read.h"
+#include "engine/data/reload.h"
 #include "engine/core/world_impl.h"
 #include "engine/input/input_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
 #include "engine/ui/ui_system.h"
+#include "engine/host/folder_watch.h"
 #include "engine/host/host.h"
 #include "platform/float_chars.h"
 
@@ -93,7 +95,7 @@ std::string usage() {
     if (skills.empty()) skills = "none";
     return "usage: emberkeep [--scene NAME] [--headless] [--frames N] [--dt S] [--seed N] [--settings PATH]\n"
            "                 [--set KEY=VALUE]... [--input FILE] [--record FILE] [--mute] [--sound-out FILE] [--timings]\n"
-           "                 [--autoplay] [--autoplay-skill SKILL]\n"
+           "                 [--autoplay] [--autoplay-skill SKILL] [--watch | --no-watch]\n"
            "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n"
            "                 [--ads ok|no-init|init-fail|load-fail|show-fail|skip] [--ads-latency SECONDS]\n"
            "  SKILL: how the code player plays: " + skills + " (the first is the default)\n";
@@ -216,6 +218,8 @@ bool read_option(ArgReader& in, RunConfig& cfg) {
     else if (a == "--autoplay-skill") return read_skill(in, cfg);
     else if (a == "--mute") cfg.mute = true;
     else if (a == "--timings") cfg.timings = true;
+    else if (a == "--watch") cfg.watch = true;
+    else if (a == "--no-watch") cfg.watch = false;
     else if (a == "--help" || a == "-h") return in.fail("help");
     else if (a == "--scene") return in.named(cfg.scene, "scene name");
     else if (a == "--frames") return in.count(cfg.frames, "not a whole number of frames");
@@ -335,6 +339,7 @@ struct Session {
     std::FILE* events_file = nullptr;
     std::unique_ptr<EventLog> events;
     std::unique_ptr<FrameLoop> loop;
+    host::FolderWatch watch;
 
     explicit Session(const RunConfig& c) : cfg(c) {}
     ~Session() { close_events(); }
@@ -367,6 +372,9 @@ struct Session {
     // One frame; false once the run is over.
     bool frame() {
         take_safe_insets();
+        // Between frames: a saved scene is built again before the next one.
+        if (watch.watching())
+            for (const std::string& file : watch.changed()) reload_data_file(world, file);
         if (!loop->step()) return false;
         if (!timings.first_frame_done()) timings.first_frame();
         if (!cfg.sound_out.empty()) sound_file.add(audio_out, loop->last_dt());
@@ -383,6 +391,7 @@ private:
     int open_player_settings();
     int open_sound();
     int start_first_scene(Renderer* renderer, std::uint64_t seed);
+    void watch_data();
 };
 
 // The steps of the start, in order: each answers go_on, or the exit code that ends the run.
@@ -552,7 +561,15 @@ int Session::start_first_scene(Renderer* renderer, std::uint64_t seed) {
         driver = code_player().make(skill, seed);
     }
     loop = std::make_unique<FrameLoop>(world, cfg, renderer, std::move(driver));
+    watch_data();
     return go_on;
+}
+
+void Session::watch_data() {
+    const std::string& dir = impl_of(world).data_dir;
+    if (!cfg.watch.value_or(windowed && host::is_source_data(dir))) return;
+    if (std::string why; !watch.start(dir, why)) std::fprintf(stderr, "emberkeep: --watch: %s\n", why.c_str());
+    else std::fprintf(stderr, "emberkeep: watching %s: saved files take effect at once\n", dir.c_str());
 }
 
 int Session::finish(int code) {

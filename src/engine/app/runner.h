@@ -31,6 +31,9 @@ struct RunConfig {
     bool timings = false;                           // say at exit how long the start took
     std::string ads = "ok";                         // what the simulated ad service does
     double ads_latency = 0.3;                       // seconds before each of its answers
+    // Data files saved while the game runs take effect in it. Unset: on in a window that
+    // reads the source tree's data, off otherwise.
+    std::optional<bool> watch;
 };
 
 class World;

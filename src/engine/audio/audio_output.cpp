@@ -71,6 +71,27 @@ bool AudioOutput::finish_start() {
     return true;
 }
 
+void AudioOutput::replace(const SoundBank& bank) {
+    if (state_ == State::opening) {
+        // The opener is making the old bank's sounds: let it finish, then replace them.
+        if (opener_.joinable()) opener_.join();
+        finish_start();
+    }
+    if (!running()) return;
+    std::vector<std::vector<float>> made;
+    made.reserve(bank.sounds.size() + bank.tunes.size());
+    for (const SoundDef& s : bank.sounds) made.push_back(synthesise(s, rate_));
+    for (const TuneDef& t : bank.tunes) made.push_back(synthesise(t, rate_));
+    std::vector<Mixer::Clip> effects, tunes;
+    for (std::size_t i = 0; i < made.size(); ++i)
+        (i < bank.sounds.size() ? effects : tunes).push_back({made[i].data(), static_cast<std::uint32_t>(made[i].size())});
+    if (device_ != 0) SDL_LockAudioDevice(device_);
+    mixer_->replace_library(std::move(effects), std::move(tunes));
+    samples_.swap(made);  // the old samples go once the device no longer plays them
+    sound_count_ = bank.sounds.size();
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
 bool AudioOutput::open_device() {
     // The audio driver alone, on the opener's thread: SDL_InitSubSystem would start SDL's
     // event queue, its signal handlers and its D-Bus connection there too, beside a frame

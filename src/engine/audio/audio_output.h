@@ -32,6 +32,10 @@ public:
     // The device could not be opened: this output stays silent.
     bool failed() const { return state_ == State::failed; }
 
+    // The sounds of another bank from now on (sounds.json saved while the game runs),
+    // made here on the caller's thread; an output not started yet starts with it later.
+    void replace(const SoundBank& bank);
+
     void play(int sound);
     void music(int tune);  // -1: none
     void set_gain(float gain);

@@ -25,6 +25,18 @@ void AudioSystem::attach(AudioOutput* out) {
     sent_gain_ = -1;
 }
 
+void AudioSystem::replace_bank(SoundBank bank) {
+    std::vector<int> counts(bank.sounds.size(), 0);
+    for (std::size_t i = 0; i < bank.sounds.size(); ++i)
+        if (int old = bank_.sound(bank.sounds[i].name); old >= 0) counts[i] = requests_[static_cast<std::size_t>(old)];
+    bank_ = std::move(bank);
+    requests_ = std::move(counts);
+    reported_.clear();
+    scene_loaded(w_.scene_name, w_.scene_index);
+    if (out_) out_->replace(bank_);
+    sent_tune_ = -2;
+}
+
 float AudioSystem::gain() const { return muted(w_.world) ? 0.0f : volume(w_.world); }
 
 void AudioSystem::begin_frame(float) {

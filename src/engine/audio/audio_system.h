@@ -34,6 +34,9 @@ public:
     // The output sounds go to (null: none). It must outlive the world or be detached first.
     void attach(AudioOutput* out);
     const SoundBank& bank() const { return bank_; }
+    // Another bank from now on (sounds.json read again): the output's sounds are made
+    // anew, the scene's tune is asked for again, the counts stay by name.
+    void replace_bank(SoundBank bank);
     void play(std::string_view name);  // an unknown name is logged once
     void play(int sound);
     // How often a sound was asked for, heard or not.

@@ -23,6 +23,15 @@ void Mixer::set_library(std::vector<Clip> effects, std::vector<Clip> tunes) {
     tunes_ = std::move(tunes);
 }
 
+void Mixer::replace_library(std::vector<Clip> effects, std::vector<Clip> tunes) {
+    set_library(std::move(effects), std::move(tunes));
+    for (Voice& v : voices_) v.clip = -1;
+    if (want_tune_ >= static_cast<int>(tunes_.size())) want_tune_ = -1;
+    tune_ = -1;
+    tune_pos_ = 0;
+    tune_level_ = 1;
+}
+
 bool Mixer::push(Command c) {
     const std::uint32_t head = head_.load(std::memory_order_relaxed);
     if (head - tail_.load(std::memory_order_acquire) >= kQueue) return false;

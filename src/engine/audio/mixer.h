@@ -25,6 +25,9 @@ public:
 
     // Before the first mix: the effects and tunes, by index. The samples must outlive the mixer.
     void set_library(std::vector<Clip> effects, std::vector<Clip> tunes);
+    // Another library while playing (the device locked): what played stops, and the tune
+    // asked for starts again from its beginning.
+    void replace_library(std::vector<Clip> effects, std::vector<Clip> tunes);
 
     // Game side. Each is false when the queue is full, and the command is dropped.
     bool play(int effect);

@@ -51,4 +51,8 @@ void EventLog::button(const std::string& name, const char* kind) {
     write("button", ",\"name\":" + q(name) + ",\"kind\":\"" + kind + "\"");
 }
 
+void EventLog::reloaded(const std::string& file, bool ok) {
+    write("reload", ",\"file\":" + q(file) + ",\"ok\":" + (ok ? "true" : "false"));
+}
+
 }  // namespace ek

@@ -23,6 +23,8 @@ public:
     virtual void activation(const Object& o, bool on) { (void)o, (void)on; }
     virtual void scene_loaded(const std::string& name, int index) { (void)name, (void)index; }
     virtual void button(const std::string& name, const char* kind) { (void)name, (void)kind; }
+    // A data file saved while the game runs was read again (ok) or kept its old version.
+    virtual void reloaded(const std::string& file, bool ok) { (void)file, (void)ok; }
 };
 
 class EventLog final : public WorldListener {
@@ -34,6 +36,7 @@ public:
     void scene_loaded(const std::string& name, int index) override;
     void log_line(bool error, const std::string& text);
     void button(const std::string& name, const char* kind) override;
+    void reloaded(const std::string& file, bool ok) override;
     // Flushes; false when any write so far failed (a full disk). Writing never throws.
     bool finish();
 

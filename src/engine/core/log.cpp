@@ -25,6 +25,7 @@ bool milestone(std::uint64_t n) {
 // valid UTF-8 on one line, for the terminal, the overlay and the event dump alike.
 void Log::write(LogLevel level, std::string text) {
     text = printable(text);
+    if (capture_ && level == LogLevel::error) capture_->push_back(text);
     std::string key = (level == LogLevel::error ? "E" : "I") + text;
     auto it = repeats_.find(key);
     if (it == repeats_.end()) {

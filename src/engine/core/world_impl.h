@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -104,6 +105,11 @@ struct EnginePart<World> {
     std::map<std::string, Object*, std::less<>> store;   // resource templates by file name
     std::map<std::string, Object*, std::less<>> inline_templates;
     std::vector<std::string> templates_loading;  // resource templates being built, outermost first
+    // The resource templates the loaded scene names, and those each template names: a
+    // template saved again while the game runs is seen at once where the scene uses it.
+    std::set<std::string, std::less<>> scene_templates;
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> template_uses;
+    bool building_scene = false;
     // What the scene load under way (or a template loaded on its own) has made so far.
     struct LoadBudget {
         int depth = 0;  // loads under way, the outermost one owning the budget
@@ -201,6 +207,10 @@ struct EnginePart<World> {
     bool valid_name(std::string_view name) const;
     void apply_scene_request();
     bool load_scene(const std::string& name);
+    // Builds the scene's objects without starting them, only to see its faults (on a world
+    // of its own: the loaded scene goes).
+    bool check_scene(const std::string& name);
+    bool read_scene(const std::string& name, bool live);
     Object* load_store_template(std::string_view name);
     int layer_index(std::string_view name) const;
     // Physics writes a moved body back without calling on_transform_set (engine/physics).

@@ -538,6 +538,9 @@ void WorldImpl::load_layers() {
 }
 
 Object* WorldImpl::load_store_template(std::string_view name) {
+    // Who names it, for a reload of its file: the template being built, else the scene.
+    if (!templates_loading.empty()) template_uses[templates_loading.back()].insert(std::string(name));
+    else if (building_scene) scene_templates.insert(std::string(name));
     if (auto it = store.find(name); it != store.end()) return it->second;
     if (!valid_name(name)) {
         log.error("not a template name: '" + std::string(name) + "'");
@@ -570,7 +573,11 @@ Object* WorldImpl::load_store_template(std::string_view name) {
     return root;
 }
 
-bool WorldImpl::load_scene(const std::string& name) {
+bool WorldImpl::load_scene(const std::string& name) { return read_scene(name, true); }
+
+bool WorldImpl::check_scene(const std::string& name) { return read_scene(name, false); }
+
+bool WorldImpl::read_scene(const std::string& name, bool live) {
     ensure_build_order();
     if (!valid_name(name)) {
         log.error("not a scene name: '" + name + "'");
@@ -589,6 +596,8 @@ bool WorldImpl::load_scene(const std::string& name) {
     }
     clear_scene();
     BudgetScope budget(*this);
+    scene_templates.clear();
+    building_scene = true;
     scene_name = name;
     scene_index = -1;
     for (std::size_t i = 0; i < build_order.size(); ++i)
@@ -611,6 +620,8 @@ bool WorldImpl::load_scene(const std::string& name) {
                 roots.push_back(r);
     }
     b.finish();
+    building_scene = false;
+    if (!live) return true;
     notify([&](WorldListener& l) { l.scene_loaded(scene_name, scene_index); });
     for (Object* r : roots)
         if (!r->freed_) activate_tree(*r);

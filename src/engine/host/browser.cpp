@@ -7,16 +7,29 @@
 #include <string>
 #include <utility>
 
+#include "engine/host/folder_watch.h"
 #include "engine/host/host.h"
 
 namespace ek::host {
 
 bool has_display() { return true; }
 
+// The bundle's data never changes under a running page.
+struct FolderWatch::State {};
+FolderWatch::FolderWatch() = default;
+FolderWatch::~FolderWatch() = default;
+bool FolderWatch::start(const std::string&, std::string& error) {
+    error = "the browser has no data folder to watch";
+    return false;
+}
+bool FolderWatch::watching() const { return false; }
+std::vector<std::string> FolderWatch::changed() { return {}; }
+
 // Where the build puts the data in the bundle's file system (CMakeLists.txt). No font
 // file: the pixel font draws every text the game shows.
 std::string default_data_dir() { return "/data"; }
 std::string font_file() { return ""; }
+bool is_source_data(const std::string&) { return false; }
 
 namespace {
 // clang-format off

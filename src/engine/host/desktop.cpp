@@ -2,6 +2,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/host/host.h"
 
@@ -44,6 +45,11 @@ bool has_display() { return set("DISPLAY") || set("WAYLAND_DISPLAY"); }
 std::string default_data_dir() {
     if (const char* env = std::getenv("EMBERKEEP_DATA"); env && *env) return env;
     return EK_SOURCE_DIR "/data";
+}
+
+bool is_source_data(const std::string& dir) {
+    std::error_code ec;
+    return std::filesystem::equivalent(dir, EK_SOURCE_DIR "/data", ec);
 }
 
 std::string font_file() { return find_font_file("DejaVu Sans"); }

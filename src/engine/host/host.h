@@ -15,6 +15,9 @@ namespace ek::host {
 bool has_display();
 // Where scenes, templates and art are read from when no --data is given.
 std::string default_data_dir();
+// Whether `dir` is the data of the source tree the program was built from: a window
+// that reads it watches it (live reload), as the people who make the levels want.
+bool is_source_data(const std::string& dir);
 // The file of the font that draws what the game's pixel font lacks ("" when none). The
 // desktop asks fontconfig, which takes a few milliseconds: ask once a run.
 std::string font_file();

@@ -174,7 +174,9 @@ struct Atlas {
     Palette pal;
     DrawnFrames drawn;
 
-    void paint(std::uint8_t* dst) {
+    // The faults of its generators, each logged.
+    int paint(std::uint8_t* dst) {
+        int faults = 0;
         for (Frame& f : frames) {
             if (!f.generator.is_null()) {
                 try {
@@ -184,6 +186,7 @@ struct Atlas {
                                        " pixels, its parameters said " + std::to_string(f.w) + " x " + std::to_string(f.h));
                 } catch (const std::exception& e) {
                     w->log().error("art " + printable(name + ".json") + ": frame '" + f.name + "': " + e.what());
+                    ++faults;
                     continue;
                 }
             }
@@ -191,6 +194,7 @@ struct Atlas {
         }
         frames = {};  // painted once: nothing of it is needed again
         drawn = {};
+        return faults;
     }
     void copy(const Frame& f, std::uint8_t* dst) const {
         const std::size_t row = static_cast<std::size_t>(f.w) * 4;
@@ -201,8 +205,10 @@ struct Atlas {
     }
 };
 
-// `read` is the file's text already parsed (or the reason it could not be).
-void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport& rep);
+// `read` is the file's text already parsed (or the reason it could not be). `whole`: a
+// file with any fault changes nothing, and its pixels are made at once, so that a fault
+// of a generator counts too (a file saved again while the game runs).
+void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport& rep, bool whole = false);
 
 void load_file(World& w, const std::filesystem::path& path, ArtReport& rep) {
     std::string name = path.stem().string();
@@ -213,8 +219,12 @@ void load_file(World& w, const std::filesystem::path& path, ArtReport& rep) {
     load_doc(w, name, read_json_file(path.string()), rep);
 }
 
-void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport& rep) {
+void commit(World& w, const std::string& name, std::shared_ptr<Atlas> atlas, int aw, int ah, ArtReport& rep,
+            bool whole);
+
+void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport& rep, bool whole) {
     FileLoad ctx{w, name + ".json", rep};
+    const int errors_before = rep.errors;
     if (!read.ok()) {
         ctx.error(read.reason);
         return;
@@ -342,13 +352,42 @@ void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport
                   " atlas within the limit for all art");
         return;
     }
+    if (whole && rep.errors > errors_before) return;
     rep.pixels += std::int64_t{aw} * ah;
-    Textures& tex = textures(w);
     // The sprites are known now; the pixels are made when the atlas is first read.
-    auto atlas = std::make_shared<Atlas>(Atlas{&w, name, aw, std::move(frames), pal, std::move(drawn)});
-    TextureId id = tex.create_painted(aw, ah, "art/" + name, [atlas](std::uint8_t* dst) { atlas->paint(dst); });
-    for (const Frame& f : atlas->frames) {
-        tex.add_sprite(name + "/" + f.name, SpriteDef{id, f.x, f.y, f.w, f.h, f.pivot, f.ppu});
+    commit(w, name, std::make_shared<Atlas>(Atlas{&w, name, aw, std::move(frames), pal, std::move(drawn)}), aw, ah, rep,
+           whole);
+}
+
+void commit(World& w, const std::string& name, std::shared_ptr<Atlas> atlas, int aw, int ah, ArtReport& rep,
+            bool whole) {
+    Textures& tex = textures(w);
+    std::vector<SpriteDef> defs;
+    for (const Frame& f : atlas->frames) defs.push_back(SpriteDef{0, f.x, f.y, f.w, f.h, f.pivot, f.ppu});
+    std::vector<std::string> names;
+    for (const Frame& f : atlas->frames) names.push_back(name + "/" + f.name);
+    TextureId id = 0;
+    if (whole) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(aw) * static_cast<std::size_t>(ah) * 4, 0);
+        if (int faults = atlas->paint(pixels.data())) {
+            rep.errors += faults;
+            rep.pixels -= std::int64_t{aw} * ah;
+            return;
+        }
+        // The sprites that use the old atlas take the new one in place, in the same texture.
+        id = tex.find("art/" + name);
+        if (id) tex.replace(id, aw, ah, std::move(pixels));
+        else {
+            id = tex.create(aw, ah, false, "art/" + name);
+            tex.replace(id, aw, ah, std::move(pixels));
+        }
+        tex.remove_sprites(name + "/");
+    } else {
+        id = tex.create_painted(aw, ah, "art/" + name, [atlas](std::uint8_t* dst) { atlas->paint(dst); });
+    }
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        defs[i].texture = id;
+        tex.add_sprite(names[i], defs[i]);
         ++rep.sprites;
     }
 }
@@ -373,6 +412,18 @@ ArtReport load_art_text(World& w, const std::string& name, std::string_view text
         return rep;
     }
     art::load_doc(w, name, parse_json(text, name + ".json"), rep);
+    return rep;
+}
+
+ArtReport reload_art_file(World& w, const std::string& path, std::int64_t so_far) {
+    ArtReport rep;
+    rep.pixels = so_far;
+    const std::string name = std::filesystem::path(path).stem().string();
+    if (!art::valid_name(name)) {
+        art::FileLoad{w, name + ".json", rep}.error("file name is not a valid art name ([A-Za-z0-9_-]+)");
+        return rep;
+    }
+    art::load_doc(w, name, read_json_file(path), rep, true);
     return rep;
 }
 

@@ -52,6 +52,11 @@ ArtReport load_art(World& w, const std::string& data_dir);
 // Reads one art file; its sprites are named after the file ("knight.json" -> "knight/...").
 // `so_far` carries the pixel count of the files already loaded into this world.
 ArtReport load_art_file(World& w, const std::string& path, std::int64_t so_far = 0);
+// Reads one art file again while the game runs: a file with any fault (a generator's
+// included: its pixels are made at once) changes nothing and the old art stays. Otherwise
+// its atlas is made anew in the same texture and its sprites are the new file's frames.
+// `so_far`: the pixel count of the world's other art.
+ArtReport reload_art_file(World& w, const std::string& path, std::int64_t so_far);
 // The same from text in memory, as if it were the file NAME.json.
 ArtReport load_art_text(World& w, const std::string& name, std::string_view text);
 // Loads the art of the world's data dir the first time it is called for that world.

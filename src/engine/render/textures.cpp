@@ -115,6 +115,32 @@ Color Textures::get_pixel(TextureId id, int x, int y) const {
 void Textures::apply(TextureId id) {
     if (valid(id)) ++textures_[id - 1].version;
 }
+TextureId Textures::find(std::string_view name) const {
+    for (std::size_t i = 0; i < textures_.size(); ++i)
+        if (textures_[i].live && textures_[i].name == name) return static_cast<TextureId>(i + 1);
+    return 0;
+}
+
+std::vector<TextureId> Textures::named_with(std::string_view prefix) const {
+    std::vector<TextureId> out;
+    for (std::size_t i = 0; i < textures_.size(); ++i)
+        if (textures_[i].live && textures_[i].name.starts_with(prefix)) out.push_back(static_cast<TextureId>(i + 1));
+    return out;
+}
+
+void Textures::replace(TextureId id, int width, int height, std::vector<std::uint8_t> rgba) {
+    if (!valid(id)) return;
+    check_size(width, height);
+    if (rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        throw std::invalid_argument("texture pixels do not match " + std::to_string(width) + " x " + std::to_string(height));
+    Texture& t = textures_[id - 1];
+    t.w = width;
+    t.h = height;
+    t.rgba = std::move(rgba);
+    t.paint = nullptr;
+    ++t.version;
+}
+
 std::uint64_t Textures::version(TextureId id) const { return valid(id) ? textures_[id - 1].version : 0; }
 
 void Textures::add_sprite(std::string name, SpriteDef def) {
@@ -122,6 +148,11 @@ void Textures::add_sprite(std::string name, SpriteDef def) {
                                [](const auto& a, const std::string& n) { return a.first < n; });
     if (it != sprites_.end() && it->first == name) it->second = def;
     else sprites_.insert(it, {std::move(name), def});
+    ++sprites_version_;
+}
+
+void Textures::remove_sprites(std::string_view prefix) {
+    std::erase_if(sprites_, [&](const auto& s) { return s.first.starts_with(prefix); });
     ++sprites_version_;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/data/json_read.h"
+#include "engine/data/reload.h"
 #include "engine/input/input_system.h"
 #include "engine/render/draw_list.h"
 
@@ -16,6 +17,7 @@ constexpr float line_px = 28, margin = 12, panel_w = 820;
 // bottom-centre button (Training's "Strike me" ends 1032 - 120 = 912 down): the HUD's
 // health bar and score sit at the top, the touch buttons in the bottom corners.
 constexpr float panel_bottom = 900;
+constexpr float faults_top = 140, faults_w = 1500;  // under the HUD's health bar and score
 
 // Log text for one overlay line: printable, at most `max` bytes, not cut inside a character.
 std::string overlay_text(const std::string& text, std::size_t max) {
@@ -43,7 +45,9 @@ void DebugOverlay::draw(float) {
         shown_ = !shown_;
         stale_ = true;
     }
-    if (!shown_ || !w_.system<DrawList>().has_reader()) return;
+    if (!w_.system<DrawList>().has_reader()) return;
+    draw_faults();
+    if (!shown_) return;
 
     float dt = w_.unscaled_delta;
     since_ += dt;
@@ -60,23 +64,53 @@ void DebugOverlay::draw(float) {
     }
     const auto& recent = w_.log.recent();
     std::size_t first = recent.size() > log_lines ? recent.size() - log_lines : 0;
+    std::vector<Color> tints(log_lines + 1, Color{1, 1, 1, 1});
     for (std::size_t i = 0; i < log_lines; ++i) {
         std::size_t k = first + i;
         set_line(lines_[i + 1], k < recent.size() ? overlay_text(recent[k].text, 120) : std::string());
+        if (k < recent.size() && recent[k].level == LogLevel::error) tints[i + 1] = {1, 0.45f, 0.4f, 1};
     }
+    const float h = margin * 2 + line_px * static_cast<float>(log_lines + 1);
+    draw_panel(panel_bottom - h, panel_w, 0, log_lines + 1, tints);
+}
 
+// The faults of the files that did not load, newest file's first lines while they fit.
+void DebugOverlay::draw_faults() {
+    auto* faults = w_.find_system<ReloadFaults>();
+    if (!faults) return;
+    if (faults->version != faults_seen_) {
+        faults_seen_ = faults->version;
+        std::vector<std::string> text;
+        for (const auto& [file, errors] : faults->files) {
+            if (text.size() >= fault_lines) break;
+            text.push_back(file + " did not load; the old version runs:");
+            for (const std::string& e : errors)
+                if (text.size() < fault_lines) text.push_back("  " + e);
+        }
+        fault_count_ = text.size();
+        for (std::size_t i = 0; i < fault_lines; ++i)
+            set_line(lines_[log_lines + 1 + i], i < text.size() ? overlay_text(text[i], 160) : std::string());
+    }
+    if (fault_count_ == 0) return;
+    std::vector<Color> tints(fault_count_, Color{1, 0.55f, 0.5f, 1});
+    tints[0] = {1, 0.85f, 0.4f, 1};
+    draw_panel(faults_top, faults_w, log_lines + 1, fault_count_, tints);
+}
+
+void DebugOverlay::draw_panel(float top, float width, std::size_t first, std::size_t count,
+                              const std::vector<Color>& tints) {
     DrawList& dl = w_.system<DrawList>();
     ScreenQuad panel;
-    panel.w = panel_w;
-    panel.h = margin * 2 + line_px * static_cast<float>(lines_.size());
-    panel.x = (DrawList::canvas_width - panel_w) * 0.5f;
-    panel.y = panel_bottom - panel.h;
+    panel.w = width;
+    panel.h = margin * 2 + line_px * static_cast<float>(count);
+    panel.x = (DrawList::canvas_width - width) * 0.5f;
+    panel.y = top;
     panel.tint = {0, 0, 0, 0.5f};  // the game shows through
     dl.add(panel);
-    const int text_w = static_cast<int>(panel_w - 2 * margin);  // longer lines are cut at the panel's edge
+    const int text_w = static_cast<int>(width - 2 * margin);  // longer lines are cut at the panel's edge
     float y = panel.y + margin;
-    for (std::size_t i = 0; i < lines_.size(); ++i, y += line_px) {
-        const TextSlot& s = lines_[i].slot;
+    for (std::size_t i = 0; i < count; ++i, y += line_px) {
+        const TextSlot& s = lines_[first + i].slot;
         if (s.w == 0) continue;
         ScreenQuad q;
         q.texture = s.texture;
@@ -86,8 +120,7 @@ void DebugOverlay::draw(float) {
         q.y = y;
         q.w = static_cast<float>(w);
         q.h = static_cast<float>(s.h);
-        bool error = i > 0 && first + i - 1 < recent.size() && recent[first + i - 1].level == LogLevel::error;
-        q.tint = error ? Color{1, 0.45f, 0.4f, 1} : Color{1, 1, 1, 1};
+        q.tint = tints[i];
         dl.add(q);
     }
 }
