@@ -19,6 +19,27 @@ constexpr float line_px = 28, margin = 12, panel_w = 820;
 constexpr float panel_bottom = 900;
 constexpr float faults_top = 140, faults_w = 1500;  // under the HUD's health bar and score
 
+constexpr std::size_t fault_chars = 120;  // what fits across the faults' panel
+
+// Lines of at most `width` bytes, broken at spaces where there are some, never inside a
+// character.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (text.size() - at > width) {
+        std::size_t cut = text.rfind(' ', at + width);
+        if (cut == std::string::npos || cut <= at) {
+            cut = at + width;
+            while (cut > at && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+        }
+        out.push_back(text.substr(at, cut - at));
+        at = cut;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
+    out.push_back(text.substr(at));
+    return out;
+}
+
 // Log text for one overlay line: printable, at most `max` bytes, not cut inside a character.
 std::string overlay_text(const std::string& text, std::size_t max) {
     std::string s = printable(text);
@@ -71,7 +92,7 @@ void DebugOverlay::draw(float) {
         if (k < recent.size() && recent[k].level == LogLevel::error) tints[i + 1] = {1, 0.45f, 0.4f, 1};
     }
     const float h = margin * 2 + line_px * static_cast<float>(log_lines + 1);
-    draw_panel(panel_bottom - h, panel_w, 0, log_lines + 1, tints);
+    draw_panel(panel_bottom - h, panel_w, 0.5f, 0, log_lines + 1, tints);  // the game shows through
 }
 
 // The faults of the files that did not load, newest file's first lines while they fit.
@@ -85,19 +106,20 @@ void DebugOverlay::draw_faults() {
             if (text.size() >= fault_lines) break;
             text.push_back(file + " did not load; the old version runs:");
             for (const std::string& e : errors)
-                if (text.size() < fault_lines) text.push_back("  " + e);
+                for (std::string& part : wrapped(printable(e), fault_chars))
+                    if (text.size() < fault_lines) text.push_back("  " + part);
         }
         fault_count_ = text.size();
         for (std::size_t i = 0; i < fault_lines; ++i)
-            set_line(lines_[log_lines + 1 + i], i < text.size() ? overlay_text(text[i], 160) : std::string());
+            set_line(lines_[log_lines + 1 + i], i < text.size() ? text[i] : std::string());
     }
     if (fault_count_ == 0) return;
     std::vector<Color> tints(fault_count_, Color{1, 0.55f, 0.5f, 1});
     tints[0] = {1, 0.85f, 0.4f, 1};
-    draw_panel(faults_top, faults_w, log_lines + 1, fault_count_, tints);
+    draw_panel(faults_top, faults_w, 0.85f, log_lines + 1, fault_count_, tints);  // read over anything
 }
 
-void DebugOverlay::draw_panel(float top, float width, std::size_t first, std::size_t count,
+void DebugOverlay::draw_panel(float top, float width, float shade, std::size_t first, std::size_t count,
                               const std::vector<Color>& tints) {
     DrawList& dl = w_.system<DrawList>();
     ScreenQuad panel;
@@ -105,7 +127,7 @@ void DebugOverlay::draw_panel(float top, float width, std::size_t first, std::si
     panel.h = margin * 2 + line_px * static_cast<float>(count);
     panel.x = (DrawList::canvas_width - width) * 0.5f;
     panel.y = top;
-    panel.tint = {0, 0, 0, 0.5f};  // the game shows through
+    panel.tint = {0, 0, 0, shade};
     dl.add(panel);
     const int text_w = static_cast<int>(width - 2 * margin);  // longer lines are cut at the panel's edge
     float y = panel.y + margin;

@@ -32,7 +32,8 @@ private:
         TextSlot slot;
     };
     void set_line(Line& l, const std::string& text);
-    void draw_panel(float top, float width, std::size_t first, std::size_t count, const std::vector<Color>& tints);
+    void draw_panel(float top, float width, float shade, std::size_t first, std::size_t count,
+                    const std::vector<Color>& tints);
     void draw_faults();
     WorldImpl& w_;
     TextRenderer text_;

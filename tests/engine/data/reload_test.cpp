@@ -16,6 +16,8 @@
 #include "engine/data/fields.h"
 #include "engine/data/reload.h"
 #include "engine/host/folder_watch.h"
+#include "engine/render/draw_list.h"
+#include "engine/ui/debug_overlay.h"
 #include "flow/score_manager.h"
 #include "platform/graphics.h"
 #include "support/game_fixture.h"
@@ -221,6 +223,24 @@ TEST_F(ReloadTest, EveryReloadIsALineOfTheEventDump) {
         if (j["event"] == "reload") reloads.push_back(j["file"].get<std::string>() + " " + j["ok"].dump());
     }
     EXPECT_EQ(reloads, (std::vector<std::string>{"art/knight.json false", "art/knight.json true", "build_order.json false"}));
+}
+
+TEST_F(ReloadTest, TheOverlayShowsAFileThatDidNotLoadUntilASaveOfItLoads) {
+    ASSERT_TRUE(load("Wave"));
+    DebugOverlay& overlay = impl_of(world).system<DebugOverlay>();
+    DrawList& dl = drawn();
+    frames(1);
+    const std::size_t quads = dl.screen.size();  // the level's own, no overlay (F1 is not pressed)
+    ASSERT_FALSE(overlay.shown());
+    // A fault longer than a line of the panel wraps onto the next.
+    edit("art/knight.json", "\"k\": \"#12121e\"", "\"k\": \"#12121e\", \"" + std::string(60, 'x') + "\": 1");
+    ASSERT_FALSE(reload_data_file(world, "art/knight.json").ok);
+    frames(1);
+    EXPECT_EQ(dl.screen.size(), quads + 4);  // the panel, its heading and the fault in two lines
+    edit("art/knight.json", "\"k\": \"#12121e\", \"" + std::string(60, 'x') + "\": 1", "\"k\": \"#12121e\"");
+    ASSERT_TRUE(reload_data_file(world, "art/knight.json").ok);
+    frames(1);
+    EXPECT_EQ(dl.screen.size(), quads);
 }
 
 TEST_F(ReloadTest, ANameThatLeavesTheDataFolderIsNotRead) {
