@@ -21,18 +21,12 @@
 #include "flow/score_manager.h"
 #include "platform/graphics.h"
 #include "support/game_fixture.h"
+#include "support/program.h"
 
 namespace ek::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void write_text(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -49,7 +43,7 @@ protected:
     }
     // Replaces the first `from` of a data file with `to`.
     void edit(const std::string& file, const std::string& from, const std::string& to) {
-        std::string text = read_text(data_ + "/" + file);
+        std::string text = slurp(data_ + "/" + file);
         auto at = text.find(from);
         ASSERT_NE(at, std::string::npos) << file << " has no " << from;
         write_text(data_ + "/" + file, text.replace(at, from.size(), to));
