@@ -11,7 +11,7 @@ void ImguiPainter::release() {
     renderer_ = nullptr;
 }
 
-bool ImguiPainter::make_font(SDL_Renderer* renderer) {
+bool ImguiPainter::prepare(SDL_Renderer* renderer) {
     if (font_ && renderer_ == renderer) return true;
     release();
     ImGuiIO& io = ImGui::GetIO();
@@ -28,7 +28,7 @@ bool ImguiPainter::make_font(SDL_Renderer* renderer) {
 }
 
 void ImguiPainter::paint(SDL_Renderer* renderer, const ImDrawData& data) {
-    if (data.CmdListsCount == 0 || !make_font(renderer)) return;
+    if (data.CmdListsCount == 0 || renderer != renderer_) return;
     // The game's renderer keeps its own state between pictures: put it back as it was.
     SDL_Rect viewport, clip;
     SDL_RenderGetViewport(renderer, &viewport);

@@ -14,12 +14,13 @@ public:
     ImguiPainter& operator=(const ImguiPainter&) = delete;
     ~ImguiPainter() { release(); }
 
+    // Makes the font's texture: before ImGui's first frame, whose draw data names it.
+    bool prepare(SDL_Renderer* renderer);
     void paint(SDL_Renderer* renderer, const ImDrawData& data);
     // Frees the font texture; call while its renderer still exists.
     void release();
 
 private:
-    bool make_font(SDL_Renderer* renderer);
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* font_ = nullptr;
 };

@@ -40,11 +40,9 @@ InspectorView::InspectorView(WorldImpl& w, Renderer& renderer) : w_(w), renderer
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
     ImGui::GetStyle().Alpha = 0.95f;
-    unsigned char* pixels = nullptr;
-    int fw = 0, fh = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &fw, &fh);  // ImGui's frames need the atlas built
-    if (SDL_Renderer* r = renderer.sdl_renderer(); r && renderer.windowed())
-        platform_ = ImGui_ImplSDL2_InitForSDLRenderer(SDL_RenderGetWindow(r));
+    SDL_Renderer* r = renderer.sdl_renderer();
+    painter_.prepare(r);
+    if (r && renderer.windowed()) platform_ = ImGui_ImplSDL2_InitForSDLRenderer(SDL_RenderGetWindow(r));
     renderer.set_overlay(this);
     w.system<InputSystem>().set_window_filter([this](const SDL_Event& e) { return offer(e); });
 }
