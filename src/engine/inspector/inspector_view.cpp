@@ -15,7 +15,7 @@ namespace ek {
 
 namespace {
 using json = nlohmann::json;
-constexpr float panel_w = 330, object_w = 470, margin = 8;
+constexpr float panel_w = 330, object_w = 470, margin = 8, routines_h = 150;
 const ImVec4 grey{0.55f, 0.55f, 0.55f, 1}, red{1, 0.45f, 0.4f, 1};
 
 const char* task_kind(InspectorModel::TaskView::Kind k) {
@@ -192,14 +192,18 @@ void InspectorView::object_window() {
             }
             if (!error_.empty()) ImGui::TextColored(red, "%s", error_.c_str());
             else if (!note_.empty()) ImGui::TextColored(grey, "%s", note_.c_str());
-            for (const InspectorModel::ComponentView& c : model_.components(selected_)) {
-                ImGui::PushID(c.name.c_str());
-                bool on = c.enabled;
-                if (ImGui::Checkbox("##enabled", &on)) apply(model_.set_enabled(selected_, c.name, on));
-                ImGui::SameLine();
-                if (ImGui::CollapsingHeader(c.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) component_fields(c.name);
-                ImGui::PopID();
+            // The routines keep the window's foot in sight, however long the fields run.
+            if (ImGui::BeginChild("components", ImVec2(0, -routines_h))) {
+                for (const InspectorModel::ComponentView& c : model_.components(selected_)) {
+                    ImGui::PushID(c.name.c_str());
+                    bool on = c.enabled;
+                    if (ImGui::Checkbox("##enabled", &on)) apply(model_.set_enabled(selected_, c.name, on));
+                    ImGui::SameLine();
+                    if (ImGui::CollapsingHeader(c.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) component_fields(c.name);
+                    ImGui::PopID();
+                }
             }
+            ImGui::EndChild();
             routines();
         }
     }
@@ -287,7 +291,12 @@ void InspectorView::field_editor(const FieldPath& at, const InspectorModel::Fiel
 
 void InspectorView::routines() {
     const std::vector<InspectorModel::TaskView> tasks = model_.tasks(selected_);
-    if (!ImGui::CollapsingHeader("Routines and delayed calls", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    ImGui::Separator();
+    ImGui::Text("Routines and delayed calls (%zu)", tasks.size());
+    if (!ImGui::BeginChild("tasks")) {
+        ImGui::EndChild();
+        return;
+    }
     if (tasks.empty()) ImGui::TextColored(grey, "none waiting");
     const double now = w_.clock.time;
     for (const InspectorModel::TaskView& t : tasks) {
@@ -298,6 +307,7 @@ void InspectorView::routines() {
             ImGui::Text("%s #%llu  %s  wakes at %.3f s (in %.3f s)", task_kind(t.kind),
                         static_cast<unsigned long long>(t.order), t.owner.c_str(), t.wake_time, t.wake_time - now);
     }
+    ImGui::EndChild();
 }
 
 void InspectorView::apply(const std::string& error) {
