@@ -1,6 +1,7 @@
 #include "engine/inspector/inspector_model.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/core/world_impl.h"
@@ -11,10 +12,44 @@
 namespace ek {
 
 namespace {
-void add_subtree(const Object& o, int depth, std::vector<InspectorModel::Node>& out) {
+// "Name", or "Name[n]" for the n-th (from 0) of that name after the first among `list`.
+template <class List>
+std::string step_name(const List& list, const Object& o) {
+    int before = 0;
+    for (const Object* other : list) {
+        if (other == &o) break;
+        if (other->name() == o.name()) ++before;
+    }
+    return before == 0 ? o.name() : o.name() + "[" + std::to_string(before) + "]";
+}
+
+// The object a step names among `list`: "Name" the first of that name, "Name[n]" the n-th
+// after it; a name that itself ends in "[n]" is found as it is when no sibling is.
+template <class List>
+Object* step_to(const List& list, std::string_view step) {
+    std::string_view name = step;
+    long nth = 0;
+    if (auto open = step.rfind('['); open != std::string_view::npos && step.size() > open + 2 && step.back() == ']') {
+        const std::string digits(step.substr(open + 1, step.size() - open - 2));
+        char* end = nullptr;
+        const long n = std::strtol(digits.c_str(), &end, 10);
+        if (*end == 0 && n > 0 && digits[0] != '-' && digits[0] != '+') {
+            name = step.substr(0, open);
+            nth = n;
+        }
+    }
+    for (Object* o : list)
+        if (o->name() == name && nth-- == 0) return o;
+    if (name != step)
+        for (Object* o : list)
+            if (o->name() == step) return o;
+    return nullptr;
+}
+
+void add_subtree(const Object& o, const std::string& path, int depth, std::vector<InspectorModel::Node>& out) {
     const auto& kids = WorldImpl::children_of(o);
-    out.push_back({o.path(), o.name(), depth, o.active_self(), o.active(), !kids.empty()});
-    for (const Object* k : kids) add_subtree(*k, depth + 1, out);
+    out.push_back({path, o.name(), depth, o.active_self(), o.active(), !kids.empty()});
+    for (const Object* k : kids) add_subtree(*k, path + "/" + step_name(kids, *k), depth + 1, out);
 }
 
 // "Type", or "Type[n]" for the n-th (from 0) of its type after the first.
@@ -30,7 +65,24 @@ std::string component_name(const Object& o, const Component& c) {
 const FieldType& ref_type_of(const FieldType& t) { return t.kind == FieldKind::list ? *t.element : t; }
 }  // namespace
 
-Object* InspectorModel::object(const std::string& path) const { return impl_of(world_).find_path(path); }
+std::vector<Object*> InspectorModel::roots() const {
+    std::vector<Object*> out;
+    for (Object& o : world_.objects())
+        if (!o.parent()) out.push_back(&o);
+    return out;
+}
+
+Object* InspectorModel::object(std::string_view path) const {
+    const std::vector<Object*> top = roots();
+    auto slash = path.find('/');
+    Object* o = step_to(top, path.substr(0, slash));
+    while (o && slash != std::string_view::npos) {
+        path = path.substr(slash + 1);
+        slash = path.find('/');
+        o = step_to(WorldImpl::children_of(*o), path.substr(0, slash));
+    }
+    return o;
+}
 
 Component* InspectorModel::component(const Object& o, const std::string& name) const {
     for (const auto& c : WorldImpl::components(o))
@@ -40,8 +92,8 @@ Component* InspectorModel::component(const Object& o, const std::string& name) c
 
 std::vector<InspectorModel::Node> InspectorModel::tree() const {
     std::vector<Node> out;
-    for (const Object& o : world_.objects())
-        if (!o.parent()) add_subtree(o, 0, out);
+    const std::vector<Object*> top = roots();
+    for (const Object* o : top) add_subtree(*o, step_name(top, *o), 0, out);
     return out;
 }
 
@@ -109,12 +161,13 @@ Object* stored_template(const WorldImpl& w, std::string_view text) {
 
 // Points a ref the value named at its target: "./path" from the field's own object, a
 // scene path, or "@Template/path".
-std::string resolve(const WorldImpl& w, const RefRequest& r) {
+template <class Find>
+std::string resolve(const WorldImpl& w, const RefRequest& r, Find&& scene_object) {
     if (r.call) return "a call is bound by the data, not here";
     const std::string& text = r.text;
     Object* target = !text.empty() && text[0] == '@'   ? stored_template(w, std::string_view(text).substr(1))
                      : !text.empty() && text[0] == '.' ? WorldImpl::path_from(*r.tree_root, text)
-                                                       : w.find_path(text);
+                                                       : scene_object(text);
     if (!target) return "no object '" + text + "'";
     Handled* h = r.type->target_on(*target);
     if (!h) return "object '" + text + "' has no " + (r.type->ref_to_object ? "object" : "component of that type");
@@ -140,7 +193,8 @@ std::string InspectorModel::set_field(const FieldPath& at, const std::string& js
     if (std::string e = load_value(*f->type, f->access(*scratch), read.doc, f, place); !e.empty())
         return where + ": " + e;
     for (const RefRequest& r : refs)
-        if (std::string e = resolve(w, r); !e.empty()) return where + ": " + e;
+        if (std::string e = resolve(w, r, [this](const std::string& p) { return object(p); }); !e.empty())
+            return where + ": " + e;
     copy_value(*f->type, f->access(*c), f->access(*scratch), {});
     return {};
 }
@@ -152,8 +206,8 @@ std::vector<std::string> InspectorModel::ref_targets(const FieldPath& at) const 
     if (!find(at, c, f).empty()) return out;
     const FieldType& t = ref_type_of(*f->type);
     if (t.kind != FieldKind::ref) return out;
-    for (Object& o : world_.objects())
-        if (t.target_on(o)) out.push_back(o.path());
+    for (const Node& n : tree())
+        if (t.target_on(*object(n.path))) out.push_back(n.path);
     return out;
 }
 

@@ -6,6 +6,7 @@
 // same way whatever widget asked for it, and a refused one changes nothing.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,7 +20,9 @@ class World;
 class Object;
 class Component;
 
-// A field by path: the object's path from its root ("HUD/HealthBar"), the component's
+// An object's path names it from its root down ("HUD/HealthBar"); where siblings share a
+// name, "Soldier[1]" is the second of them (the tree's paths say so), "Soldier" the first.
+// A field by path: the object's path, the component's
 // type ("Slider", or "BoxShape[1]" for the second of its type on the object), the field.
 struct FieldPath {
     std::string object;
@@ -87,7 +90,8 @@ public:
     const FrameGate& gate() const { return gate_; }
 
 private:
-    Object* object(const std::string& path) const;
+    std::vector<Object*> roots() const;
+    Object* object(std::string_view path) const;
     Component* component(const Object& o, const std::string& name) const;
     // The field's place, or an error naming what of the path is missing.
     std::string find(const FieldPath& at, Component*& c, const FieldInfo*& f) const;

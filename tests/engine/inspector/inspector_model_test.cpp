@@ -138,6 +138,23 @@ TEST_F(InspectorModelTest, RefusesABadPathOrValueNamingItAndChangesNothing) {
     }
 }
 
+TEST_F(InspectorModelTest, TellsSiblingsOfOneNameApartByTheirPlace) {
+    Object& first = world.create_object("Twin");
+    Object& second = world.create_object("Twin");
+    first.add<Gauge>();
+    second.add<Gauge>();
+    std::vector<std::string> twins;
+    for (const auto& n : model.tree())
+        if (n.name == "Twin") twins.push_back(n.path);
+    EXPECT_EQ(twins, (std::vector<std::string>{"Twin", "Twin[1]"}));
+    ASSERT_EQ(model.set_field({"Twin[1]", "Gauge", "speed"}, "9"), "");
+    ASSERT_EQ(model.set_field({"Root", "Gauge", "target"}, "\"Twin[1]\""), "");
+    EXPECT_EQ(first.find<Gauge>()->speed, 1.0f);
+    EXPECT_EQ(second.find<Gauge>()->speed, 9.0f);
+    EXPECT_EQ(root_gauge->target.get(), &second);
+    EXPECT_EQ(model.set_field({"Twin[2]", "Gauge", "speed"}, "9"), "no object 'Twin[2]'");
+}
+
 TEST_F(InspectorModelTest, ShowsAWaitingRoutineWithTheGameTimeItWakesAt) {
     frames(30);  // half a second on the clock before it starts
     Object& o = world.create_object("Waiter");
