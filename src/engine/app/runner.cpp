@@ -30,6 +30,8 @@
 #include "engine/data/reload.h"
 #include "engine/core/world_impl.h"
 #include "engine/input/input_system.h"
+#include "engine/inspector/frame_gate.h"
+#include "engine/inspector/inspector.h"
 #include "engine/render/renderer.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
@@ -276,6 +278,13 @@ bool FrameLoop::step() {
         if (last_ >= 0) dt = static_cast<float>(t - last_);
         last_ = t;
     }
+    // Paused by the inspector: the window still answers, the game stands still.
+    const FrameGate::Turn turn = gate_ ? gate_->take() : FrameGate::Turn::step;
+    if (turn == FrameGate::Turn::hold) {
+        if (held_) held_();
+        pace(windowed);
+        return true;
+    }
     if (input_) {
         // The recording is read up to this frame: a headless run waits for its line.
         switch (input_->advance_replay(frames_ + 1)) {
@@ -291,17 +300,22 @@ bool FrameLoop::step() {
         // A recording made in real time replays with the frame times it had.
         if (auto recorded = input_->replay_frame_time(frames_ + 1)) dt = *recorded;
     }
+    if (turn == FrameGate::Turn::fixed_step) dt = World::fixed_delta;
     if (driver_ && !driver_(world_) && !windowed) return false;
     world_.step_frame(dt);  // the renderer shows the frame in its drawing phase
     last_dt_ = dt;
     ++frames_;
     if (cfg_.screenshot_frame && *cfg_.screenshot_frame == frames_ && !shot_) shoot();
-    // Without vsync a window would spin: hold it near 60 frames a second.
+    pace(windowed);
+    return true;
+}
+
+// Without vsync a window would spin: hold it near 60 frames a second.
+void FrameLoop::pace(bool windowed) const {
     if (windowed && !renderer_->vsync() && !host::paces_frames()) {
         double spare = 1.0 / 60.0 - (now_seconds() - last_);
         if (spare > 0) std::this_thread::sleep_for(std::chrono::duration<double>(spare));
     }
-    return true;
 }
 
 bool FrameLoop::shoot() {
@@ -562,6 +576,7 @@ int Session::start_first_scene(Renderer* renderer, std::uint64_t seed) {
     }
     loop = std::make_unique<FrameLoop>(world, cfg, renderer, std::move(driver));
     watch_data();
+    if (renderer) attach_inspector(world, *renderer, *loop);  // the desktop's, behind F2
     return go_on;
 }
 

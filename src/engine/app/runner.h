@@ -39,6 +39,7 @@ struct RunConfig {
 class World;
 class Renderer;
 class InputSystem;
+class FrameGate;
 
 // Something that plays the game: called before every frame, it may queue input for it;
 // false once it is done (a headless run then ends).
@@ -65,9 +66,16 @@ public:
     void restart_clock() { last_ = -1; }
     // 0, or 2 when a line of the replayed recording stopped the run.
     int exit_code() const { return exit_code_; }
+    // The inspector's pause: a frame the gate holds runs `held` (the window's events read,
+    // the picture shown again) instead of the game's frame, and is not counted.
+    void set_gate(FrameGate* gate, std::function<void()> held) {
+        gate_ = gate;
+        held_ = std::move(held);
+    }
 
 private:
     bool shoot();
+    void pace(bool windowed) const;
     World& world_;
     const RunConfig& cfg_;
     Renderer* renderer_;
@@ -79,6 +87,8 @@ private:
     bool shot_ = false;
     bool shot_failed_ = false;
     int exit_code_ = 0;
+    FrameGate* gate_ = nullptr;
+    std::function<void()> held_;
 };
 
 // False with a one-line message on a bad flag or value.

@@ -101,6 +101,17 @@ void InputSystem::begin_frame(float unscaled_dt) {
     EnginePart<Input>::begin(input_, unscaled_dt);
 }
 
+void InputSystem::poll_window() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) poll_sdl();
+}
+
+bool InputSystem::take_key_press(std::string_view key) {
+    auto& pending = EnginePart<Input>::pending(input_);
+    const auto n = std::erase_if(
+        pending, [&](const InputEvent& e) { return e.type == InputEvent::Type::key_down && e.key == key; });
+    return n > 0;
+}
+
 int InputSystem::finger_id(std::int64_t touch, std::int64_t finger, bool make) {
     for (auto& [key, id] : fingers_)
         if (key.first == touch && key.second == finger) return id;
@@ -121,6 +132,7 @@ void InputSystem::poll_sdl() {
     std::ptrdiff_t hidden_at = -1;  // the first focus loss SDL told of in this poll
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
+        if (window_filter_ && window_filter_(ev)) continue;
         switch (ev.type) {
         case SDL_QUIT: w_.quit_requested = true; break;
         case SDL_WINDOWEVENT:

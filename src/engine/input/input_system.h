@@ -7,12 +7,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/core/world_impl.h"
 #include "engine/input/replay_reader.h"
 #include "platform/input.h"
+
+union SDL_Event;
 
 namespace ek {
 
@@ -37,6 +40,14 @@ public:
     // and the game see them: an event it returns true for is its own. The recording
     // keeps every event, so a replay goes the same way.
     void set_capture(std::function<bool(const InputEvent&)> capture) { capture_ = std::move(capture); }
+    // A tool over the window (the inspector) that sees SDL's events before they become
+    // the game's: one it returns true for never reaches the game, nor a recording.
+    void set_window_filter(std::function<bool(const SDL_Event&)> filter) { window_filter_ = std::move(filter); }
+    // Reads the window's events outside a frame of the game (the game paused): what the
+    // filter leaves waits for the next frame that runs.
+    void poll_window();
+    // Takes a press of `key` out of what waits for the next frame; true if there was one.
+    bool take_key_press(std::string_view key);
 
     // Replays the events of a recording (a file or a pipe) in the frames they were
     // recorded in, reading it as the frames come (replay_reader.h). Its first line is read
@@ -77,6 +88,7 @@ private:
     std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, int>> fingers_;
     bool mouse_down_ = false;
     std::function<bool(const InputEvent&)> capture_;
+    std::function<bool(const SDL_Event&)> window_filter_;
 };
 
 }  // namespace ek

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <stdexcept>
 
@@ -47,6 +48,7 @@ Renderer::Renderer(WorldImpl& w) : w_(w), list_(w.system<DrawList>()) {
 Renderer::~Renderer() { close(); }
 
 void Renderer::close() {
+    if (RenderOverlay* o = std::exchange(overlay_, nullptr)) o->renderer_closing();
     for (Cached& c : cache_)
         if (c.texture) SDL_DestroyTexture(c.texture);
     cache_.clear();
@@ -223,6 +225,7 @@ void Renderer::render() {
                         {area.x + area.w, area.y, ow - area.x - area.w, area.h}};
     for (const SDL_Rect& b : bars)
         if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
+    if (overlay_) overlay_->paint(renderer_);
     // A surface is never presented: finish the frame on it now.
     if (surface_) SDL_RenderFlush(renderer_);
 }

@@ -22,6 +22,13 @@ namespace ek {
 
 class DrawList;
 
+class RenderOverlay {
+public:
+    virtual ~RenderOverlay() = default;
+    virtual void paint(SDL_Renderer* renderer) = 0;
+    virtual void renderer_closing() = 0;
+};
+
 struct RendererOptions {
     // window: a resizable window with the accelerated renderer (needs a display);
     // surface: a software renderer on an RGBA32 surface of width x height (headless).
@@ -60,6 +67,10 @@ public:
     bool read_pixels(std::vector<std::uint8_t>& rgba, int& w, int& h);
     bool save_png(const std::string& path, std::string& error);
     std::uint64_t renders() const { return renders_; }  // pictures rendered so far
+    SDL_Renderer* sdl_renderer() const { return renderer_; }
+    // Drawn over every picture, after the draw list (a developer's tool): the overlay
+    // hears of the renderer's end while it can still free its textures.
+    void set_overlay(RenderOverlay* overlay) { overlay_ = overlay; }
 
 private:
     struct Cached {
@@ -80,6 +91,7 @@ private:
     std::vector<Cached> cache_;  // by texture id
     bool vsync_ = false;
     std::uint64_t renders_ = 0;
+    RenderOverlay* overlay_ = nullptr;
 };
 
 // Makes the world's renderer (or returns the one already there); throws

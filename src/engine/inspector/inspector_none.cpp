@@ -1,0 +1,7 @@
+#include "engine/inspector/inspector.h"
+
+namespace ek {
+
+void attach_inspector(World&, Renderer&, FrameLoop&) {}
+
+}  // namespace ek
