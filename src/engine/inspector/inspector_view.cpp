@@ -41,7 +41,6 @@ InspectorView::InspectorView(WorldImpl& w, Renderer& renderer) : w_(w), renderer
     ImGui::StyleColorsDark();
     ImGui::GetStyle().Alpha = 0.95f;
     SDL_Renderer* r = renderer.sdl_renderer();
-    painter_.prepare(r);
     if (r && renderer.windowed()) platform_ = ImGui_ImplSDL2_InitForSDLRenderer(SDL_RenderGetWindow(r));
     renderer.set_overlay(this);
     w.system<InputSystem>().set_window_filter([this](const SDL_Event& e) { return offer(e); });
@@ -101,7 +100,9 @@ void InspectorView::paint(SDL_Renderer* renderer) {
 }
 
 void InspectorView::build_frame() {
-    if (!renderer_) return;
+    // The font is made the first time the inspector is shown: a run that never opens it
+    // pays nothing for it at the start.
+    if (!renderer_ || !painter_.prepare(renderer_->sdl_renderer())) return;
     ImGuiIO& io = ImGui::GetIO();
     if (platform_) {
         ImGui_ImplSDL2_NewFrame();

@@ -3,9 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/render/draw_list.h"
 #include "engine/render/screenshot.h"

@@ -22,6 +22,8 @@ namespace ek {
 
 class DrawList;
 
+// What draws over the finished picture (the inspector), told of the renderer's end while
+// it can still free its own textures.
 class RenderOverlay {
 public:
     virtual ~RenderOverlay() = default;
