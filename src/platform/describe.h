@@ -90,6 +90,9 @@ struct TypeInfo {
     // Checks and binds what only the whole loaded document can tell (animation events);
     // set by types that need it.
     void (*bind)(Component&, BindContext&) = nullptr;
+    // Takes in fields written from outside the game's code while the component runs (the
+    // inspector), for a type that reads them only when it starts (a body is made anew).
+    void (*changed)(Component&) = nullptr;
 
     const FieldInfo* field(std::string_view n) const {
         for (const auto& f : fields)
@@ -226,6 +229,11 @@ public:
     // Checks run once the whole document is loaded (see TypeInfo::bind).
     Describe& bind(void (*fn)(Component&, BindContext&)) {
         info_.bind = fn;
+        return *this;
+    }
+    // What takes in fields written while the component runs (see TypeInfo::changed).
+    Describe& on_change(void (*fn)(Component&)) {
+        info_.changed = fn;
         return *this;
     }
 

@@ -196,6 +196,7 @@ std::string InspectorModel::set_field(const FieldPath& at, const std::string& js
         if (std::string e = resolve(w, r, [this](const std::string& p) { return object(p); }); !e.empty())
             return where + ": " + e;
     copy_value(*f->type, f->access(*c), f->access(*scratch), {});
+    if (c->type().changed) c->type().changed(*c);
     return {};
 }
 

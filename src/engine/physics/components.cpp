@@ -62,7 +62,8 @@ void Body::describe(Describe<Body>& d) {
         .field("gravityScale", &Body::gravity_scale)
         .field("fixedRotation", &Body::fixed_rotation)
         .field("fixedY", &Body::fixed_y)
-        .state("simulated", &Body::simulated_);
+        .state("simulated", &Body::simulated_)
+        .on_change(&PhysicsSystem::remake);
 }
 
 // --- Collider ---
@@ -98,7 +99,8 @@ Describe<T>& describe_collider(Describe<T>& d) {
     return d.field("isTrigger", &Collider::is_trigger)
         .field("offset", &Collider::offset)
         .field("friction", &Collider::friction)
-        .field("density", &Collider::density);
+        .field("density", &Collider::density)
+        .on_change(&PhysicsSystem::remake);
 }
 }  // namespace
 

@@ -143,6 +143,18 @@ void PhysicsSystem::make_body(Body& b) {
     attach_colliders(b, o, true);
 }
 
+void PhysicsSystem::remake(Component& c) {
+    PhysicsSystem& p = impl_of(c.world()).system<PhysicsSystem>();
+    if (auto* b = dynamic_cast<Body*>(&c)) {
+        if (!b->handle_) return;  // made from its fields when it starts
+        b->velocity_ = b->body_type == BodyType::static_ ? Vec2{} : b->velocity();  // a static one stands
+        p.destroy_body(*b);
+        if (b->active_and_enabled()) p.make_body(*b);  // its colliders hang on it again
+    } else if (auto* col = dynamic_cast<Collider*>(&c); col && col->active_and_enabled()) {
+        p.attach(*col);  // lets go of its old fixture first
+    }
+}
+
 // Takes over the live colliders on this object and on children that have no Body of their own.
 void PhysicsSystem::attach_colliders(Body& owner, Object& o, bool top) {
     if (!top && component_of<Body>(o)) return;

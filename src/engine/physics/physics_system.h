@@ -48,6 +48,9 @@ public:
     // colliders over when it starts.
     void attach(Collider& c);
     void detach(Collider& c);
+    // A body's or a collider's fields written while it runs (the inspector): it is made
+    // anew from them, moving as it moved.
+    static void remake(Component& c);
 
     // Largest half extent or radius of a collider, and farthest position, in world units:
     // beyond them Box2D's arithmetic breaks down.

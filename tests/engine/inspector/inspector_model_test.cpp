@@ -138,6 +138,26 @@ TEST_F(InspectorModelTest, RefusesABadPathOrValueNamingItAndChangesNothing) {
     }
 }
 
+// A body reads its fields when it is made: one edited while it falls is made anew, moving
+// on as it moved, and its collider with it.
+TEST_F(InspectorModelTest, ABodyEditedWhileItMovesTakesTheNewFieldsAtOnce) {
+    Object& rock = world.create_object("Rock");
+    Body& body = rock.add<Body>();
+    BoxShape& box = rock.add<BoxShape>();
+    frames(30);
+    const Vec2 falling = body.velocity();
+    ASSERT_LT(falling.y, -1.0f);
+    ASSERT_EQ(model.set_field({"Rock", "Body", "gravityScale"}, "-1"), "");
+    EXPECT_FLOAT_EQ(body.velocity().y, falling.y);
+    frames(60);
+    EXPECT_GT(body.velocity().y, 0.0f);  // it falls up now
+    ASSERT_EQ(model.set_field({"Rock", "BoxShape", "isTrigger"}, "true"), "");
+    ASSERT_EQ(model.set_field({"Rock", "Body", "bodyType"}, "\"static\""), "");
+    frames(2);
+    EXPECT_EQ(body.velocity().y, 0.0f);
+    EXPECT_TRUE(box.attached_body());
+}
+
 TEST_F(InspectorModelTest, TellsSiblingsOfOneNameApartByTheirPlace) {
     Object& first = world.create_object("Twin");
     Object& second = world.create_object("Twin");
