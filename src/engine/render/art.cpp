@@ -362,10 +362,9 @@ void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport
 void commit(World& w, const std::string& name, std::shared_ptr<Atlas> atlas, int aw, int ah, ArtReport& rep,
             bool whole) {
     Textures& tex = textures(w);
-    std::vector<SpriteDef> defs;
-    for (const Frame& f : atlas->frames) defs.push_back(SpriteDef{0, f.x, f.y, f.w, f.h, f.pivot, f.ppu});
-    std::vector<std::string> names;
-    for (const Frame& f : atlas->frames) names.push_back(name + "/" + f.name);
+    std::vector<std::pair<std::string, SpriteDef>> sprites;  // painting lets go of the frames
+    for (const Frame& f : atlas->frames)
+        sprites.emplace_back(name + "/" + f.name, SpriteDef{0, f.x, f.y, f.w, f.h, f.pivot, f.ppu});
     TextureId id = 0;
     if (whole) {
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(aw) * static_cast<std::size_t>(ah) * 4, 0);
@@ -385,9 +384,9 @@ void commit(World& w, const std::string& name, std::shared_ptr<Atlas> atlas, int
     } else {
         id = tex.create_painted(aw, ah, "art/" + name, [atlas](std::uint8_t* dst) { atlas->paint(dst); });
     }
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-        defs[i].texture = id;
-        tex.add_sprite(names[i], defs[i]);
+    for (auto& [sprite, def] : sprites) {
+        def.texture = id;
+        tex.add_sprite(std::move(sprite), def);
         ++rep.sprites;
     }
 }
