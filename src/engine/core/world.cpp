@@ -194,6 +194,12 @@ void WorldImpl::each_behaviour(std::uint8_t skip_bit, const char* what, F cb) {
 
 void World::step_frame(float dt) { impl_->step_frame(dt); }
 
+void WorldImpl::redraw() {
+    unscaled_delta = 0;
+    delta = 0;
+    each_system("drawing", [](Subsystem& s) { s.draw(0); });
+}
+
 void WorldImpl::step_frame(float dt) {
     WorldImpl& w = *this;
     if (dt < 0) dt = 0;
@@ -203,19 +209,7 @@ void WorldImpl::step_frame(float dt) {
     w.clock.time += static_cast<double>(w.delta);
     ++w.clock.frame;
 
-    // An engine part that fails on bad data says so and the frame goes on.
-    // A part made during a phase (the first text drawn makes the texture store) joins at
-    // the next one: the phase walks a copy, which keeps its capacity from frame to frame.
-    auto each_system = [&w](const char* phase, auto&& call) {
-        w.systems_now = w.subsystems;
-        for (auto* s : w.systems_now) {
-            try {
-                call(*s);
-            } catch (const std::exception& e) {
-                w.log.error(std::string("engine, ") + phase + ": " + e.what());
-            }
-        }
-    };
+    auto each_system = [&w](const char* phase, auto&& call) { w.each_system(phase, call); };
     each_system("input", [&](Subsystem& s) { s.begin_frame(unscaled); });
     w.run_starts();
 

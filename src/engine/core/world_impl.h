@@ -241,6 +241,23 @@ struct EnginePart<World> {
 
     // --- the frame ---
     void step_frame(float dt);
+    // The drawing phase alone, with no time passing: a paused game's picture made again
+    // from its objects as they are now (what the inspector changed shows at once).
+    void redraw();
+    // A phase of the engine parts. One that fails on bad data says so and the frame goes
+    // on. A part made during a phase (the first text drawn makes the texture store) joins
+    // at the next one: the phase walks a copy, which keeps its capacity from frame to frame.
+    template <class F>
+    void each_system(const char* phase, F&& call) {
+        systems_now = subsystems;
+        for (auto* s : systems_now) {
+            try {
+                call(*s);
+            } catch (const std::exception& e) {
+                log.error(std::string("engine, ") + phase + ": " + e.what());
+            }
+        }
+    }
 };
 
 template <class F>

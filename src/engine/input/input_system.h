@@ -25,6 +25,14 @@ template <>
 struct EnginePart<Input> {
     static std::vector<InputEvent>& pending(Input& in) { return in.pending_; }
     static void begin(Input& in, float unscaled_dt) { in.begin(unscaled_dt); }
+    // Forgets the last frame's events, which it has had: a picture drawn again while the
+    // game is paused sees no key go down twice. What waits for the next frame stays.
+    static void forget_frame(Input& in) {
+        in.went_down_.clear();
+        in.primary_went_down_ = false;
+        in.claimed_now_.clear();
+        in.frame_.clear();
+    }
 };
 
 class InputSystem : public Subsystem {

@@ -90,8 +90,10 @@ void InspectorView::held_frame() {
     InputSystem& input = w_.system<InputSystem>();
     input.poll_window();
     if (input.take_key_press("F2")) toggle();
-    if (shown_) build_frame();
-    if (renderer_) renderer_->draw(0);
+    EnginePart<Input>::forget_frame(input.input());
+    // Every part draws again at no time passing, this view's frame and the picture
+    // included: an edit made while paused shows at once.
+    w_.redraw();
 }
 
 void InspectorView::paint(SDL_Renderer* renderer) {

@@ -22,7 +22,8 @@ public:
     // After the debug overlay, before the renderer shows the picture.
     int order() const override { return 85; }
     void draw(float dt) override;
-    // A frame the pause holds: the window's events, the inspector, the picture shown again.
+    // A frame the pause holds: the window's events, then every part draws again at no
+    // time passing, the inspector included.
     void held_frame();
 
     void paint(SDL_Renderer* renderer) override;
