@@ -12,15 +12,15 @@
 #include "platform/particles.h"
 #include "platform/world.h"
 
+#include "game_data.h"
+
 namespace {
 
 using namespace ek;
 
 void setup(World& w) {
     register_engine_types();
-    std::string here = __FILE__;  // the bench binaries are not told where the sources are
-    w.set_data_dir(here.substr(0, here.rfind('/')) + "/../data");
-    w.log().set_echo(false);
+    use_game_data(w);
 }
 
 // Walking knights on the demo controller: frames change and a parameter flips now and then.

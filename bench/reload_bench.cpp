@@ -3,63 +3,42 @@
 // row with a plain load of the same scene (one run, as a ratio); art is repainted at once.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
 #include "engine/app/runner.h"
-#include "engine/core/world_impl.h"
 #include "engine/data/reload.h"
 #include "game/register.h"
 #include "platform/graphics.h"
-#include "platform/log.h"
 #include "platform/world.h"
+
+#include "game_data.h"
 
 namespace {
 
 using namespace ek;
 
-void setup(World& w) {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        register_engine_types();
-        register_game_types();
-    }
-    std::string here = __FILE__;  // the bench binaries are not told where the sources are
-    w.set_data_dir(here.substr(0, here.rfind('/')) + "/../data");
-    w.log().set_echo(false);
+// The wave level loaded, its art read.
+void wave(World& w) {
+    static const bool registered = (register_engine_types(), register_game_types(), true);
+    (void)registered;
+    use_game_data(w);
+    w.load_scene_now("Wave");
+    textures(w);
 }
 
 void BM_LoadScene(benchmark::State& state) {
     World w;
-    setup(w);
+    wave(w);
     for (auto _ : state) benchmark::DoNotOptimize(w.load_scene_now("Wave"));
 }
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
 
-void BM_ReloadScene(benchmark::State& state) {
+void BM_Reload(benchmark::State& state, const char* file) {
     World w;
-    setup(w);
-    w.load_scene_now("Wave");
-    for (auto _ : state) benchmark::DoNotOptimize(reload_data_file(w, "scenes/Wave.json").ok);
+    wave(w);
+    for (auto _ : state) benchmark::DoNotOptimize(reload_data_file(w, file).ok);
 }
-BENCHMARK(BM_ReloadScene)->Unit(benchmark::kMillisecond);
-
-void BM_ReloadArt(benchmark::State& state) {
-    World w;
-    setup(w);
-    w.load_scene_now("Wave");
-    textures(w);
-    for (auto _ : state) benchmark::DoNotOptimize(reload_data_file(w, "art/knight.json").ok);
-}
-BENCHMARK(BM_ReloadArt)->Unit(benchmark::kMillisecond);
-
-void BM_ReloadSounds(benchmark::State& state) {
-    World w;
-    setup(w);
-    w.load_scene_now("Wave");
-    for (auto _ : state) benchmark::DoNotOptimize(reload_data_file(w, "sounds.json").ok);
-}
-BENCHMARK(BM_ReloadSounds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reload, scene, "scenes/Wave.json")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reload, art, "art/knight.json")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reload, sounds, "sounds.json")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

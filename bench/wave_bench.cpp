@@ -14,6 +14,8 @@
 #include "platform/log.h"
 #include "platform/world.h"
 
+#include "game_data.h"
+
 namespace {
 
 using namespace ek;
@@ -22,9 +24,7 @@ void BM_DyingSoldiers(benchmark::State& state) {
     register_engine_types();
     register_game_types();
     World w;
-    std::string here = __FILE__;  // the bench binaries are not told where the sources are
-    w.set_data_dir(here.substr(0, here.rfind('/')) + "/../data");
-    w.log().set_echo(false);
+    use_game_data(w);
     w.load_scene_now("Wave");
     Object& spawner = *w.find_path("Spawner");
     spawner.get<ActiveAgent>().set_enabled(false);
