@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/settings.h"
+#include "support/event_dump.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -61,10 +62,7 @@ TEST_F(AudioTest, AnimationEventsPlayTheirSoundAndAnUnknownOneIsALoadErrorNaming
 
 TEST_F(AudioTest, CuedWorldEventsPlayBesideTheEventDump) {
     ASSERT_TRUE(load("Chimes"));
-    std::FILE* dump = std::tmpfile();
-    ASSERT_NE(dump, nullptr);
-    EventLog events(impl_of(world), dump);
-    impl_of(world).add_listener(events);
+    EventDump dump(world);
     audio();  // listening from here on
     at("Door").set_active(true);
     world.destroy(at("Rock"));
@@ -72,14 +70,9 @@ TEST_F(AudioTest, CuedWorldEventsPlayBesideTheEventDump) {
     frames(1);
     at("Door").set_active(false);  // the cue is for activation only
     frames(1);
-    impl_of(world).remove_listener(events);
+    const std::string text = dump.text();
     EXPECT_EQ(audio().requests("beep"), 1);
     EXPECT_EQ(audio().requests("thud"), 1);
-
-    std::rewind(dump);
-    std::string text(8192, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), dump));
-    std::fclose(dump);
     EXPECT_NE(text.find(R"("event":"activate","id":3,"name":"Door")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("event":"destroy","id":4,"name":"Rock")"), std::string::npos) << text;
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/events.h"
+#include "support/event_dump.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -15,9 +16,8 @@ namespace {
 class EventLogTest : public WorldTest {};
 
 TEST_F(EventLogTest, BytesThatAreNotUtf8AreReplacedNotThrown) {
-    std::FILE* dump = std::tmpfile();
-    ASSERT_NE(dump, nullptr);
-    EventLog events(impl_of(world), dump);
+    EventDump dump(world, false);
+    EventLog& events = dump.log();
     const std::string bad = "a\xff" "b\xc3";
     Object& o = world.create_object(bad);
     EXPECT_NO_THROW({
@@ -28,13 +28,9 @@ TEST_F(EventLogTest, BytesThatAreNotUtf8AreReplacedNotThrown) {
         events.log_line(true, "no scene '" + bad + "'");
         events.button(bad, "click");
     });
-    EXPECT_TRUE(events.finish());
-
-    std::rewind(dump);
-    std::string text(1 << 16, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), dump));
-    std::fclose(dump);
-    std::istringstream lines(text);
+    bool written = false;
+    std::istringstream lines(dump.text(&written));
+    EXPECT_TRUE(written);
     std::string line;
     int n = 0;
     while (std::getline(lines, line)) {

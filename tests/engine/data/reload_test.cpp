@@ -20,6 +20,7 @@
 #include "engine/ui/debug_overlay.h"
 #include "flow/score_manager.h"
 #include "platform/graphics.h"
+#include "support/event_dump.h"
 #include "support/game_fixture.h"
 #include "support/program.h"
 
@@ -195,23 +196,14 @@ TEST_F(ReloadTest, ATemplateReloadsTheSceneThatUsesItAndNotOneThatDoesNot) {
 
 TEST_F(ReloadTest, EveryReloadIsALineOfTheEventDump) {
     ASSERT_TRUE(load("Wave"));
-    std::FILE* dump = std::tmpfile();
-    ASSERT_NE(dump, nullptr);
-    EventLog events(impl_of(world), dump);
-    impl_of(world).add_listener(events);
+    EventDump dump(world);
     edit("art/knight.json", "\"k\": \"#12121e\"", "\"k\": [1]");
     reload_data_file(world, "art/knight.json");
     edit("art/knight.json", "\"k\": [1]", "\"k\": \"#12121e\"");
     reload_data_file(world, "art/knight.json");
     reload_data_file(world, "build_order.json");  // read only at start
-    impl_of(world).remove_listener(events);
-    ASSERT_TRUE(events.finish());
-    std::rewind(dump);
-    std::string text(1 << 16, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), dump));
-    std::fclose(dump);
     std::vector<std::string> reloads;
-    std::istringstream lines(text);
+    std::istringstream lines(dump.text());
     for (std::string line; std::getline(lines, line);) {
         auto j = nlohmann::json::parse(line);
         if (j["event"] == "reload") reloads.push_back(j["file"].get<std::string>() + " " + j["ok"].dump());

@@ -12,6 +12,7 @@
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "support/button_ear.h"
+#include "support/event_dump.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -162,20 +163,14 @@ TEST_F(UiTest, HeldButtonsCountTheirPointersAndNonInteractableButtonsDoNotBlock)
 
 TEST_F(UiTest, BoundListenersCallMethodsAndAFaultDoesNotStopTheRest) {
     ASSERT_TRUE(load("UiButtons"));
-    std::FILE* dump = std::tmpfile();
-    EventLog events(impl_of(world), dump);
-    impl_of(world).add_listener(events);
+    EventDump dump(world);
     frame_with({E::down(0, 1800, 950)});
     frame_with({E::up(0, 1800, 950)});
-    impl_of(world).remove_listener(events);
+    const std::string text = dump.text();
 
     EXPECT_EQ(at("Probe").get<UiTestProbe>().hits, 2);
     EXPECT_EQ(world.log().count_containing("UiButton on 'Attack', click: missing object"), 1u);
 
-    std::rewind(dump);
-    std::string text(4096, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), dump));
-    std::fclose(dump);
     EXPECT_NE(text.find(R"("event":"button","name":"Attack","kind":"press")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("event":"button","name":"Attack","kind":"release")"), std::string::npos);
     EXPECT_NE(text.find(R"("event":"button","name":"Attack","kind":"click")"), std::string::npos);
