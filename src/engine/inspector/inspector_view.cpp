@@ -254,8 +254,9 @@ void InspectorView::field_editor(const FieldPath& at, const InspectorModel::Fiel
         return;
     }
     case FieldKind::string: {
+        // Set when Return is pressed: a name half typed ("knight/id") would be looked up.
         std::string s = v.is_string() ? v.get<std::string>() : "";
-        if (ImGui::InputText(label, &s)) set(s);
+        if (ImGui::InputText(label, &s, ImGuiInputTextFlags_EnterReturnsTrue)) set(s);
         return;
     }
     case FieldKind::vec2: {
