@@ -3,16 +3,13 @@
 // watch tells of the saves.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
-#include "engine/anim/anim_system.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/audio_system.h"
-#include "engine/core/events.h"
 #include "engine/data/fields.h"
 #include "engine/data/reload.h"
 #include "engine/host/folder_watch.h"
