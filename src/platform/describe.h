@@ -91,7 +91,7 @@ struct TypeInfo {
     // set by types that need it.
     void (*bind)(Component&, BindContext&) = nullptr;
     // Takes in fields written from outside the game's code while the component runs (the
-    // inspector), for a type that reads them only when it starts (a body is made anew).
+    // workbench), for a type that reads them only when it starts (a body is made anew).
     void (*changed)(Component&) = nullptr;
 
     const FieldInfo* field(std::string_view n) const {

@@ -30,8 +30,8 @@
 #include "engine/data/reload.h"
 #include "engine/core/world_impl.h"
 #include "engine/input/input_system.h"
-#include "engine/inspector/frame_gate.h"
-#include "engine/inspector/inspector.h"
+#include "engine/workbench/frame_gate.h"
+#include "engine/workbench/workbench.h"
 #include "engine/render/renderer.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
@@ -278,7 +278,7 @@ bool FrameLoop::step() {
         if (last_ >= 0) dt = static_cast<float>(t - last_);
         last_ = t;
     }
-    // Paused by the inspector: the window still answers, the game stands still.
+    // Paused by the workbench: the window still answers, the game stands still.
     const FrameGate::Turn turn = gate_ ? gate_->take() : FrameGate::Turn::step;
     if (turn == FrameGate::Turn::hold) {
         if (held_) held_();
@@ -576,7 +576,7 @@ int Session::start_first_scene(Renderer* renderer, std::uint64_t seed) {
     }
     loop = std::make_unique<FrameLoop>(world, cfg, renderer, std::move(driver));
     watch_data();
-    if (renderer) attach_inspector(world, *renderer, *loop);  // the desktop's, behind F2
+    if (renderer) attach_workbench(world, *renderer, *loop);  // the desktop's, behind F2
     return go_on;
 }
 

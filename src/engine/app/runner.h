@@ -66,7 +66,7 @@ public:
     void restart_clock() { last_ = -1; }
     // 0, or 2 when a line of the replayed recording stopped the run.
     int exit_code() const { return exit_code_; }
-    // The inspector's pause: a frame the gate holds runs `held` (the window's events read,
+    // The workbench's pause: a frame the gate holds runs `held` (the window's events read,
     // the picture drawn again) instead of the game's frame, and is not counted.
     void set_gate(FrameGate* gate, std::function<void()> held) {
         gate_ = gate;

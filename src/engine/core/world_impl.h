@@ -242,7 +242,7 @@ struct EnginePart<World> {
     // --- the frame ---
     void step_frame(float dt);
     // The drawing phase alone, with no time passing: a paused game's picture made again
-    // from its objects as they are now (what the inspector changed shows at once).
+    // from its objects as they are now (what the workbench changed shows at once).
     void redraw();
     // A phase of the engine parts. One that fails on bad data says so and the frame goes
     // on. A part made during a phase (the first text drawn makes the texture store) joins

@@ -48,7 +48,7 @@ public:
     // and the game see them: an event it returns true for is its own. The recording
     // keeps every event, so a replay goes the same way.
     void set_capture(std::function<bool(const InputEvent&)> capture) { capture_ = std::move(capture); }
-    // A tool over the window (the inspector) that sees SDL's events before they become
+    // A tool over the window (the workbench) that sees SDL's events before they become
     // the game's: one it returns true for never reaches the game, nor a recording.
     void set_window_filter(std::function<bool(const SDL_Event&)> filter) { window_filter_ = std::move(filter); }
     // Reads the window's events outside a frame of the game (the game paused): what the

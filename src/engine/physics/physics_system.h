@@ -48,7 +48,7 @@ public:
     // colliders over when it starts.
     void attach(Collider& c);
     void detach(Collider& c);
-    // A body's or a collider's fields written while it runs (the inspector): it is made
+    // A body's or a collider's fields written while it runs (the workbench): it is made
     // anew from them, moving as it moved.
     static void remake(Component& c);
 

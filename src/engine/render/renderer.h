@@ -22,7 +22,7 @@ namespace ek {
 
 class DrawList;
 
-// What draws over the finished picture (the inspector), told of the renderer's end while
+// What draws over the finished picture (the workbench), told of the renderer's end while
 // it can still free its own textures.
 class RenderOverlay {
 public:

@@ -1,4 +1,4 @@
-#include "engine/inspector/inspector_view.h"
+#include "engine/workbench/workbench_view.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_sdl.h>
@@ -9,7 +9,7 @@
 
 #include "engine/app/runner.h"
 #include "engine/input/input_system.h"
-#include "engine/inspector/inspector.h"
+#include "engine/workbench/workbench.h"
 
 namespace ek {
 
@@ -18,11 +18,11 @@ using json = nlohmann::json;
 constexpr float panel_w = 330, object_w = 470, margin = 8, routines_h = 150;
 const ImVec4 grey{0.55f, 0.55f, 0.55f, 1}, red{1, 0.45f, 0.4f, 1};
 
-const char* task_kind(InspectorModel::TaskView::Kind k) {
+const char* task_kind(WorkbenchModel::TaskView::Kind k) {
     switch (k) {
-    case InspectorModel::TaskView::Kind::routine: return "routine";
-    case InspectorModel::TaskView::Kind::call: return "delayed call";
-    case InspectorModel::TaskView::Kind::destroy: return "destruction";
+    case WorkbenchModel::TaskView::Kind::routine: return "routine";
+    case WorkbenchModel::TaskView::Kind::call: return "delayed call";
+    case WorkbenchModel::TaskView::Kind::destroy: return "destruction";
     }
     return "";
 }
@@ -32,11 +32,11 @@ float number(const json& j, std::size_t i) {
 }
 }  // namespace
 
-InspectorView::InspectorView(WorldImpl& w, Renderer& renderer) : w_(w), renderer_(&renderer), model_(w.world) {
+WorkbenchView::WorkbenchView(WorldImpl& w, Renderer& renderer) : w_(w), renderer_(&renderer), model_(w.world) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;  // nothing of the inspector is written beside the game
+    io.IniFilename = nullptr;  // nothing of the workbench is written beside the game
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
     ImGui::GetStyle().Alpha = 0.95f;
@@ -46,7 +46,7 @@ InspectorView::InspectorView(WorldImpl& w, Renderer& renderer) : w_(w), renderer
     w.system<InputSystem>().set_window_filter([this](const SDL_Event& e) { return offer(e); });
 }
 
-InspectorView::~InspectorView() {
+WorkbenchView::~WorkbenchView() {
     // The renderer and the input system go with the same world: the renderer, made
     // first, has let go of this view already; the input system polls no more.
     if (renderer_) renderer_->set_overlay(nullptr);
@@ -55,12 +55,12 @@ InspectorView::~InspectorView() {
     ImGui::DestroyContext();
 }
 
-void InspectorView::renderer_closing() {
+void WorkbenchView::renderer_closing() {
     painter_.release();
     renderer_ = nullptr;
 }
 
-bool InspectorView::offer(const SDL_Event& e) {
+bool WorkbenchView::offer(const SDL_Event& e) {
     if (!shown_ || !platform_) return false;
     ImGui_ImplSDL2_ProcessEvent(&e);
     const ImGuiIO& io = ImGui::GetIO();
@@ -76,17 +76,17 @@ bool InspectorView::offer(const SDL_Event& e) {
     }
 }
 
-void InspectorView::toggle() {
+void WorkbenchView::toggle() {
     shown_ = !shown_;
-    if (!shown_) model_.gate().set_paused(false);  // a closed inspector leaves no game stopped
+    if (!shown_) model_.gate().set_paused(false);  // a closed workbench leaves no game stopped
 }
 
-void InspectorView::draw(float) {
+void WorkbenchView::draw(float) {
     if (w_.system<InputSystem>().input().key_down("F2")) toggle();
     if (shown_) build_frame();
 }
 
-void InspectorView::held_frame() {
+void WorkbenchView::held_frame() {
     InputSystem& input = w_.system<InputSystem>();
     input.poll_window();
     if (input.take_key_press("F2")) toggle();
@@ -96,13 +96,13 @@ void InspectorView::held_frame() {
     w_.redraw();
 }
 
-void InspectorView::paint(SDL_Renderer* renderer) {
+void WorkbenchView::paint(SDL_Renderer* renderer) {
     if (!shown_ || !drawn_) return;
     if (const ImDrawData* d = ImGui::GetDrawData(); d && d->Valid) painter_.paint(renderer, *d);
 }
 
-void InspectorView::build_frame() {
-    // The font is made the first time the inspector is shown: a run that never opens it
+void WorkbenchView::build_frame() {
+    // The font is made the first time the workbench is shown: a run that never opens it
     // pays nothing for it at the start.
     if (!renderer_ || !painter_.prepare(renderer_->sdl_renderer())) return;
     ImGuiIO& io = ImGui::GetIO();
@@ -122,7 +122,7 @@ void InspectorView::build_frame() {
     drawn_ = true;
 }
 
-void InspectorView::scene_window() {
+void WorkbenchView::scene_window() {
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(margin, margin), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(panel_w, io.DisplaySize.y - 2 * margin), ImGuiCond_FirstUseEver);
@@ -139,7 +139,7 @@ void InspectorView::scene_window() {
                     static_cast<unsigned long long>(w_.clock.frame));
         ImGui::Separator();
         if (ImGui::BeginChild("tree")) {
-            const std::vector<InspectorModel::Node> nodes = model_.tree();
+            const std::vector<WorkbenchModel::Node> nodes = model_.tree();
             std::size_t i = 0;
             tree_nodes(nodes, i, 0);
         }
@@ -150,9 +150,9 @@ void InspectorView::scene_window() {
 
 // The nodes at `depth` from `i` on, each with its active flag; a closed node's
 // descendants are passed over.
-void InspectorView::tree_nodes(const std::vector<InspectorModel::Node>& nodes, std::size_t& i, int depth) {
+void WorkbenchView::tree_nodes(const std::vector<WorkbenchModel::Node>& nodes, std::size_t& i, int depth) {
     while (i < nodes.size() && nodes[i].depth == depth) {
-        const InspectorModel::Node& n = nodes[i++];
+        const WorkbenchModel::Node& n = nodes[i++];
         ImGui::PushID(n.path.c_str());
         bool on = n.active_self;
         if (ImGui::Checkbox("##active", &on)) apply(model_.set_active(n.path, on));
@@ -176,7 +176,7 @@ void InspectorView::tree_nodes(const std::vector<InspectorModel::Node>& nodes, s
     }
 }
 
-void InspectorView::object_window() {
+void WorkbenchView::object_window() {
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - object_w - margin, margin), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(object_w, io.DisplaySize.y - 2 * margin), ImGuiCond_FirstUseEver);
@@ -197,7 +197,7 @@ void InspectorView::object_window() {
             else if (!note_.empty()) ImGui::TextColored(grey, "%s", note_.c_str());
             // The routines keep the window's foot in sight, however long the fields run.
             if (ImGui::BeginChild("components", ImVec2(0, -routines_h))) {
-                for (const InspectorModel::ComponentView& c : model_.components(selected_)) {
+                for (const WorkbenchModel::ComponentView& c : model_.components(selected_)) {
                     ImGui::PushID(c.name.c_str());
                     bool on = c.enabled;
                     if (ImGui::Checkbox("##enabled", &on)) apply(model_.set_enabled(selected_, c.name, on));
@@ -213,8 +213,8 @@ void InspectorView::object_window() {
     ImGui::End();
 }
 
-void InspectorView::component_fields(const std::string& component) {
-    for (const InspectorModel::FieldView& f : model_.fields(selected_, component)) {
+void WorkbenchView::component_fields(const std::string& component) {
+    for (const WorkbenchModel::FieldView& f : model_.fields(selected_, component)) {
         ImGui::PushID(f.info->name.c_str());
         if (!f.info->settable) ImGui::PushStyleColor(ImGuiCol_Text, grey);  // state, not data
         field_editor({selected_, component, f.info->name}, f);
@@ -223,7 +223,7 @@ void InspectorView::component_fields(const std::string& component) {
     }
 }
 
-void InspectorView::field_editor(const FieldPath& at, const InspectorModel::FieldView& view) {
+void WorkbenchView::field_editor(const FieldPath& at, const WorkbenchModel::FieldView& view) {
     const FieldInfo& f = *view.info;
     const json& v = view.value;
     const char* label = f.name.c_str();
@@ -293,8 +293,8 @@ void InspectorView::field_editor(const FieldPath& at, const InspectorModel::Fiel
     if (ImGui::InputText(label, &text, ImGuiInputTextFlags_EnterReturnsTrue)) apply(model_.set_field(at, text));
 }
 
-void InspectorView::routines() {
-    const std::vector<InspectorModel::TaskView> tasks = model_.tasks(selected_);
+void WorkbenchView::routines() {
+    const std::vector<WorkbenchModel::TaskView> tasks = model_.tasks(selected_);
     ImGui::Separator();
     ImGui::Text("Routines and delayed calls (%zu)", tasks.size());
     if (!ImGui::BeginChild("tasks")) {
@@ -303,7 +303,7 @@ void InspectorView::routines() {
     }
     if (tasks.empty()) ImGui::TextColored(grey, "none waiting");
     const double now = w_.clock.time;
-    for (const InspectorModel::TaskView& t : tasks) {
+    for (const WorkbenchModel::TaskView& t : tasks) {
         const bool next_frame = t.wake_time <= now;
         if (next_frame)
             ImGui::Text("%s #%llu  %s  next frame", task_kind(t.kind), static_cast<unsigned long long>(t.order), t.owner.c_str());
@@ -314,15 +314,15 @@ void InspectorView::routines() {
     ImGui::EndChild();
 }
 
-void InspectorView::apply(const std::string& error) {
+void WorkbenchView::apply(const std::string& error) {
     error_ = error;  // a refusal stays in sight until the next change
     note_.clear();
 }
 
-void attach_inspector(World& world, Renderer& renderer, FrameLoop& loop) {
+void attach_workbench(World& world, Renderer& renderer, FrameLoop& loop) {
     WorldImpl& w = impl_of(world);
-    auto view = std::make_unique<InspectorView>(w, renderer);
-    InspectorView* v = view.get();
+    auto view = std::make_unique<WorkbenchView>(w, renderer);
+    WorkbenchView* v = view.get();
     w.add_system(std::move(view));
     loop.set_gate(&v->model().gate(), [v] { v->held_frame(); });
 }

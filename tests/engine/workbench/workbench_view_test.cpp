@@ -1,11 +1,11 @@
-// The inspector over a paused game: a held frame draws the objects as they are now, so an
+// The workbench over a paused game: a held frame draws the objects as they are now, so an
 // edit shows at once, while the game's clock and its last frame's keys stay where they were.
 #include <gtest/gtest.h>
 
 #include "engine/app/runner.h"
 #include "engine/input/input_system.h"
-#include "engine/inspector/inspector.h"
-#include "engine/inspector/inspector_view.h"
+#include "engine/workbench/workbench.h"
+#include "engine/workbench/workbench_view.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/debug_overlay.h"
 #include "platform/graphics.h"
@@ -14,7 +14,7 @@
 namespace ek::test {
 namespace {
 
-class InspectorViewTest : public WorldTest {
+class WorkbenchViewTest : public WorldTest {
 protected:
     // Pixels of the last picture that are pure red (the scene's block).
     int red_pixels() {
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(InspectorViewTest, AHeldFrameShowsAnEditAtOnceAndMovesNothing) {
+TEST_F(WorkbenchViewTest, AHeldFrameShowsAnEditAtOnceAndMovesNothing) {
     Textures& tex = textures(world);
     const TextureId red = tex.create(1, 1);
     tex.set_pixel(red, 0, 0, {1, 0, 0, 1});
@@ -40,10 +40,10 @@ TEST_F(InspectorViewTest, AHeldFrameShowsAnEditAtOnceAndMovesNothing) {
     RunConfig cfg;
     cfg.headless = true;
     FrameLoop loop(world, cfg, &renderer);
-    attach_inspector(world, renderer, loop);
-    InspectorView* view = nullptr;
+    attach_workbench(world, renderer, loop);
+    WorkbenchView* view = nullptr;
     for (Subsystem* s : impl_of(world).subsystems)
-        if (auto* v = dynamic_cast<InspectorView*>(s)) view = v;
+        if (auto* v = dynamic_cast<WorkbenchView*>(s)) view = v;
     ASSERT_NE(view, nullptr);
     DebugOverlay& overlay = impl_of(world).system<DebugOverlay>();
 

@@ -1,4 +1,4 @@
-#include "engine/inspector/imgui_painter.h"
+#include "engine/workbench/imgui_painter.h"
 
 #include <SDL.h>
 #include <imgui.h>

@@ -1,4 +1,4 @@
-#include "engine/inspector/inspector_model.h"
+#include "engine/workbench/workbench_model.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "engine/core/world_impl.h"
 #include "engine/data/fields.h"
 #include "engine/data/json_read.h"
-#include "engine/inspector/object_entry.h"
+#include "engine/workbench/object_entry.h"
 
 namespace ek {
 
@@ -46,7 +46,7 @@ Object* step_to(const List& list, std::string_view step) {
     return nullptr;
 }
 
-void add_subtree(const Object& o, const std::string& path, int depth, std::vector<InspectorModel::Node>& out) {
+void add_subtree(const Object& o, const std::string& path, int depth, std::vector<WorkbenchModel::Node>& out) {
     const auto& kids = WorldImpl::children_of(o);
     out.push_back({path, o.name(), depth, o.active_self(), o.active(), !kids.empty()});
     for (const Object* k : kids) add_subtree(*k, path + "/" + step_name(kids, *k), depth + 1, out);
@@ -65,14 +65,14 @@ std::string component_name(const Object& o, const Component& c) {
 const FieldType& ref_type_of(const FieldType& t) { return t.kind == FieldKind::list ? *t.element : t; }
 }  // namespace
 
-std::vector<Object*> InspectorModel::roots() const {
+std::vector<Object*> WorkbenchModel::roots() const {
     std::vector<Object*> out;
     for (Object& o : world_.objects())
         if (!o.parent()) out.push_back(&o);
     return out;
 }
 
-Object* InspectorModel::object(std::string_view path) const {
+Object* WorkbenchModel::object(std::string_view path) const {
     const std::vector<Object*> top = roots();
     auto slash = path.find('/');
     Object* o = step_to(top, path.substr(0, slash));
@@ -84,34 +84,34 @@ Object* InspectorModel::object(std::string_view path) const {
     return o;
 }
 
-Component* InspectorModel::component(const Object& o, const std::string& name) const {
+Component* WorkbenchModel::component(const Object& o, const std::string& name) const {
     for (const auto& c : WorldImpl::components(o))
         if (component_name(o, *c) == name) return c.get();
     return nullptr;
 }
 
-std::vector<InspectorModel::Node> InspectorModel::tree() const {
+std::vector<WorkbenchModel::Node> WorkbenchModel::tree() const {
     std::vector<Node> out;
     const std::vector<Object*> top = roots();
     for (const Object* o : top) add_subtree(*o, step_name(top, *o), 0, out);
     return out;
 }
 
-std::string InspectorModel::set_active(const std::string& path, bool on) {
+std::string WorkbenchModel::set_active(const std::string& path, bool on) {
     Object* o = object(path);
     if (!o) return "no object '" + path + "'";
     o->set_active(on);
     return {};
 }
 
-std::vector<InspectorModel::ComponentView> InspectorModel::components(const std::string& path) const {
+std::vector<WorkbenchModel::ComponentView> WorkbenchModel::components(const std::string& path) const {
     std::vector<ComponentView> out;
     if (const Object* o = object(path))
         for (const auto& c : WorldImpl::components(*o)) out.push_back({component_name(*o, *c), &c->type(), c->enabled()});
     return out;
 }
 
-std::string InspectorModel::set_enabled(const std::string& path, const std::string& name, bool on) {
+std::string WorkbenchModel::set_enabled(const std::string& path, const std::string& name, bool on) {
     Object* o = object(path);
     if (!o) return "no object '" + path + "'";
     Component* c = component(*o, name);
@@ -120,7 +120,7 @@ std::string InspectorModel::set_enabled(const std::string& path, const std::stri
     return {};
 }
 
-std::vector<InspectorModel::FieldView> InspectorModel::fields(const std::string& path, const std::string& name) const {
+std::vector<WorkbenchModel::FieldView> WorkbenchModel::fields(const std::string& path, const std::string& name) const {
     std::vector<FieldView> out;
     const Object* o = object(path);
     Component* c = o ? component(*o, name) : nullptr;
@@ -129,7 +129,7 @@ std::vector<InspectorModel::FieldView> InspectorModel::fields(const std::string&
     return out;
 }
 
-std::string InspectorModel::find(const FieldPath& at, Component*& c, const FieldInfo*& f) const {
+std::string WorkbenchModel::find(const FieldPath& at, Component*& c, const FieldInfo*& f) const {
     const Object* o = object(at.object);
     if (!o) return "no object '" + at.object + "'";
     c = component(*o, at.component);
@@ -139,7 +139,7 @@ std::string InspectorModel::find(const FieldPath& at, Component*& c, const Field
     return {};
 }
 
-std::string InspectorModel::get_field(const FieldPath& at, std::string& out) const {
+std::string WorkbenchModel::get_field(const FieldPath& at, std::string& out) const {
     Component* c = nullptr;
     const FieldInfo* f = nullptr;
     if (std::string e = find(at, c, f); !e.empty()) return e;
@@ -176,7 +176,7 @@ std::string resolve(const WorldImpl& w, const RefRequest& r, Find&& scene_object
 }
 }  // namespace
 
-std::string InspectorModel::set_field(const FieldPath& at, const std::string& json_text) {
+std::string WorkbenchModel::set_field(const FieldPath& at, const std::string& json_text) {
     Component* c = nullptr;
     const FieldInfo* f = nullptr;
     if (std::string e = find(at, c, f); !e.empty()) return e;
@@ -200,7 +200,7 @@ std::string InspectorModel::set_field(const FieldPath& at, const std::string& js
     return {};
 }
 
-std::vector<std::string> InspectorModel::ref_targets(const FieldPath& at) const {
+std::vector<std::string> WorkbenchModel::ref_targets(const FieldPath& at) const {
     std::vector<std::string> out;
     Component* c = nullptr;
     const FieldInfo* f = nullptr;
@@ -212,7 +212,7 @@ std::vector<std::string> InspectorModel::ref_targets(const FieldPath& at) const 
     return out;
 }
 
-std::vector<InspectorModel::TaskView> InspectorModel::tasks(const std::string& path) const {
+std::vector<WorkbenchModel::TaskView> WorkbenchModel::tasks(const std::string& path) const {
     std::vector<TaskView> out;
     Object* o = object(path);
     if (!o) return out;
@@ -234,7 +234,7 @@ std::vector<InspectorModel::TaskView> InspectorModel::tasks(const std::string& p
     return out;
 }
 
-nlohmann::json InspectorModel::copy_json(const std::string& path) const {
+nlohmann::json WorkbenchModel::copy_json(const std::string& path) const {
     const Object* o = object(path);
     if (!o) return nullptr;
     return object_entry(impl_of(world_), *o);

@@ -1,4 +1,4 @@
-// The inspector in the game's program: attached to every run that draws, it changes
+// The workbench in the game's program: attached to every run that draws, it changes
 // nothing in the game's frames while it is hidden, nor while it is shown and untouched.
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 namespace ek::test {
 namespace {
 
-TEST(InspectorProgram, LeavesTheGamesDumpsAsTheyAreHiddenOrShownUntouched) {
-    const std::string dir = temp_dir("ek_inspector");
+TEST(WorkbenchProgram, LeavesTheGamesDumpsAsTheyAreHiddenOrShownUntouched) {
+    const std::string dir = temp_dir("ek_workbench");
     ASSERT_FALSE(dir.empty());
     std::ofstream(dir + "/f2.jsonl") << "{\"seed\": 3, \"dt\": 0.01666666753590107}\n"
                                         "{\"frame\": 2, \"events\": [{\"type\": \"key_down\", \"key\": \"F2\"}]}\n"

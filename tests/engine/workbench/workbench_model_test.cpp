@@ -1,4 +1,4 @@
-// The inspector's model: fields by path, routines, the pause and the copy as scene data.
+// The workbench's model: fields by path, routines, the pause and the copy as scene data.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "engine/app/runner.h"
-#include "engine/inspector/inspector_model.h"
+#include "engine/workbench/workbench_model.h"
 #include "platform/physics.h"
 #include "support/world_fixture.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 enum class Pace { slow, fast };
 
-// A behaviour with a field of every kind the inspector edits, a routine that waits 1.5 s
+// A behaviour with a field of every kind the workbench edits, a routine that waits 1.5 s
 // and a count of its steps.
 class Gauge : public Behaviour {
     EK_TYPE(Gauge) {
@@ -51,9 +51,9 @@ void register_gauge() {
     (void)done;
 }
 
-class InspectorModelTest : public WorldTest {
+class WorkbenchModelTest : public WorldTest {
 protected:
-    InspectorModelTest() {
+    WorkbenchModelTest() {
         register_gauge();
         impl_of(world).ensure_build_order();  // the layers' names
         Object& root = world.create_object("Root");
@@ -68,11 +68,11 @@ protected:
         EXPECT_EQ(model.get_field(at, out), "");
         return out;
     }
-    InspectorModel model{world};
+    WorkbenchModel model{world};
     Gauge* root_gauge = nullptr;
 };
 
-TEST_F(InspectorModelTest, SetsEachKindOfFieldByPathAndReadsItBack) {
+TEST_F(WorkbenchModelTest, SetsEachKindOfFieldByPathAndReadsItBack) {
     struct Case {
         const char* field;
         const char* value;
@@ -105,7 +105,7 @@ TEST_F(InspectorModelTest, SetsEachKindOfFieldByPathAndReadsItBack) {
     EXPECT_EQ(root_gauge->peer.get(), at("Root/Kid").find<Gauge>().get());
 }
 
-TEST_F(InspectorModelTest, RefusesABadPathOrValueNamingItAndChangesNothing) {
+TEST_F(WorkbenchModelTest, RefusesABadPathOrValueNamingItAndChangesNothing) {
     ASSERT_EQ(model.set_field({"Root", "Gauge", "steps"}, "[1, 2]"), "");
     ASSERT_EQ(model.set_field({"Root", "Gauge", "target"}, "\"Root/Kid\""), "");
     struct Case {
@@ -140,7 +140,7 @@ TEST_F(InspectorModelTest, RefusesABadPathOrValueNamingItAndChangesNothing) {
 
 // A body reads its fields when it is made: one edited while it falls is made anew, moving
 // on as it moved, and its collider with it.
-TEST_F(InspectorModelTest, ABodyEditedWhileItMovesTakesTheNewFieldsAtOnce) {
+TEST_F(WorkbenchModelTest, ABodyEditedWhileItMovesTakesTheNewFieldsAtOnce) {
     Object& rock = world.create_object("Rock");
     Body& body = rock.add<Body>();
     BoxShape& box = rock.add<BoxShape>();
@@ -158,7 +158,7 @@ TEST_F(InspectorModelTest, ABodyEditedWhileItMovesTakesTheNewFieldsAtOnce) {
     EXPECT_TRUE(box.attached_body());
 }
 
-TEST_F(InspectorModelTest, TellsSiblingsOfOneNameApartByTheirPlace) {
+TEST_F(WorkbenchModelTest, TellsSiblingsOfOneNameApartByTheirPlace) {
     Object& first = world.create_object("Twin");
     Object& second = world.create_object("Twin");
     first.add<Gauge>();
@@ -175,7 +175,7 @@ TEST_F(InspectorModelTest, TellsSiblingsOfOneNameApartByTheirPlace) {
     EXPECT_EQ(model.set_field({"Twin[2]", "Gauge", "speed"}, "9"), "no object 'Twin[2]'");
 }
 
-TEST_F(InspectorModelTest, ShowsAWaitingRoutineWithTheGameTimeItWakesAt) {
+TEST_F(WorkbenchModelTest, ShowsAWaitingRoutineWithTheGameTimeItWakesAt) {
     frames(30);  // half a second on the clock before it starts
     Object& o = world.create_object("Waiter");
     o.add<Gauge>().waits = true;
@@ -183,15 +183,15 @@ TEST_F(InspectorModelTest, ShowsAWaitingRoutineWithTheGameTimeItWakesAt) {
     frames(1);  // its on_start, and the routine's first step
     const auto tasks = model.tasks("Waiter");
     ASSERT_EQ(tasks.size(), 1u);
-    EXPECT_EQ(tasks[0].kind, InspectorModel::TaskView::Kind::routine);
+    EXPECT_EQ(tasks[0].kind, WorkbenchModel::TaskView::Kind::routine);
     EXPECT_EQ(tasks[0].owner, "Gauge");
     EXPECT_EQ(tasks[0].wake_time, started + static_cast<double>(1.0f / 60.0f) + 1.5);  // the clock after that frame, and 1.5 s
     world.destroy(o, 4.0f);
-    EXPECT_EQ(model.tasks("Waiter").back().kind, InspectorModel::TaskView::Kind::destroy);
+    EXPECT_EQ(model.tasks("Waiter").back().kind, WorkbenchModel::TaskView::Kind::destroy);
     EXPECT_TRUE(model.tasks("Root").empty());
 }
 
-TEST_F(InspectorModelTest, StepsAPausedGameByOneFrameOrOneFixedStepAndHeldFramesMoveNothing) {
+TEST_F(WorkbenchModelTest, StepsAPausedGameByOneFrameOrOneFixedStepAndHeldFramesMoveNothing) {
     RunConfig cfg;
     cfg.headless = true;
     cfg.dt = 1.0f / 60.0f;
@@ -232,7 +232,7 @@ TEST_F(InspectorModelTest, StepsAPausedGameByOneFrameOrOneFixedStepAndHeldFrames
     EXPECT_EQ(w.clock.frame, f0 + 3);
 }
 
-TEST_F(InspectorModelTest, CopyAsJsonLoadsBackThroughTheSceneLoaderWithTheSameValues) {
+TEST_F(WorkbenchModelTest, CopyAsJsonLoadsBackThroughTheSceneLoaderWithTheSameValues) {
     Object& kid = at("Root/Kid");
     kid.set_tag("Enemy");
     kid.set_layer(3);
@@ -248,7 +248,7 @@ TEST_F(InspectorModelTest, CopyAsJsonLoadsBackThroughTheSceneLoaderWithTheSameVa
     ASSERT_EQ(model.set_field({"Root/Kid", "Gauge", "target"}, "\"Root\""), "");
     kid.set_active(false);
 
-    const std::string dir = ::testing::TempDir() + "ek_inspector_copy";
+    const std::string dir = ::testing::TempDir() + "ek_workbench_copy";
     std::filesystem::create_directories(dir + "/scenes");
     for (const char* f : {"layers.json", "build_order.json"})
         std::filesystem::copy_file(test_data_dir() + "/" + f, dir + "/" + f,
@@ -260,7 +260,7 @@ TEST_F(InspectorModelTest, CopyAsJsonLoadsBackThroughTheSceneLoaderWithTheSameVa
     copy.log().set_echo(false);
     ASSERT_TRUE(copy.load_scene_now("Copy"));
     for (const LogLine& l : copy.log().recent()) EXPECT_NE(l.level, LogLevel::error) << l.text;
-    InspectorModel loaded(copy);
+    WorkbenchModel loaded(copy);
     for (const char* path : {"Root", "Root/Kid"}) {
         SCOPED_TRACE(path);
         const auto want = model.fields(path, "Gauge"), got = loaded.fields(path, "Gauge");

@@ -1,5 +1,5 @@
 #pragma once
-// The inspector's pause: whether the next frame of the loop steps the game, and with what
+// The workbench's pause: whether the next frame of the loop steps the game, and with what
 // frame time. A held frame still reads the window's events and shows the picture, but
 // the game's clock, routines and physics stand still.
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/inspector/object_entry.h"
+#include "engine/workbench/object_entry.h"
 
 #include "engine/core/world_impl.h"
 #include "engine/data/fields.h"

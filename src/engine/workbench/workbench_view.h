@@ -1,35 +1,35 @@
 #pragma once
-// The inspector drawn with Dear ImGui over the game's picture: F2 shows and hides it.
+// The workbench drawn with Dear ImGui over the game's picture: F2 shows and hides it.
 // While shown it takes the window's mouse and keys it wants before the game does; hidden,
 // it changes nothing in the game's frames.
 #include <string>
 
 #include "engine/core/world_impl.h"
-#include "engine/inspector/imgui_painter.h"
-#include "engine/inspector/inspector_model.h"
+#include "engine/workbench/imgui_painter.h"
+#include "engine/workbench/workbench_model.h"
 #include "engine/render/renderer.h"
 
 union SDL_Event;
 
 namespace ek {
 
-class InspectorView : public Subsystem, public RenderOverlay {
+class WorkbenchView : public Subsystem, public RenderOverlay {
 public:
-    InspectorView(WorldImpl& w, Renderer& renderer);
-    ~InspectorView() override;
-    InspectorView(const InspectorView&) = delete;
-    InspectorView& operator=(const InspectorView&) = delete;
+    WorkbenchView(WorldImpl& w, Renderer& renderer);
+    ~WorkbenchView() override;
+    WorkbenchView(const WorkbenchView&) = delete;
+    WorkbenchView& operator=(const WorkbenchView&) = delete;
     // After the debug overlay, before the renderer shows the picture.
     int order() const override { return 85; }
     void draw(float dt) override;
     // A frame the pause holds: the window's events, then every part draws again at no
-    // time passing, the inspector included.
+    // time passing, the workbench included.
     void held_frame();
 
     void paint(SDL_Renderer* renderer) override;
     void renderer_closing() override;
 
-    InspectorModel& model() { return model_; }
+    WorkbenchModel& model() { return model_; }
 
 private:
     bool offer(const SDL_Event& e);
@@ -37,15 +37,15 @@ private:
     void build_frame();
     void scene_window();
     void object_window();
-    void tree_nodes(const std::vector<InspectorModel::Node>& nodes, std::size_t& i, int depth);
+    void tree_nodes(const std::vector<WorkbenchModel::Node>& nodes, std::size_t& i, int depth);
     void component_fields(const std::string& component);
-    void field_editor(const FieldPath& at, const InspectorModel::FieldView& view);
+    void field_editor(const FieldPath& at, const WorkbenchModel::FieldView& view);
     void routines();
     void apply(const std::string& error);
 
     WorldImpl& w_;
     Renderer* renderer_;
-    InspectorModel model_;
+    WorkbenchModel model_;
     ImguiPainter painter_;
     bool platform_ = false;  // ImGui's SDL window backend is running
     bool shown_ = false;

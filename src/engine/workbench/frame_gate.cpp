@@ -1,4 +1,4 @@
-#include "engine/inspector/frame_gate.h"
+#include "engine/workbench/frame_gate.h"
 
 #include <utility>
 

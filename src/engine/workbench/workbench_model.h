@@ -1,5 +1,5 @@
 #pragma once
-// What the inspector shows and changes, without drawing any of it: the scene's tree of
+// What the workbench shows and changes, without drawing any of it: the scene's tree of
 // objects, each component's described fields read and written as JSON text by path, the
 // routines and delayed calls waiting on an object, an object copied out in the scene
 // files' format, and the pause. Every change goes through here, so it is checked the
@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/inspector/frame_gate.h"
+#include "engine/workbench/frame_gate.h"
 #include "platform/describe.h"
 
 namespace ek {
@@ -30,9 +30,9 @@ struct FieldPath {
     std::string field;
 };
 
-class InspectorModel {
+class WorkbenchModel {
 public:
-    explicit InspectorModel(World& world) : world_(world) {}
+    explicit WorkbenchModel(World& world) : world_(world) {}
 
     struct Node {
         std::string path;
