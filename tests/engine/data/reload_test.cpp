@@ -70,7 +70,7 @@ int pixels_of(World& w, TextureId id, std::uint8_t r, std::uint8_t g, std::uint8
     return n;
 }
 
-struct Case {
+struct ReloadCase {
     const char* name;
     const char* file;
     const char* from;
@@ -80,7 +80,7 @@ struct Case {
     std::function<std::string(World&)> probe;  // what the good save changes
 };
 
-const Case kCases[] = {
+const ReloadCase kCases[] = {
     {"art", "art/knight.json", "\"k\": \"#12121e\"", "\"k\": \"#ff0000\"", "\"k\": \"#12121\"", "colour must be",
      [](World& w) {
          Textures& tex = textures(w);
@@ -109,7 +109,7 @@ const Case kCases[] = {
 };
 
 TEST_F(ReloadTest, EachKindOfFileTakesEffectAndABrokenOneKeepsTheOldVersion) {
-    for (const Case& c : kCases) {
+    for (const ReloadCase& c : kCases) {
         SCOPED_TRACE(c.name);
         Statics::all().reset();
         ASSERT_TRUE(load("Wave"));
