@@ -12,9 +12,14 @@
 //         ...
 //     };
 //     void Movement::describe(ek::Describe<Movement>& d) {
-//         d.field(EK_MEMBER(speed)).state(EK_MEMBER(isMoveLef)).own(EK_MEMBER(rb))
+//         d.field(EK_MEMBER(speed)).help("how fast the knight walks", "units/s")
+//             .state(EK_MEMBER(isMoveLef)).own(EK_MEMBER(rb))
 //             .method(EK_MEMBER(PointerDownLeft));
 //     }
+//
+// help() gives the field described last its line for level makers: what it does and its
+// unit. The workbench shows it beside the field and docs/levels.md lists it with the
+// field's default, which is the value of a newly made component.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -73,6 +78,9 @@ struct FieldInfo {
     std::function<void*(Component&)> access;
     // Names for an enum stored as int, in order of value.
     std::vector<std::string> enum_names;
+    // For level makers: what the field does, and its unit ("s", "units/s"; "" for none).
+    std::string help;
+    std::string unit;
 };
 
 struct MethodInfo {
@@ -204,6 +212,13 @@ public:
         f.access = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
         f.enum_names = std::move(names);
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+    // The line of help of the field described last: what it does, and its unit.
+    Describe& help(const char* what, const char* unit = "") {
+        if (info_.fields.empty()) throw std::logic_error(info_.name + ": help() before any field");
+        info_.fields.back().help = what;
+        info_.fields.back().unit = unit;
         return *this;
     }
     template <class C>

@@ -7,6 +7,7 @@
 #include "engine/core/world_impl.h"
 #include "engine/data/fields.h"
 #include "engine/data/json_read.h"
+#include "engine/data/json_text.h"
 #include "engine/workbench/object_entry.h"
 
 namespace ek {
@@ -127,6 +128,15 @@ std::vector<WorkbenchModel::FieldView> WorkbenchModel::fields(const std::string&
     if (!c) return out;
     for (const FieldInfo& f : c->type().fields) out.push_back({&f, dump_value(*f.type, f.access(*c), &f)});
     return out;
+}
+
+std::string WorkbenchModel::help_line(const TypeInfo& type, const FieldInfo& f) const {
+    std::unique_ptr<Component>& fresh = fresh_[&type];
+    if (!fresh) fresh = type.make();
+    std::string line = f.help.empty() ? "(no help yet)" : f.help;
+    if (!f.unit.empty()) line += " (" + f.unit + ")";
+    const nlohmann::json def = dump_value(*f.type, f.access(*fresh), &f);
+    return line + "; default " + (def.is_null() ? std::string("none") : flat_text(OrderedJson(def)));
 }
 
 std::string WorkbenchModel::find(const FieldPath& at, Component*& c, const FieldInfo*& f) const {

@@ -5,8 +5,10 @@
 // files' format, and the pause. Every change goes through here, so it is checked the
 // same way whatever widget asked for it, and a refused one changes nothing.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +62,9 @@ public:
         const FieldInfo* info = nullptr;
         nlohmann::json value;  // as the state dump shows it
     };
+    // The field's line of help: what it does, its unit and its default, the value of a
+    // newly made component ("how far the sword reaches (units); default 1.2").
+    std::string help_line(const TypeInfo& type, const FieldInfo& f) const;
     std::vector<FieldView> fields(const std::string& path, const std::string& component) const;
     // The value as JSON text into `out`; "" when done, else what was wrong.
     std::string get_field(const FieldPath& at, std::string& out) const;
@@ -98,6 +103,8 @@ private:
 
     World& world_;
     FrameGate gate_;
+    // A newly made component of each type asked about, for the defaults.
+    mutable std::unordered_map<const TypeInfo*, std::unique_ptr<Component>> fresh_;
 };
 
 }  // namespace ek

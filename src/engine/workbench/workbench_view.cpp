@@ -202,7 +202,7 @@ void WorkbenchView::object_window() {
                     bool on = c.enabled;
                     if (ImGui::Checkbox("##enabled", &on)) apply(model_.set_enabled(selected_, c.name, on));
                     ImGui::SameLine();
-                    if (ImGui::CollapsingHeader(c.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) component_fields(c.name);
+                    if (ImGui::CollapsingHeader(c.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) component_fields(c);
                     ImGui::PopID();
                 }
             }
@@ -213,12 +213,20 @@ void WorkbenchView::object_window() {
     ImGui::End();
 }
 
-void WorkbenchView::component_fields(const std::string& component) {
+void WorkbenchView::component_fields(const WorkbenchModel::ComponentView& c) {
+    const std::string& component = c.name;
     for (const WorkbenchModel::FieldView& f : model_.fields(selected_, component)) {
         ImGui::PushID(f.info->name.c_str());
         if (!f.info->settable) ImGui::PushStyleColor(ImGuiCol_Text, grey);  // state, not data
         field_editor({selected_, component, f.info->name}, f);
         if (!f.info->settable) ImGui::PopStyleColor();
+        if (ImGui::IsItemHovered()) {
+            ImGui::BeginTooltip();
+            ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30);
+            ImGui::TextUnformatted(model_.help_line(*c.type, *f.info).c_str());
+            ImGui::PopTextWrapPos();
+            ImGui::EndTooltip();
+        }
         ImGui::PopID();
     }
 }

@@ -38,7 +38,7 @@ private:
     void scene_window();
     void object_window();
     void tree_nodes(const std::vector<WorkbenchModel::Node>& nodes, std::size_t& i, int depth);
-    void component_fields(const std::string& component);
+    void component_fields(const WorkbenchModel::ComponentView& c);
     void field_editor(const FieldPath& at, const WorkbenchModel::FieldView& view);
     void routines();
     void apply(const std::string& error);

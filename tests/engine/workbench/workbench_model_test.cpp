@@ -19,7 +19,7 @@ enum class Pace { slow, fast };
 // and a count of its steps.
 class Gauge : public Behaviour {
     EK_TYPE(Gauge) {
-        d.field(EK_MEMBER(speed)).field(EK_MEMBER(count)).field(EK_MEMBER(on)).field(EK_MEMBER(label))
+        d.field(EK_MEMBER(speed)).help("how fast it turns", "turns/s").field(EK_MEMBER(count)).field(EK_MEMBER(on)).field(EK_MEMBER(label))
             .enumeration(EK_MEMBER(pace), {"slow", "fast"})
             .field(EK_MEMBER(tint)).field(EK_MEMBER(aim)).field(EK_MEMBER(spot)).field(EK_MEMBER(target))
             .field(EK_MEMBER(peer)).field(EK_MEMBER(steps)).field(EK_MEMBER(mask)).state(EK_MEMBER(fixed_steps));
@@ -103,6 +103,22 @@ TEST_F(WorkbenchModelTest, SetsEachKindOfFieldByPathAndReadsItBack) {
     }
     EXPECT_EQ(root_gauge->pace, Pace::fast);
     EXPECT_EQ(root_gauge->peer.get(), at("Root/Kid").find<Gauge>().get());
+}
+
+TEST_F(WorkbenchModelTest, GivesEachFieldALineOfHelpWithItsUnitAndDefault) {
+    const TypeInfo& gauge = *type_of<Gauge>();
+    root_gauge->speed = 4;  // the default is a new component's, not this one's
+    struct Case {
+        const char* field;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"speed", "how fast it turns (turns/s); default 1"},
+        {"tint", "(no help yet); default [1, 1, 1, 1]"},
+        {"pace", "(no help yet); default \"slow\""},
+        {"target", "(no help yet); default none"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(model.help_line(gauge, *gauge.field(c.field)), c.line);
 }
 
 TEST_F(WorkbenchModelTest, RefusesABadPathOrValueNamingItAndChangesNothing) {
