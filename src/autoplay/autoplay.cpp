@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
-#include "boss/boss.h"
-#include "enemies/arrow_behavior.h"
-#include "enemies/enemy_behavior.h"
-#include "enemies/fire_ball.h"
+#include "game/threat.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -29,8 +27,6 @@ Vec2 centre_of(Object& button) {
     UiRect::Box b = button.get<UiRect>().compute_box();
     return {b.x + b.w * 0.5f, b.y + b.h * 0.5f};
 }
-
-bool alive_soldier(Object& o) { return o.active() && o.find<Enemy_Behavior>() && o.get<Collider>().enabled(); }
 
 std::uint64_t name_hash(std::string_view s) {
     std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
@@ -118,7 +114,6 @@ void Autoplay::new_scene(World& w) {
     left_ = -8, right_ = 8;
     camera_ = main_camera(w);
     found_.clear();
-    projectiles_ = layer_mask(w, {"Projectile"});
     had_camera_ = static_cast<bool>(camera_);
     if (Ref<Object> cam = camera_) {
         float half = cam->get<Camera>().size * 16.0f / 9.0f;
@@ -191,19 +186,10 @@ Ref<Object> Autoplay::shown(World& w, std::string_view path) {
     return it->second->active() ? it->second : Ref<Object>();
 }
 
-// The nearest place to `want` that no falling arrow or fireball will land on.
-float Autoplay::safe_spot(World& w, float from, float want) const {
-    std::vector<std::pair<float, float>> danger;
-    for (Object& o : w.objects()) {
-        if (!o.active() || o.parent()) continue;
-            if (!(projectiles_ >> o.layer() & 1u)) continue;
-        float half = o.find<ArrowBehavior>() ? 0.15f : (o.find<FireBall>() ? 0.32f : -1);
-        if (half < 0 || o.position().y < 0.3f) continue;
-        float pad = half + 0.35f + 0.35f;  // the projectile, the knight, and a margin
-        danger.emplace_back(o.position().x - pad, o.position().x + pad);
-    }
+// The nearest place to `want` that nothing falling will land on.
+float Autoplay::safe_spot(float from, float want) const {
     auto clear = [&](float x) {
-        for (auto [a, b] : danger)
+        for (auto [a, b] : danger_)
             if (x > a && x < b) return false;
         return x > left_ && x < right_;
     };
@@ -225,23 +211,36 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
     const float kx = knight.position().x;
     const bool facing_left = knight.get<Sprite>().flip_x;
 
-    // The nearest living soldier.
-    Ref<Object> near;
-    float near_d = 1e9f;
-    for (Object& o : w.tagged("Enemy")) {
-        if (!alive_soldier(o)) continue;
-        float d = std::fabs(o.position().x - kx);
-        if (d < near_d) near = o, near_d = d;
+    // Everything on screen that can hurt the knight: the nearest foe that runs at him,
+    // the first that stands its ground, and where things will fall.
+    Ref<Object> near, boss;
+    float near_d = 1e9f, near_half = 0, boss_half = 0;
+    danger_.clear();
+    for (Object& o : w.objects()) {
+        if (!o.active()) continue;
+        Ref<Threat> threat = o.find<Threat>();
+        std::optional<Threat::Sight> sight = threat ? threat->sight() : std::nullopt;
+        if (!sight) continue;
+        const float x = o.position().x;
+        switch (sight->way) {
+        case Threat::Way::charges:
+            if (std::fabs(x - kx) < near_d) near = o, near_d = std::fabs(x - kx), near_half = sight->halfWidth;
+            break;
+        case Threat::Way::stands:
+            if (!boss) boss = o, boss_half = sight->halfWidth;
+            break;
+        case Threat::Way::falls:
+            if (o.parent() || o.position().y < 0.3f) break;
+            const float pad = sight->halfWidth + 0.35f + 0.35f;  // its width, the knight's, and a margin
+            danger_.emplace_back(x - pad, x + pad);
+            break;
+        }
     }
-    // The boss, while it can be struck and is not dying already.
-    Ref<Object> boss;
-    if (Ref<Object> b = w.find_with_tag("boss");
-        b && b->find<Boss>() && b->get<BoxShape>().enabled() && b->get<Boss>().boss_HP > 0)
-        boss = b;
 
     float target_x = home_;
     Ref<Object> foe = near;
-    if (boss && (!near || std::fabs(boss->position().x - kx) < near_d)) foe = boss;
+    float half = near_half;
+    if (boss && (!near || std::fabs(boss->position().x - kx) < near_d)) foe = boss, half = boss_half;
     if (foe && foe->id() != foe_) {
         // A new soldier: whether to wait for it or go and meet it, and how well its
         // coming is judged (a player a moment behind strikes where it will be).
@@ -251,7 +250,6 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
     }
     if (foe) {
         const float fx = foe->position().x;
-        const float half = foe == boss ? 0.9f : 0.35f;
         float gap = std::fabs(fx - kx) - half;  // from the knight's centre to the foe's near edge
         const bool foe_left = fx < kx;
         if (foe != boss)
@@ -275,7 +273,7 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
     }
     // The door, once the waves are over and nobody is left.
     if (Ref<Object> door = near ? Ref<Object>() : shown(w, "ExitDoor")) target_x = door->position().x;
-    float spot = safe_spot(w, kx, target_x);
+    float spot = safe_spot(kx, target_x);
     const bool dodging = spot != target_x;
     if (dodging && !dodging_) wrong_way_ = rng_.value() < hands_.wrong_way;
     dodging_ = dodging;

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/math.h"
@@ -74,7 +75,7 @@ private:
     void new_scene(ek::World& w);
     Plan look(ek::World& w, ek::Object& knight);
     void act(ek::World& w, ek::Object& knight, const Plan& p);
-    float safe_spot(ek::World& w, float from, float want) const;
+    float safe_spot(float from, float want) const;
     ek::Ref<ek::Object> shown(ek::World& w, std::string_view path);
     float draw(float lo, float hi) { return lo + (hi - lo) * rng_.value(); }
     void note(ek::World& w, const std::string& what);
@@ -104,5 +105,5 @@ private:
     bool wrong_way_ = false;
     float last_health_ = 0;
     std::map<std::string, ek::Ref<ek::Object>, std::less<>> found_;  // the scene's buttons and panels
-    std::uint32_t projectiles_ = 0;  // the layer of arrows and fireballs
+    std::vector<std::pair<float, float>> danger_;  // where things will fall, this frame
 };

@@ -48,6 +48,11 @@ void Boss::BossDeath() {
 
 void Boss::on_frame() { world().set_time_scale(winmenu->active_self() ? 0.0f : 1.0f); }
 
+std::optional<Threat::Sight> Boss::sight() const {
+    if (!object().get<BoxShape>().enabled() || hits::beaten(boss_HP)) return std::nullopt;
+    return Sight{Way::stands, 0.9f};
+}
+
 // The offsets add up from frame to frame: the camera wanders and is not put back.
 Routine Boss::ShakeCamera(float duration, float intensity) {
     const float endTime = world().time() + duration;

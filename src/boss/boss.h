@@ -6,12 +6,14 @@
 // In every frame it sets the time scale: 0 while the win menu is shown, else 1.
 #include <vector>
 
+#include "game/strikable.h"
+#include "game/threat.h"
 #include "platform/animator.h"
 #include "platform/behaviour.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 
-class Boss : public ek::Behaviour {
+class Boss : public ek::Behaviour, public Strikable, public Threat {
     EK_TYPE(Boss);
     int boss_HP = 1000;
     ek::Ref<ek::UiSlider> bossui;
@@ -19,12 +21,14 @@ class Boss : public ek::Behaviour {
     int point = 100;
 
     // The only way to hurt the boss: half the damage, rounded toward zero.
-    void TakeDamage(int damage);
+    void TakeDamage(int damage) override;
     // Hides UIanything, removes the boss and brings up the win menu, without the explosion
     // or the points: for a control or an animation event.
     void BossDeath();
 
     void on_frame() override;
+    // Fought where it stands, while its box collider is on and it is not beaten.
+    std::optional<Sight> sight() const override;
 
 private:
     ek::Routine ShakeCamera(float duration, float intensity);

@@ -1,7 +1,11 @@
 #include "enemies/active_agent.h"
 
+#include <string>
+
 #include "enemies/arrow_behavior.h"
-#include "enemies/enemy_behavior.h"
+#include "game/strikable.h"
+#include "game/threat.h"
+#include "game/wave_member.h"
 #include "platform/random.h"
 #include "platform/world.h"
 
@@ -20,7 +24,7 @@ void ActiveAgent::on_frame() {
 int ActiveAgent::EnemiesLeft() const {
     int n = 0;
     for (Object& o : world().tagged("Enemy"))
-        if (o.active() && o.get<Enemy_Behavior>().spawnerTag == object().tag()) ++n;
+        if (o.active() && o.get<WaveMember>().spawner_tag() == object().tag()) ++n;
     return n;
 }
 
@@ -46,11 +50,9 @@ Routine ActiveAgent::SpawnEnemies() {
             const Ref<Object>& from = i % 2 == 0 ? spawnPoint1 : spawnPoint2;
             Object& enemy = world().instantiate(*enemyPrefab, from->position());
             // The raises go on the template's values, so they do not pile up from copy to copy.
-            auto& pursuit = enemy.get<Enemy_Behavior>();
-            pursuit.spawnerTag = object().tag();
-            pursuit.player = world().find_with_tag("Player");
-            pursuit.damage += enemyDamageIncreasePerWave * currentWave;
-            pursuit.speed += enemySpeedIncreasePerWave * static_cast<float>(currentWave);
+            enemy.get<WaveMember>().enlist({object().tag(), world().find_with_tag("Player"),
+                                            enemyDamageIncreasePerWave * currentWave,
+                                            enemySpeedIncreasePerWave * static_cast<float>(currentWave)});
             Vec3 p = enemy.position();
             enemy.set_position({p.x, p.y, 0});
             co_await wait_seconds(spawnDelay);
@@ -70,6 +72,19 @@ Routine ActiveAgent::SpawnEnemies() {
     }
 }
 
+// A new kind of soldier that lacks one of these would be struck, counted or seen by
+// nothing: better said once at load than found missing in the middle of a wave.
+void ActiveAgent::CheckPrefab(Component& c, BindContext& ctx) {
+    const Object* t = static_cast<ActiveAgent&>(c).enemyPrefab.get();
+    if (!t) return;
+    const std::string name = "'" + t->name() + "'";
+    if (t->tag() != "Enemy")
+        ctx.error(c, "enemyPrefab", name + " is tagged '" + t->tag() + "': the sword and the wave's count look for 'Enemy'");
+    if (!t->find<Strikable>()) ctx.error(c, "enemyPrefab", name + " has no Strikable: the sword cannot hurt it");
+    if (!t->find<WaveMember>()) ctx.error(c, "enemyPrefab", name + " has no WaveMember: the wave cannot send or count it");
+    if (!t->find<Threat>()) ctx.error(c, "enemyPrefab", name + " has no Threat: the code player cannot see it");
+}
+
 void ActiveAgent::describe(Describe<ActiveAgent>& d) {
     d.field(EK_MEMBER(enemyPrefab))
         .field(EK_MEMBER(Warpdoor))
@@ -87,5 +102,6 @@ void ActiveAgent::describe(Describe<ActiveAgent>& d) {
         .state(EK_MEMBER(enemiesRemaining))
         .state(EK_MEMBER(isSpawning))
         .field(EK_MEMBER(currentWave))
-        .state(EK_MEMBER(playerIsDead));
+        .state(EK_MEMBER(playerIsDead))
+        .bind(&ActiveAgent::CheckPrefab);
 }

@@ -29,6 +29,8 @@ private:
     ek::Routine SpawnEnemies();
     // The soldiers this spawner made that are still about (its tag is their mark).
     int EnemiesLeft() const;
+    // At load: what the sword, the count and the code player need of enemyPrefab.
+    static void CheckPrefab(ek::Component& c, ek::BindContext& ctx);
 
     int enemiesRemaining = 0;  // set at each new wave; nothing reads it
     bool isSpawning = false;

@@ -19,4 +19,6 @@ void ArrowBehavior::on_trigger(Collider& other) {
     if (o.tag() == "Ground") world().destroy(object());
 }
 
+std::optional<Threat::Sight> ArrowBehavior::sight() const { return Sight{Way::falls, 0.15f}; }
+
 void ArrowBehavior::describe(Describe<ArrowBehavior>& d) { d.field(EK_MEMBER(player)).field(EK_MEMBER(damage)); }

@@ -1,6 +1,7 @@
 #pragma once
 // A foot soldier's health: sword hits, the single death with its drift, colour fade and
 // sparks, and the points of the kill.
+#include "game/strikable.h"
 #include "platform/animator.h"
 #include "platform/behaviour.h"
 #include "platform/graphics.h"
@@ -9,7 +10,7 @@
 class ActiveAgent;
 class ScoreManager;
 
-class Enemy : public ek::Behaviour {
+class Enemy : public ek::Behaviour, public Strikable {
     EK_TYPE(Enemy);
     float speed = 1;  // the dying body stands this many units from where it died per second of its death
     float scale = 1;  // kept for the scenes; nothing reads it
@@ -21,7 +22,7 @@ class Enemy : public ek::Behaviour {
     ek::Ref<ek::Particles> particlePrefab;
 
     // The only way to hurt a soldier: half the damage, rounded toward zero.
-    void TakeDamage(int damage);
+    void TakeDamage(int damage) override;
 
     void on_start() override;
 

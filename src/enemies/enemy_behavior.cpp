@@ -54,6 +54,18 @@ void Enemy_Behavior::on_trigger(Collider& other) {
     world().destroy(object());
 }
 
+void Enemy_Behavior::enlist(const Orders& orders) {
+    spawnerTag = orders.spawnerTag;
+    player = orders.player;
+    damage += orders.extraDamage;
+    speed += orders.extraSpeed;
+}
+
+std::optional<Threat::Sight> Enemy_Behavior::sight() const {
+    if (!object().get<Collider>().enabled()) return std::nullopt;
+    return Sight{Way::charges, 0.35f};
+}
+
 void Enemy_Behavior::describe(Describe<Enemy_Behavior>& d) {
     d.field(EK_MEMBER(speed))
         .field(EK_MEMBER(damage))

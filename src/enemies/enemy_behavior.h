@@ -2,11 +2,13 @@
 // A foot soldier's pursuit of the knight and the damage it does when it reaches him.
 #include <string>
 
+#include "game/threat.h"
+#include "game/wave_member.h"
 #include "platform/animator.h"
 #include "platform/behaviour.h"
 #include "platform/physics.h"
 
-class Enemy_Behavior : public ek::Behaviour {
+class Enemy_Behavior : public ek::Behaviour, public WaveMember, public Threat {
     EK_TYPE(Enemy_Behavior);
     float speed = 5;
     int damage = 10;
@@ -19,6 +21,12 @@ class Enemy_Behavior : public ek::Behaviour {
 
     void on_fixed_step() override;
     void on_trigger(ek::Collider& other) override;
+
+    // The spawner's mark, its knight and the wave's raises.
+    void enlist(const Orders& orders) override;
+    const std::string& spawner_tag() const override { return spawnerTag; }
+    // It runs at the knight while its collider is on.
+    std::optional<Sight> sight() const override;
 
 private:
     ek::Ref<ek::Body> rb;

@@ -23,6 +23,8 @@ void FireBall::on_trigger(Collider& other) {
     }
 }
 
+std::optional<Threat::Sight> FireBall::sight() const { return Sight{Way::falls, 0.32f}; }
+
 void FireBall::describe(Describe<FireBall>& d) {
     d.field(EK_MEMBER(dam)).field(EK_MEMBER(player)).field(EK_MEMBER(point));
 }

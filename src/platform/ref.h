@@ -118,12 +118,17 @@ protected:
     SlotTable::Id id_{};
 };
 
+// A Ref may also name a component through an interface it implements (a class of the
+// game's with virtual functions and no Handled base): it is looked up by dynamic_cast.
 template <class T>
 class Ref : public RefBase {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* p) { set_handled(p); }  // NOLINT: a pointer to a live target converts freely
+    Ref(T* p) {  // NOLINT: a pointer to a live target converts freely
+        if constexpr (std::is_base_of_v<Handled, T>) set_handled(p);
+        else set_handled(dynamic_cast<Handled*>(p));
+    }
     Ref(T& p) : Ref(&p) {}
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
     Ref(const Ref<U>& o) {
@@ -134,7 +139,8 @@ public:
     // The target, or nullptr when there is none.
     T* get() const {
         Handled* h = handled();
-        return h ? static_cast<T*>(h) : nullptr;
+        if constexpr (std::is_base_of_v<Handled, T>) return h ? static_cast<T*>(h) : nullptr;
+        else return dynamic_cast<T*>(h);
     }
     T* operator->() const { return &deref(); }
     T& operator*() const { return deref(); }
@@ -143,10 +149,11 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
 
-    // A kind name for messages: "object", or the registered name of a component type.
+    // A kind name for messages: the registered name of a component type, else the
+    // class's own kind name ("object", an interface's).
     static std::string kind() {
-        if constexpr (requires { T::kind_name(); }) return T::kind_name();
-        else if constexpr (requires { T::type_name; }) return T::type_name;
+        if constexpr (requires { T::type_name; }) return T::type_name;
+        else if constexpr (requires { T::kind_name(); }) return T::kind_name();
         else return "component";
     }
 

@@ -1,7 +1,6 @@
 #include "player/attack.h"
 
-#include "boss/boss.h"
-#include "enemies/enemy.h"
+#include "game/strikable.h"
 #include "platform/graphics.h"
 #include "platform/world.h"
 
@@ -16,10 +15,10 @@ void Attack::Attacker() {
     // A character turned left by a negative x scale strikes on its mirrored side.
     if (object().local_scale().x < 0) c.x -= 2 * attackPoint->local_position().x;
     // Each collider counts on its own: a target with two in the circle is struck twice.
+    // One without a Strikable ends the strike there.
     for (const Ref<Collider>& hit : overlap_circle(world(), c.xy(), attackRange, enemyLayers.bits)) {
         Object& o = hit->object();
-        if (o.tag() == "Enemy") o.get<Enemy>().TakeDamage(attackDamage);
-        if (o.tag() == "boss") o.get<Boss>().TakeDamage(attackDamage);
+        if (o.tag() == "Enemy" || o.tag() == "boss") o.get<Strikable>().TakeDamage(attackDamage);
     }
 }
 
