@@ -190,19 +190,17 @@ int JsonText::member(int object, std::string_view key) const {
 }
 
 std::string JsonText::pointer_of(int n) const {
-    std::string out;
+    std::vector<std::string> steps;  // from the node up
     while (n > 0) {
         const Node& node = nodes_[static_cast<std::size_t>(n)];
         const Node& up = nodes_[static_cast<std::size_t>(node.parent)];
-        if (node.member) {
-            out = pointer_step(node.key) + out;
-        } else {
-            std::size_t index = 0;
-            while (up.kids[index] != n) ++index;
-            out = "/" + std::to_string(index) + out;
-        }
+        std::size_t index = 0;
+        while (up.kids[index] != n) ++index;
+        steps.push_back(node.member ? pointer_step(node.key) : std::string(1, '/').append(std::to_string(index)));
         n = node.parent;
     }
+    std::string out;
+    for (auto s = steps.rbegin(); s != steps.rend(); ++s) out += *s;
     return out;
 }
 

@@ -79,7 +79,7 @@ private:
         const auto* c = dynamic_cast<const Component*>(h);
         const Object* o = c ? &c->object() : dynamic_cast<const Object*>(h);
         if (!o) return nullptr;
-        if (o->is_template()) return "@" + o->path();
+        if (o->is_template()) return std::string("@").append(o->path());
         std::string inside;
         for (const Object* a = o; a; a = WorldImpl::parent_of(*a)) {
             if (a == &root_) return inside.empty() ? "." : "." + inside;
