@@ -44,6 +44,10 @@ public:
     // from a later create().
     void release(TextureId id);
     bool valid(TextureId id) const { return id > 0 && id <= textures_.size() && textures_[id - 1].live; }
+    // Textures alive now, and how many were released so far (a renderer's copies of
+    // released ones can go when this changes).
+    std::size_t live_count() const { return textures_.size() - free_.size(); }
+    std::uint64_t releases() const { return releases_; }
     int width(TextureId id) const;
     int height(TextureId id) const;
     bool mipmaps(TextureId id) const;
@@ -88,6 +92,7 @@ private:
     Texture& made(TextureId id) const;
     mutable std::vector<Texture> textures_;  // a read may make a painted texture's pixels
     std::vector<TextureId> free_;
+    std::uint64_t releases_ = 0;
     std::vector<std::pair<std::string, SpriteDef>> sprites_;  // sorted by name
     std::uint64_t sprites_version_ = 1;
 };

@@ -111,6 +111,7 @@ public:
 
     void on_enable() override;
     void on_disable() override;
+    void on_destroy() override;  // the texture goes with the text
 
 private:
     std::string rendered_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/host/host.h"
+
 namespace ek {
 
 namespace {
@@ -53,7 +55,8 @@ std::string StartTimings::line(bool windowed) const {
                       static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(first_.time_since_epoch()).count()));
         out += buf;
     }
-    return out;
+    std::snprintf(buf, sizeof buf, "; peak_memory_kib=%llu", static_cast<unsigned long long>(host::peak_memory_kib()));
+    return out + buf;
 }
 
 }  // namespace ek

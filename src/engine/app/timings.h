@@ -19,7 +19,8 @@ public:
     void first_frame();
     bool first_frame_done() const { return first_ != Clock::time_point{}; }
     // One line: "first frame 23.4 ms after the start (headless); the longest phases:
-    // art 12.1 ms, scene 4.2 ms, ...; first_frame_ns=N" (N: the steady clock then).
+    // art 12.1 ms, scene 4.2 ms, ...; first_frame_ns=N; peak_memory_kib=M" (N: the steady
+    // clock then; M: the most memory the program has held, when the line is made).
     std::string line(bool windowed) const;
 
 private:

@@ -2,6 +2,7 @@
 // the page's own loop driving one frame at a time. The page (web/index.html) reads the
 // game through the ek_* hooks below, which ask the run the runner handed over.
 #include <emscripten.h>
+#include <emscripten/heap.h>
 #include <emscripten/html5.h>
 
 #include <string>
@@ -42,6 +43,7 @@ bool trusts_command_line() { return ek_page_is_tested() != 0; }
 
 bool has_threads() { return false; }
 bool paces_frames() { return true; }
+std::uint64_t peak_memory_kib() { return emscripten_get_heap_size() / 1024; }
 
 namespace {
 // clang-format off

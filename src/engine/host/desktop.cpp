@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/host/host.h"
 
@@ -57,6 +58,15 @@ std::string font_file() { return find_font_file("DejaVu Sans"); }
 bool trusts_command_line() { return true; }
 bool has_threads() { return true; }
 bool paces_frames() { return false; }
+
+// The process's own high-water mark (getrusage would count the copy of the parent that a
+// fork made before the exec).
+std::uint64_t peak_memory_kib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
 
 void vibrate(int) {}
 void keep_screen_awake(bool) {}

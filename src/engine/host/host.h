@@ -26,6 +26,10 @@ std::string font_file();
 bool trusts_command_line();
 // Whether work may run on a thread of its own (the desktop; the browser build has none).
 bool has_threads();
+// The most memory the program has held so far, in KiB: the peak resident set on the
+// desktop, the size of the page's memory in the browser (which never shrinks); 0 when
+// the host cannot tell.
+std::uint64_t peak_memory_kib();
 // True where the host paces the frames itself (the browser's animation frames): the
 // frame loop then never waits.
 bool paces_frames();

@@ -148,9 +148,24 @@ void Renderer::update_viewport() {
     vp.offset_y = (static_cast<float>(oh) - DrawList::canvas_height * vp.scale) * 0.5f;
 }
 
+// The copies of textures released since the last picture go with them (a scene's texts,
+// a star field): what the renderer holds stays what the world holds.
+void Renderer::drop_released(const Textures& tex) {
+    if (tex.releases() == seen_releases_) return;
+    seen_releases_ = tex.releases();
+    for (std::size_t id = 1; id < cache_.size(); ++id) {
+        Cached& c = cache_[id];
+        if (c.texture && !tex.valid(static_cast<TextureId>(id))) {
+            SDL_DestroyTexture(c.texture);
+            c = {};
+        }
+    }
+}
+
 void Renderer::render() {
     if (!renderer_) return;
     ++renders_;
+    drop_released(textures(w_.world));
     update_viewport();
     const Viewport& vp = list_.viewport;
     const int ow = vp.window_w, oh = vp.window_h;

@@ -81,6 +81,7 @@ private:
         int w = 0, h = 0;
     };
     SDL_Texture* texture_for(TextureId id);
+    void drop_released(const Textures& tex);
     void update_viewport();
     void close();
 
@@ -91,6 +92,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* white_ = nullptr;
     std::vector<Cached> cache_;  // by texture id
+    std::uint64_t seen_releases_ = 0;  // the texture store's releases when the cache was last swept
     bool vsync_ = false;
     std::uint64_t renders_ = 0;
     RenderOverlay* overlay_ = nullptr;

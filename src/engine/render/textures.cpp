@@ -80,6 +80,7 @@ void Textures::release(TextureId id) {
     t.paint = nullptr;
     ++t.version;
     free_.push_back(id);
+    ++releases_;
 }
 
 int Textures::width(TextureId id) const { return valid(id) ? textures_[id - 1].w : 1; }

@@ -64,12 +64,13 @@ bool TtfFont::render(const std::string& file, const std::string& text, int px, T
         return false;
     }
     if (!textures.valid(slot.texture) || w > slot.cap_w || h > slot.cap_h) {
-        // Textures live as long as the world: grow in steps so a changing label makes few.
+        // Grow in steps, so that a changing label makes few textures.
         int cw = 64, ch = 32;
         while (cw < w) cw *= 2;
         while (ch < h) ch *= 2;
         if (slot.cap_w > cw) cw = slot.cap_w;
         if (slot.cap_h > ch) ch = slot.cap_h;
+        if (textures.valid(slot.texture)) textures.release(slot.texture);
         slot.texture = textures.create(cw, ch, false, "text");
         slot.cap_w = cw;
         slot.cap_h = ch;

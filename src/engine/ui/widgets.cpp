@@ -84,6 +84,11 @@ void UiText::refresh() {
         world().log().error("UiText on '" + object().path() + "': " + ui.text().error());
 }
 
+void UiText::on_destroy() {
+    if (slot_.texture) textures(world()).release(slot_.texture);
+    slot_ = {};
+}
+
 void UiText::describe(Describe<UiText>& d) {
     d.field("text", &UiText::text)
         .field("fontSize", &UiText::font_size)
