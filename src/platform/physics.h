@@ -93,6 +93,7 @@ private:
     Body* body_ = nullptr;           // the Body this collider hangs on, if not a body of its own
     std::uint32_t fixture_ = 0;      // the physics' fixture, 0 while there is none
     std::uint32_t own_body_ = 0;     // a static body of its own (a floor, a wall)
+    bool left_out_ = false;          // refused by the physics (said once) until it is switched off
 };
 
 class BoxShape : public Collider {

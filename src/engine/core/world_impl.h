@@ -111,11 +111,20 @@ struct EnginePart<World> {
     std::map<std::string, std::set<std::string, std::less<>>, std::less<>> template_uses;
     bool building_scene = false;
     // What the scene load under way (or a template loaded on its own) has made so far.
+    // Stored templates count as if built in every load that names them, so that a load
+    // counts the same whatever an earlier one left in the store (a start, a reload).
     struct LoadBudget {
         int depth = 0;  // loads under way, the outermost one owning the budget
         std::size_t objects = 0, components = 0;
         bool spent = false;  // said once; the rest of the load is left out
+        std::set<std::string, std::less<>> templates;  // the stored templates counted in it
     } load_budget;
+    // The scene's own template being built ("" for none): the first link of a chain of
+    // templates in the budget's error line.
+    std::string inline_building;
+    // Counts a stored template found in the store, with those it names, into the load
+    // under way (each once a load); false, said once, when that passes the budget.
+    bool charge_stored(std::string_view name);
     std::vector<std::string> layer_names;
     std::vector<std::pair<int, int>> layer_ignore;  // layers that never touch
 
@@ -221,6 +230,9 @@ struct EnginePart<World> {
     static void load_rotation(Object& o, float radians) { o.local_rotation_ = radians; }
     static void load_scale(Object& o, Vec2 s) { o.local_scale_ = s; }
     static void load_enabled(Component& c, bool on) { c.enabled_ = on; }
+    // A tree built only to be checked counts as active, with no callback run (the
+    // physics makes its bodies to see what it would refuse).
+    static void mark_active_for_check(Object& o) { o.active_ = true; }
 
     // --- the engine's view of objects ---
     static const std::vector<std::unique_ptr<Component>>& components(const Object& o) { return o.components_; }

@@ -6,6 +6,7 @@
 #include "engine/anim/anim_system.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/sound_bank.h"
+#include "engine/physics/physics_system.h"
 #include "engine/render/art.h"
 #include "platform/graphics.h"
 #include "platform/object.h"
@@ -117,6 +118,16 @@ bool checked(WorldImpl& w, F&& build) {
     return built && faults.empty();
 }
 
+// The scene as the next start would build it, on a world of its own: its objects,
+// templates and budget, and the bodies its physics would make.
+bool check_whole_scene(WorldImpl& s, const std::string& name) {
+    if (!s.check_scene(name)) return false;
+    PhysicsSystem& physics = s.system<PhysicsSystem>();
+    for (Object& o : s.scene_objects())
+        if (!WorldImpl::parent_of(o)) physics.make_for_check(o);
+    return true;
+}
+
 // The loaded scene again, from its file, where its cameras were.
 void rebuild_scene(WorldImpl& w) {
     std::vector<std::pair<std::string, Vec3>> cameras;
@@ -129,7 +140,13 @@ void rebuild_scene(WorldImpl& w) {
 }
 
 bool template_file(WorldImpl& w, const std::string& name) {
-    if (!checked(w, [&](WorldImpl& s) { return s.load_store_template(name) != nullptr; })) return false;
+    // Where the scene names it, the scene is checked whole with it: a template the next
+    // start could not load whole is refused here.
+    const bool used = scene_uses(w, name);
+    if (!checked(w, [&](WorldImpl& s) {
+            return used ? check_whole_scene(s, w.scene_name) : s.load_store_template(name) != nullptr;
+        }))
+        return false;
     auto it = w.store.find(name);
     if (it == w.store.end()) return true;  // not made yet: the first copy reads the file
     // The old tree leaves the store; the next scene load frees it with the scene's objects.
@@ -140,12 +157,12 @@ bool template_file(WorldImpl& w, const std::string& name) {
         w.store.emplace(name, old);
         return false;
     }
-    if (scene_uses(w, name)) rebuild_scene(w);
+    if (used) rebuild_scene(w);
     return true;
 }
 
 bool scene_file(WorldImpl& w, const std::string& name) {
-    if (!checked(w, [&](WorldImpl& s) { return s.check_scene(name); })) return false;
+    if (!checked(w, [&](WorldImpl& s) { return check_whole_scene(s, name); })) return false;
     if (name == w.scene_name) rebuild_scene(w);
     return true;
 }

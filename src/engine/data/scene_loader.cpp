@@ -77,7 +77,6 @@ private:
     int errors_ = 0;
     std::vector<RefRequest> refs_;
     std::vector<Object*> built_;  // every object this document made, copies of templates included
-    std::string inline_template_;  // the scene's own template being built, for errors
 };
 
 namespace {
@@ -85,7 +84,7 @@ namespace {
 class BudgetScope {
 public:
     explicit BudgetScope(WorldImpl& w) : b_(w.load_budget) {
-        if (b_.depth++ == 0) b_ = WorldImpl::LoadBudget{1, 0, 0, false};
+        if (b_.depth++ == 0) b_ = WorldImpl::LoadBudget{1, 0, 0, false, {}};
     }
     ~BudgetScope() { --b_.depth; }
     BudgetScope(const BudgetScope&) = delete;
@@ -106,6 +105,23 @@ Object* find_template(WorldImpl& w, std::string_view name) {
     return w.load_store_template(name);
 }
 
+// " would pass the ... budget (... made so far, through templates A > B); the rest of the
+// load is left out": the chain runs from the scene's own template being built, through
+// the stored ones loading, to `last`.
+std::string past_the_budget(const WorldImpl& w, const std::string& last) {
+    std::vector<std::string> chain;
+    if (!w.inline_building.empty()) chain.push_back(w.inline_building);
+    chain.insert(chain.end(), w.templates_loading.begin(), w.templates_loading.end());
+    if (!last.empty()) chain.push_back(last);
+    std::string through;
+    for (const std::string& t : chain) through += (through.empty() ? "" : " > ") + t;
+    const WorldImpl::LoadBudget& b = w.load_budget;
+    return " would pass the " + std::to_string(kMaxLoadObjects) + " objects and " + std::to_string(kMaxLoadComponents) +
+           " components one scene load may make (" + std::to_string(b.objects) + " and " +
+           std::to_string(b.components) + " made so far" +
+           (chain.size() > 1 ? ", through templates " + through : std::string()) + "); the rest of the load is left out";
+}
+
 // Object names become the steps of ref paths, so they cannot hold the separator.
 bool valid_object_name(const std::string& n) { return !n.empty() && n.find('/') == std::string::npos; }
 }  // namespace
@@ -122,16 +138,7 @@ bool DocumentBuilder::charge(std::size_t objects, std::size_t components, const 
     std::string what = "template: the copy of '" + copied + "' (" + std::to_string(objects) + " objects, " +
                        std::to_string(components) + " components)";
     if (copied.empty()) what = "the object";
-    std::vector<std::string> chain = w_.templates_loading;
-    if (!inline_template_.empty()) chain.push_back(inline_template_);
-    if (!copied.empty()) chain.push_back(copied);
-    std::string through;
-    for (const std::string& t : chain) through += (through.empty() ? "" : " > ") + t;
-    error(where(path), what + " would pass the " + std::to_string(kMaxLoadObjects) + " objects and " +
-                           std::to_string(kMaxLoadComponents) + " components one scene load may make (" +
-                           std::to_string(b.objects) + " and " + std::to_string(b.components) + " made so far" +
-                           (chain.size() > 1 ? ", through templates " + through : std::string()) +
-                           "); the rest of the load is left out");
+    error(where(path), what + past_the_budget(w_, copied));
     b.spent = true;
     return false;
 }
@@ -155,7 +162,7 @@ Object* DocumentBuilder::build(const json& j, const std::string& place, Object* 
         }
         name = n->get<std::string>();
     }
-    if (depth == 0 && as_template && !template_doc_) inline_template_ = name;
+    if (depth == 0 && !template_doc_) w_.inline_building = as_template ? name : std::string();
     Object* o = make_object(j, name, place, parent, as_template, existing, parent ? parent->path() + "/" : "");
     if (!o) return nullptr;
     if (!tree_root) tree_root = o;
@@ -541,7 +548,10 @@ Object* WorldImpl::load_store_template(std::string_view name) {
     // Who names it, for a reload of its file: the template being built, else the scene.
     if (!templates_loading.empty()) template_uses[templates_loading.back()].insert(std::string(name));
     else if (building_scene) scene_templates.insert(std::string(name));
-    if (auto it = store.find(name); it != store.end()) return it->second;
+    if (auto it = store.find(name); it != store.end()) {
+        if (load_budget.depth > 0 && !charge_stored(name)) return nullptr;
+        return it->second;
+    }
     if (!valid_name(name)) {
         log.error("not a template name: '" + std::string(name) + "'");
         return nullptr;
@@ -562,6 +572,7 @@ Object* WorldImpl::load_store_template(std::string_view name) {
     }
     if (j.is_object() && !j.contains("name")) j["name"] = std::string(name);
     BudgetScope budget(*this);
+    load_budget.templates.emplace(name);  // counted as it is built
     templates_loading.emplace_back(name);
     DocumentBuilder b(*this, file, true);
     Object* root = b.build(j, "", nullptr, true, nullptr);
@@ -571,6 +582,32 @@ Object* WorldImpl::load_store_template(std::string_view name) {
     store.emplace(std::string(name), root);
     b.finish();
     return root;
+}
+
+bool WorldImpl::charge_stored(std::string_view name) {
+    LoadBudget& b = load_budget;
+    if (b.spent) return false;
+    std::size_t made = 0, parts = 0;
+    std::vector<std::string> todo{std::string(name)};
+    while (!todo.empty()) {
+        const std::string t = std::move(todo.back());
+        todo.pop_back();
+        auto it = store.find(t);
+        if (it == store.end() || !b.templates.insert(t).second) continue;
+        count_tree(*it->second, made, parts);
+        if (auto uses = template_uses.find(t); uses != template_uses.end())
+            todo.insert(todo.end(), uses->second.begin(), uses->second.end());
+    }
+    if (b.objects + made <= kMaxLoadObjects && b.components + parts <= kMaxLoadComponents) {
+        b.objects += made;
+        b.components += parts;
+        return true;
+    }
+    log.error(data_dir + "/templates/" + std::string(name) + ".json: the template with those it copies (" +
+              std::to_string(made) + " objects, " + std::to_string(parts) + " components)" +
+              past_the_budget(*this, std::string(name)));
+    b.spent = true;
+    return false;
 }
 
 bool WorldImpl::load_scene(const std::string& name) { return read_scene(name, true); }
@@ -621,6 +658,7 @@ bool WorldImpl::read_scene(const std::string& name, bool live) {
     }
     b.finish();
     building_scene = false;
+    inline_building.clear();
     if (!live) return true;
     notify([&](WorldListener& l) { l.scene_loaded(scene_name, scene_index); });
     for (Object* r : roots)

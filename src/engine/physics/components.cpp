@@ -69,9 +69,13 @@ void Body::describe(Describe<Body>& d) {
 // --- Collider ---
 
 void Collider::on_enable() {
-    if (!fixture_) physics_of(world()).attach(*this);
+    // Its Body, starting first, may have taken it already, or refused it.
+    if (!fixture_ && !left_out_) physics_of(world()).attach(*this);
 }
-void Collider::on_disable() { physics_of(world()).detach(*this); }
+void Collider::on_disable() {
+    physics_of(world()).detach(*this);
+    left_out_ = false;  // tried afresh when it is switched on again
+}
 void Collider::on_destroy() { physics_of(world()).detach(*this); }
 
 void Collider::on_transform_set() {

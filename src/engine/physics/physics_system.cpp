@@ -14,8 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "engine/core/transform.h"
+#include "platform/float_chars.h"
 
 namespace ek {
 
@@ -60,7 +63,15 @@ void PhysicsSystem::set_collide(int a, int b, bool on) {
 // Each fixture's filter carries its object's layer index in categoryBits (Box2D's own
 // 16 bits could not hold 32 layers); the matrix above decides.
 bool PhysicsSystem::ShouldCollide(b2Fixture* a, b2Fixture* b) {
-    return collide(a->GetFilterData().categoryBits, b->GetFilterData().categoryBits);
+    if (!collide(a->GetFilterData().categoryBits, b->GetFilterData().categoryBits)) return false;
+    if (world_.GetContactCount() < kMaxContacts) return true;
+    // Box2D asks again while the two still overlap and move: the contact comes once there is room.
+    if (!told_contact_budget_) {
+        told_contact_budget_ = true;
+        w_.log.error("physics: more than " + std::to_string(kMaxContacts) +
+                     " contacts at once; new ones wait until others end");
+    }
+    return false;
 }
 
 // --- bodies ---
@@ -124,6 +135,11 @@ b2Body* PhysicsSystem::new_b2_body(const b2BodyDef& def, const Object& o) {
 
 void PhysicsSystem::make_body(Body& b) {
     Object& o = b.object();
+    if (body_count() >= kMaxBodies) {
+        refuse(too_many_bodies, "physics: object '" + o.path() + "' would pass the " + std::to_string(kMaxBodies) +
+                                    " bodies the physics keeps at once; it gets no body");
+        return;
+    }
     b2BodyDef def;
     def.type = to_b2(b.body_type);
     Vec3 at = o.position();
@@ -212,33 +228,33 @@ void PhysicsSystem::attach_to(Collider& c, Body* owner) {
     Vec2 off{c.offset.x * scale.x, c.offset.y * scale.y};
     Collider::Outline shape = c.outline(scale);
     float extent = std::max({std::fabs(off.x), std::fabs(off.y), shape.half.x, shape.half.y, shape.radius});
+    c.left_out_ = true;  // until it has its fixture
     if (!(extent <= kMaxExtent)) {
         w_.log.error("physics: " + c.type().name + " on '" + o.path() + "' reaches beyond " +
                      std::to_string(static_cast<int>(kMaxExtent)) + " world units (size, radius, offset or scale); it is left out");
         return;
     }
-    b2Body* target = nullptr;
+    if (collider_count() >= kMaxColliders || (!owner && body_count() >= kMaxBodies)) {
+        refuse(too_many_colliders, "physics: " + c.type().name + " on '" + o.path() + "' would pass the " +
+                                       std::to_string(owner ? kMaxColliders : kMaxBodies) + " " +
+                                       (owner ? "colliders" : "bodies") + " the physics keeps at once; it is left out");
+        return;
+    }
     Vec2 centre = off;
     float angle = 0;
+    b2Transform xf;  // where the fixture's body stands
     if (owner) {
-        target = bodies_[owner->handle_];
         Object& bo = owner->object();
         if (&bo != &o) {
             // Placed where the child sits now, relative to the body's object.
             angle = o.rotation() - bo.rotation();
             centre = unturned_offset(bo, o.position().xy()) + rotate(off, angle);
         }
-        c.body_ = owner;
+        xf = bodies_[owner->handle_]->GetTransform();
     } else {
-        b2BodyDef def;
-        def.type = b2_staticBody;
-        Vec3 at = o.position();
-        def.position.Set(at.x, at.y);
-        def.angle = o.rotation();
-        target = new_b2_body(def, o);
-        if (target) c.own_body_ = keep(bodies_, free_bodies_, target);
+        const Vec3 at = o.position();
+        xf.Set({at.x, at.y}, o.rotation());
     }
-    if (!target) return;
 
     b2PolygonShape box;
     b2CircleShape circle;
@@ -255,6 +271,29 @@ void PhysicsSystem::attach_to(Collider& c, Body* owner) {
                      {centre.x, centre.y}, angle);
         fd.shape = &box;
     }
+    b2AABB bounds;
+    fd.shape->ComputeAABB(&bounds, xf, 0);
+    const bool dynamic = owner && owner->body_type == BodyType::dynamic;
+    if (const std::size_t n = overlapping(bounds, dynamic, kMaxPile); n >= kMaxPile) {
+        const Vec3 at = o.position();
+        refuse(piled, "physics: " + c.type().name + " on '" + o.path() + "' would overlap " + std::to_string(n) +
+                          " colliders or more at one spot (" + float_text(at.x) + ", " + float_text(at.y) +
+                          "); it is left out");
+        return;
+    }
+    b2Body* target = nullptr;
+    if (owner) {
+        target = bodies_[owner->handle_];
+        c.body_ = owner;
+    } else {
+        b2BodyDef def;
+        def.type = b2_staticBody;
+        def.position = xf.p;
+        def.angle = o.rotation();
+        target = new_b2_body(def, o);
+        if (!target) return;
+        c.own_body_ = keep(bodies_, free_bodies_, target);
+    }
     fd.density = c.density > 0 ? c.density : 1.0f;
     fd.isSensor = c.is_trigger;
     fd.friction = c.friction;
@@ -262,6 +301,7 @@ void PhysicsSystem::attach_to(Collider& c, Body* owner) {
     fd.filter.maskBits = 0xFFFF;
     fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
     c.fixture_ = keep(fixtures_, free_fixtures_, target->CreateFixture(&fd));
+    c.left_out_ = false;
 }
 
 void PhysicsSystem::detach(Collider& c) {
@@ -363,7 +403,74 @@ void PhysicsSystem::deliver(Collider& self, Collider& other) {
     }
 }
 
-void PhysicsSystem::scene_unloading() { touches_.clear(); }
+void PhysicsSystem::scene_unloading() {
+    touches_.clear();
+    told_contact_budget_ = false;
+}
+
+// --- what the physics refuses ---
+
+std::size_t PhysicsSystem::overlapping(const b2AABB& box, bool dynamic, std::size_t limit) {
+    struct Count : b2QueryCallback {
+        bool dynamic = false;
+        std::size_t n = 0, limit = 0;
+        bool ReportFixture(b2Fixture* f) override {
+            if (dynamic || f->GetBody()->GetType() == b2_dynamicBody) ++n;
+            return n < limit;  // enough is known
+        }
+    } q;
+    q.dynamic = dynamic;
+    q.limit = limit;
+    world_.QueryAABB(&q, box);
+    return q.n;
+}
+
+void PhysicsSystem::refuse(Refusal kind, const std::string& line) {
+    if (refused_[kind]++ == 0) w_.log.error(line);
+}
+
+void PhysicsSystem::tell_refused() {
+    for (int k = 0; k < refusal_kinds; ++k) {
+        const std::size_t more = std::exchange(refused_[static_cast<std::size_t>(k)], 0);
+        if (more <= 1) continue;
+        const std::string n = std::to_string(more - 1);
+        switch (k) {
+            case too_many_bodies:
+                w_.log.error("physics: " + n + " more objects got no body (more than " + std::to_string(kMaxBodies) +
+                             " bodies at once)");
+                break;
+            case too_many_colliders:
+                w_.log.error("physics: " + n + " more colliders were left out (more than " +
+                             std::to_string(kMaxColliders) + " colliders or " + std::to_string(kMaxBodies) +
+                             " bodies at once)");
+                break;
+            default:
+                w_.log.error("physics: " + n + " more colliders were left out (" + std::to_string(kMaxPile) +
+                             " or more others at one spot)");
+                break;
+        }
+    }
+}
+
+void PhysicsSystem::begin_frame(float) { tell_refused(); }
+
+void PhysicsSystem::make_for_check(Object& root) {
+    // Active as a load would make it, without any callback: only the physics' own
+    // components take part, and the tree is thrown away after the check.
+    auto walk = [&](auto& self, Object& o) -> void {
+        if (!o.active_self() || o.is_template()) return;
+        WorldImpl::mark_active_for_check(o);
+        for (const auto& c : WorldImpl::components(o)) {
+            if (!c->enabled()) continue;
+            if (auto* b = dynamic_cast<Body*>(c.get()); b && !b->handle_) make_body(*b);
+        }
+        for (const auto& c : WorldImpl::components(o))
+            if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->enabled() && !col->fixture_) attach(*col);
+        for (Object* k : WorldImpl::children_of(o)) self(self, *k);
+    };
+    walk(walk, root);
+    tell_refused();
+}
 
 // --- queries ---
 

@@ -56,6 +56,24 @@ public:
     // beyond them Box2D's arithmetic breaks down.
     static constexpr float kMaxExtent = 1e5f;
     static constexpr float kMaxPosition = 1e6f;
+    // The work a scene can ask of the physics. Bodies and colliders at once: past these a
+    // new one is left out. A pile: a new collider whose box would overlap this many others
+    // (where a contact could come of it) is left out, since every pair of a pile is a
+    // contact and its cost grows with the square of its size. Contacts at once: past the
+    // budget a new contact waits until others end, so no step does more than this.
+    static constexpr std::size_t kMaxBodies = 2048;
+    static constexpr std::size_t kMaxColliders = 2048;
+    static constexpr std::size_t kMaxPile = 64;
+    static constexpr std::int32_t kMaxContacts = 4096;
+
+    std::size_t body_count() const { return bodies_.size() - 1 - free_bodies_.size(); }
+    std::size_t collider_count() const { return fixtures_.size() - 1 - free_fixtures_.size(); }
+    // Makes the bodies and colliders of a tree that was built but not started (a scene
+    // checked before it is loaded again), so that what the physics would refuse of it is
+    // said now. Nothing else of the tree starts.
+    void make_for_check(Object& root);
+    // Says how many more were left out than the first refusal of each kind named.
+    void tell_refused();
 
     int layer_index(std::string_view name) const;
     bool collide(int a, int b) const {
@@ -77,6 +95,13 @@ private:
     void sync_transforms();
     void dispatch();
     void deliver(Collider& self, Collider& other);
+    void begin_frame(float unscaled_dt) override;
+    // Kinds of refusal, each named by its first case and counted after it.
+    enum Refusal { too_many_bodies, too_many_colliders, piled, refusal_kinds };
+    void refuse(Refusal kind, const std::string& line);
+    // How many colliders already there the box touches and could make a contact with (a
+    // pair of bodies that are not both static or kinematic), up to `limit`.
+    std::size_t overlapping(const b2AABB& box, bool dynamic, std::size_t limit);
 
     struct Touch {
         Ref<Collider> a, b;
@@ -94,6 +119,8 @@ private:
     std::vector<std::uint32_t> free_bodies_;
     std::vector<b2Fixture*> fixtures_{nullptr};
     std::vector<std::uint32_t> free_fixtures_;
+    std::array<std::size_t, refusal_kinds> refused_{};  // since the last tell_refused
+    bool told_contact_budget_ = false;                  // once a scene
 };
 
 PhysicsSystem& physics_of(World& w);

@@ -2,12 +2,14 @@
 // to a named error or a clean result, never a crash.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "engine/core/probe.h"
 #include "engine/data/fields.h"
+#include "engine/physics/physics_system.h"
 #include "support/program.h"
 #include "support/world_fixture.h"
 
@@ -189,6 +191,65 @@ TEST(HostileRuns, AScenesCopiesTakeBoundedMemory) {
     ASSERT_EQ(run_program(args + "Amplified"), 0);
     EXPECT_LT(children_peak_mib(), base + 64) << "MiB at the peak, against " << base << " for a small scene";
     std::filesystem::remove_all(dir);
+}
+
+// Bodies by the thousand from a few lines of templates, on a line `spacing` apart (0: all
+// at one spot): P3 is a thousand boxes, `copies` of it side by side.
+std::string pile_of_bodies(const std::function<void(const std::string&, const std::string&)>& write, float spacing,
+                           int copies) {
+    write("templates/P0.json", R"({"components": [{"type": "Body", "gravityScale": 0}, {"type": "BoxShape"}]})");
+    for (int k = 1; k <= 3; ++k) {
+        std::string kids;
+        for (int i = 0; i < 10; ++i)
+            kids += std::string(i ? ", " : "") + R"({"template": "P)" + std::to_string(k - 1) + R"(", "position": [)" +
+                    std::to_string(static_cast<double>(spacing) * i * std::pow(10, k - 1)) + ", 0]}";
+        write("templates/P" + std::to_string(k) + ".json", "{\"children\": [" + kids + "]}");
+    }
+    std::string objects;
+    for (int i = 0; i < copies; ++i)
+        objects += std::string(i ? ", " : "") + R"({"name": "Pile)" + std::to_string(i) + R"(", "template": "P3", "position": [)" +
+                   std::to_string(i * 1500.0 * static_cast<double>(spacing)) + ", 0]}";
+    return R"({"objects": [)" + objects + "]}";
+}
+
+// What a scene asks of the physics is bounded, with a named error at the load: a pile at
+// one spot (whose every pair is a contact), more bodies than the physics keeps, more
+// contacts at once than a step takes. Each case stays within its bounds for good.
+TEST_F(HostileDataTest, APileOfBodiesIsBoundedWithANamedError) {
+    auto writer = [&](const std::string& file, const std::string& text) { write(file, text); };
+    struct Case {
+        const char* what;
+        float spacing;
+        int copies;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"a thousand bodies at one spot", 0, 1,
+         {"physics: BoxShape on 'Pile0/P2/P1/P0' would overlap 64 colliders or more at one spot (0, 0); it is left out",
+          "physics: 935 more colliders were left out (64 or more others at one spot)"}},
+        {"three thousand bodies apart", 3, 3,
+         {"physics: object 'Pile2/P2/P1/P0' would pass the 2048 bodies the physics keeps at once; it gets no body",
+          "physics: 951 more objects got no body (more than 2048 bodies at once)"}},
+        {"a thousand bodies, each touching two dozen", 0.1f, 1,
+         {"physics: more than 4096 contacts at once; new ones wait until others end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("scenes/S.json", pile_of_bodies(writer, c.spacing, c.copies));
+        World w;
+        w.log().set_echo(false);
+        w.set_data_dir(dir_);
+        ASSERT_TRUE(w.load_scene_now("S"));
+        for (int i = 0; i < 30; ++i) w.step_frame(1.0f / 60);
+        std::vector<std::string> errors;
+        for (const LogLine& l : w.log().recent())
+            if (l.level == LogLevel::error) errors.push_back(l.text);
+        EXPECT_EQ(errors, c.errors);
+        PhysicsSystem& physics = impl_of(w).system<PhysicsSystem>();
+        EXPECT_LE(physics.body_count(), PhysicsSystem::kMaxBodies);
+        EXPECT_LE(physics.box2d().GetContactCount(), PhysicsSystem::kMaxContacts);
+        EXPECT_LE(physics.collider_count(), c.spacing == 0 ? PhysicsSystem::kMaxPile : PhysicsSystem::kMaxColliders);
+    }
 }
 
 TEST_F(HostileDataTest, ABadPixelFontIsNamedAndTheTextStillDrawn) {

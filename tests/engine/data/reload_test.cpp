@@ -191,6 +191,75 @@ TEST_F(ReloadTest, ATemplateReloadsTheSceneThatUsesItAndNotOneThatDoesNot) {
     EXPECT_EQ(field_text(world, "Knight", "Attack", "attackRange"), nlohmann::json(1.4f).dump());
 }
 
+// A save that a fresh start could not load whole is refused as it is saved: the reload
+// counts the load's budget as the start does (a stored template with its copy), and builds
+// the bodies the start would. The game runs on with the old version, the fault shown.
+TEST_F(ReloadTest, ASaveTheNextStartCannotLoadWholeIsRefused) {
+    auto padded_knight = [&](int children) {
+        nlohmann::json knight = nlohmann::json::parse(slurp(data_ + "/templates/Knight.json"));
+        for (int i = 0; i < children; ++i) knight["children"].push_back({{"name", "Pad"}});
+        write_text(data_ + "/templates/Knight.json", knight.dump());
+    };
+    auto piled_wave = [&] {
+        write_text(data_ + "/templates/Brick.json", R"({"components": [{"type": "Body"}, {"type": "BoxShape"}]})");
+        std::string bricks;
+        for (int i = 0; i < 100; ++i) bricks += std::string(i ? ", " : "") + R"({"template": "Brick"})";
+        edit("scenes/Wave.json", "\"objects\": [", R"("objects": [{"name": "Pile", "children": [)" + bricks + "]}, ");
+    };
+    struct Save {
+        const char* what;
+        const char* file;
+        std::function<void()> save;
+        const char* fault;
+    };
+    const Save cases[] = {
+        {"a knight padded with 6,000 children", "templates/Knight.json", [&] { padded_knight(6000); },
+         "one scene load may make"},
+        {"a knight padded with 9,990 children", "templates/Knight.json", [&] { padded_knight(9990); },
+         "one scene load may make"},
+        {"a pile of a hundred bodies", "scenes/Wave.json", piled_wave, "colliders or more at one spot"},
+    };
+    const std::string original = slurp(data_ + "/templates/Knight.json"), wave = slurp(data_ + "/scenes/Wave.json");
+    for (const Save& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text(data_ + "/templates/Knight.json", original);
+        write_text(data_ + "/scenes/Wave.json", wave);
+        ASSERT_TRUE(load("Wave"));
+        frames(2);
+        const std::size_t objects = world.object_count();
+        c.save();
+
+        World fresh;  // the next start
+        fresh.log().set_echo(false);
+        fresh.set_data_dir(data_);
+        fresh.load_scene_now("Wave");
+        EXPECT_TRUE(fresh.log().contains(c.fault));
+
+        ReloadResult r = reload_data_file(world, c.file);
+        EXPECT_FALSE(r.ok);
+        ASSERT_FALSE(r.errors.empty());
+        EXPECT_NE(r.errors.front().find(c.fault), std::string::npos) << r.errors.front();
+        EXPECT_EQ(impl_of(world).system<ReloadFaults>().files.count(c.file), 1u);
+        EXPECT_EQ(world.object_count(), objects);
+        EXPECT_TRUE(world.find_path("Knight") && world.find_path("Hud/Touch/Attack"));
+        frames(2);
+    }
+}
+
+// The line of a copy past the budget names its chain of templates: the scene's own
+// templates built before it are no part of it.
+TEST_F(ReloadTest, TheBudgetsLineNamesTheCopysOwnChain) {
+    nlohmann::json knight = nlohmann::json::parse(slurp(data_ + "/templates/Knight.json"));
+    for (int i = 0; i < 6000; ++i) knight["children"].push_back({{"name", "Pad"}});
+    write_text(data_ + "/templates/Knight.json", knight.dump());
+    ASSERT_TRUE(load("Wave"));
+    std::string line;
+    for (const LogLine& l : world.log().recent())
+        if (l.text.find("one scene load may make") != std::string::npos) line = l.text;
+    EXPECT_NE(line.find("object 'Knight': template: the copy of 'Knight' (6002 objects"), std::string::npos) << line;
+    EXPECT_EQ(line.find("through templates"), std::string::npos) << line;
+}
+
 TEST_F(ReloadTest, EveryReloadIsALineOfTheEventDump) {
     ASSERT_TRUE(load("Wave"));
     EventDump dump(world);
