@@ -6,6 +6,7 @@
 #include "enemies/fire_ball_spawnner.h"
 #include "flow/score_manager.h"
 #include "game/hits.h"
+#include "game/tempo.h"
 #include "platform/graphics.h"
 #include "platform/noise.h"
 #include "platform/world.h"
@@ -53,15 +54,23 @@ std::optional<Threat::Sight> Boss::sight() const {
     return Sight{Way::stands, 0.9f};
 }
 
-// The offsets add up from frame to frame: the camera wanders and is not put back.
+// The offsets add up: the camera wanders and is not put back. It is nudged once a
+// sixtieth of a second, each nudge read from the noise at its own moment, so the camera
+// wanders the same way on any display, and not at all while the game stands still.
 Routine Boss::ShakeCamera(float duration, float intensity) {
     const float endTime = world().time() + duration;
+    tempo::Ticks nudges;
     for (;;) {
-        if (!(world().time() < endTime)) co_return;
-        float nx = OpenSimplex2S::Noise2(0, static_cast<double>(world().time() * 50.0f * intensity), 0);
-        float ny = OpenSimplex2S::Noise2(0, 0, static_cast<double>(world().time() * 50.0f * intensity));
-        Object& camera = *main_camera(world());
-        camera.set_position(camera.position() + Vec3{nx * intensity, ny * intensity, 0});
+        const float now = world().time();
+        nudges.take(world().delta_time(), [&](tempo::Tick tick) {
+            const float t = now - tick.ago;
+            if (!(t < endTime)) return;
+            float nx = OpenSimplex2S::Noise2(0, static_cast<double>(t * 50.0f * intensity), 0);
+            float ny = OpenSimplex2S::Noise2(0, 0, static_cast<double>(t * 50.0f * intensity));
+            Object& camera = *main_camera(world());
+            camera.set_position(camera.position() + Vec3{nx * intensity, ny * intensity, 0});
+        });
+        if (!(now < endTime)) co_return;
         co_await next_frame();
     }
 }

@@ -6,6 +6,7 @@
 #include "flow/score_manager.h"
 #include "game/hits.h"
 #include "game/noise_drift.h"
+#include "game/tempo.h"
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/world.h"
@@ -31,7 +32,8 @@ void Enemy::Die() {
 }
 
 // The body wanders off along a path the noise bends as the clock runs, fading to a random
-// colour, throwing sparks in every frame for a second and a half.
+// colour, throwing a burst of sparks each sixtieth of a second for a second and a half
+// (whatever the display's rate: once a frame at 60 Hz).
 Routine Enemy::DeathEffect(int sparks) {
     float elapsedTime = 0;
     const float noiseScale = 0.5f;
@@ -42,6 +44,7 @@ Routine Enemy::DeathEffect(int sparks) {
     float r = rnd.value(), g = rnd.value(), b = rnd.value();
     const Color targetColor{r, g, b, 1};
     const Vec3 at = object().position();
+    tempo::Ticks bursts;
     for (;;) {
         if (!(elapsedTime < 1.5f)) co_return;
         elapsedTime += world().delta_time();
@@ -53,17 +56,27 @@ Routine Enemy::DeathEffect(int sparks) {
                         originalColor.g + (targetColor.g - originalColor.g) * k,
                         originalColor.b + (targetColor.b - originalColor.b) * k,
                         originalColor.a + (targetColor.a - originalColor.a) * k};
-        for (int i = 0; i < sparks; ++i) {
-            Vec3 p = object().position();
-            float dx = rnd.range(-1.0f, 1.0f);
-            float dy = rnd.range(-1.0f, 1.0f);
-            float ang = rnd.range(0.0f, 360.0f);
-            Object& copy = world().instantiate(particlePrefab->object(), {p.x + dx, p.y + dy, p.z}, deg_to_rad(ang));
-            Particles& ps = copy.get<Particles>();
-            ps.play();
-            world().destroy(copy, ps.duration());
-        }
+        // A burst for each sixtieth that began inside the second and a half.
+        bursts.take(world().delta_time(), [&](tempo::Tick t) {
+            if (t.start < 1.5f) SparkBurst(sparks);
+        });
+        if (!(elapsedTime < 1.5f)) bursts.take_until(1.5f, [&](tempo::Tick) { SparkBurst(sparks); });
         co_await next_frame();
+    }
+}
+
+// Sparks within a unit of the body, each turned its own way.
+void Enemy::SparkBurst(int sparks) {
+    Random& rnd = world().random();
+    for (int i = 0; i < sparks; ++i) {
+        Vec3 p = object().position();
+        float dx = rnd.range(-1.0f, 1.0f);
+        float dy = rnd.range(-1.0f, 1.0f);
+        float ang = rnd.range(0.0f, 360.0f);
+        Object& copy = world().instantiate(particlePrefab->object(), {p.x + dx, p.y + dy, p.z}, deg_to_rad(ang));
+        Particles& ps = copy.get<Particles>();
+        ps.play();
+        world().destroy(copy, ps.duration());
     }
 }
 

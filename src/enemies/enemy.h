@@ -29,6 +29,7 @@ class Enemy : public ek::Behaviour, public Strikable {
 private:
     void Die();
     ek::Routine DeathEffect(int amount);
+    void SparkBurst(int sparks);
     // For the scenes' animation data, which may start it by name; nothing in code does.
     ek::Routine DeactivateAfterAnimation();
 

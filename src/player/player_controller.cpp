@@ -42,6 +42,7 @@ void PlayerController::on_frame() {
         animSwitch->AnimateJump();
         jumpTimer = 0;
         jumpAnimTimer = 0;
+        jumpPushes = {};
     }
     if (jumpAnimation) {
         jumpAnimTimer += dt;
@@ -49,9 +50,17 @@ void PlayerController::on_frame() {
     }
     if (isJumping) {
         jumpTimer += dt;
-        // One impulse a frame while the jump lasts: its height follows the frame rate.
-        if (jumpTimer < jumpDuration) rb->add_impulse({0, jumpForce});
-        else isJumping = false;
+        // A push for each sixtieth of a second that a frame at 60 Hz would have pushed in:
+        // the jump is as high on any display.
+        int pushes = 0;
+        auto push = [&](tempo::Tick t) {
+            if (t.end < jumpDuration) ++pushes;
+        };
+        jumpPushes.take(dt, push);
+        const bool over = !(jumpTimer < jumpDuration);
+        if (over) jumpPushes.take_until(jumpDuration, push);
+        if (pushes > 0) rb->add_impulse({0, jumpForce * static_cast<float>(pushes)});
+        if (over) isJumping = false;
     }
 }
 

@@ -2,6 +2,7 @@
 // The keyboard character: the "Horizontal" axis walks it (half speed to the left), the
 // primary pointer button attacks, "Jump" jumps, and after DeathTime seconds it counts as
 // dead. Its animation goes through an AnimationSwitch.
+#include "game/tempo.h"
 #include "platform/behaviour.h"
 #include "platform/physics.h"
 
@@ -29,4 +30,5 @@ class PlayerController : public ek::Behaviour {
 private:
     ek::Ref<ek::Body> rb;
     ek::Ref<AnimationSwitch> animSwitch;
+    tempo::Ticks jumpPushes;  // the pushes of the jump under way, on its own clock
 };

@@ -10,12 +10,17 @@ using namespace ek;
 
 void SimplexDeathEffect::on_start() { time = world().time(); }
 
-// The jolt is per frame, not per second: its pace follows the frame rate.
+// A jolt once a sixtieth of a second of the frames' real time, each read from the noise
+// at its own moment: the pieces shake alike on any display, and go on shaking while the
+// game stands still.
 void SimplexDeathEffect::on_frame() {
-    Vec3 p = object().position();
-    const float t = world().time();
-    float n = perlin_noise(p.x * scale + t * speed, p.y * scale + t * speed);
-    object().set_position({p.x, p.y + amplitude * (2 * n - 1), p.z});
+    const float now = world().time();
+    jolts.take(world().unscaled_delta_time(), [&](tempo::Tick tick) {
+        Vec3 p = object().position();
+        const float t = now - tick.ago * world().time_scale();
+        float n = perlin_noise(p.x * scale + t * speed, p.y * scale + t * speed);
+        object().set_position({p.x, p.y + amplitude * (2 * n - 1), p.z});
+    });
     if (world().time() > time + duration) world().destroy(object());
 }
 

@@ -21,6 +21,7 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "engine/audio/audio_system.h"
+#include "support/display_rates.h"
 #include "support/game_fixture.h"
 #include "support/program.h"
 
@@ -237,6 +238,40 @@ TEST_F(BossTest, EveryLethalHitRunsTheDeathStepsAndOneExplosionFollows) {
     EXPECT_EQ(explosions, 1);
     EXPECT_EQ(world.find_path("Boss"), nullptr);
     EXPECT_TRUE(at("WinMenu").active_self());
+}
+
+// The win shake at each display rate, a fresh level each (the shake follows the game
+// clock): the lethal hit a second in, its wander and where it leaves the camera as at 60 Hz.
+TEST(WinShake, ReachesAsFarAtEveryDisplayRate) {
+    struct Reach {
+        float most = 0;  // the farthest the camera wandered from where it stood
+        Vec2 end{};      // where the shake left it, from there
+    };
+    auto shake = [](float dt) {
+        FreshWorld fresh;
+        World& w = fresh.world;
+        EXPECT_TRUE(w.load_scene_now("Boss"));
+        fresh.run(1, dt);
+        const Vec3 from = main_camera(w)->position();
+        Boss& boss = w.find_path("Boss")->get<Boss>();
+        boss.boss_HP = 20;
+        boss.TakeDamage(40);
+        Reach r;
+        for (long i = std::lround(1 / dt); i > 0; --i) {
+            r.most = std::max(r.most, (main_camera(w)->position() - from).xy().length());
+            w.step_frame(dt);
+        }
+        r.end = (main_camera(w)->position() - from).xy();
+        return r;
+    };
+    const Reach at60 = shake(1.0f / 60);
+    ASSERT_GT(at60.most, 0.3f);
+    for (const DisplayRate& rate : kDisplayRates) {
+        SCOPED_TRACE(rate.name());
+        const Reach r = shake(rate.dt);
+        EXPECT_NEAR(r.most, at60.most, 0.05f * at60.most);
+        EXPECT_NEAR((r.end - at60.end).length(), 0, 0.05f * at60.end.length());
+    }
 }
 
 // Under the win menu only its own buttons answer: the touch controls and the pause

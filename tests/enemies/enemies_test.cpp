@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "enemies/active_agent.h"
 #include "enemies/arrow_behavior.h"
@@ -18,6 +19,7 @@
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "player/player.h"
+#include "support/display_rates.h"
 #include "support/game_fixture.h"
 
 namespace ek::test {
@@ -313,31 +315,48 @@ TEST_F(EnemiesTest, TheDeathDriftFollowsTheNoiseOfThePlaceAndTheClock) {
     }
 }
 
-TEST_F(EnemiesTest, TheDeathThrowsItsSparksInEveryFrame) {
-    Object& s = soldier({4, 2});
-    Enemy& e = s.get<Enemy>();
-    e.amount = 3;
-    s.get<Enemy_Behavior>().player = nullptr;
-    frames(1, kStep);
+// A burst of `amount` sparks sixty times a second for the second and a half of the death
+// effect (once a frame at 60 Hz), at every display rate: 90 bursts, give or take one.
+TEST_F(EnemiesTest, TheDeathThrowsItsSparksSixtyTimesASecond) {
+    std::set<std::uint64_t> seen;
     auto sparks = [&] {
         std::vector<Ref<Object>> out;
         for (Object& o : world.objects())
-            if (o.template_name() == "SoldierSparks") out.emplace_back(o);
+            if (o.template_name() == "SoldierSparks") {
+                out.emplace_back(o);
+                seen.insert(o.id());
+            }
         return out;
     };
-    e.Health = 1;
-    e.TakeDamage(2);
-    EXPECT_EQ(sparks().size(), 3u);  // the first step's three, inside the strike
-    for (const Ref<Object>& spark : sparks()) {
-        EXPECT_LE(std::fabs(spark->position().x - s.position().x), 1.0f);
-        EXPECT_LE(std::fabs(spark->position().y - s.position().y), 1.0f);
-        EXPECT_TRUE(spark->get<Particles>().is_playing());
+    std::vector<DisplayRate> rates(std::begin(kDisplayRates), std::end(kDisplayRates));
+    rates.push_back({50, kStep});
+    rates.push_back({10, 0.1f});  // a lagging phone: the effect ends with bursts still owed
+    for (const DisplayRate& rate : rates) {
+        SCOPED_TRACE(rate.name());
+        Object& s = soldier({4, 2});
+        Enemy& e = s.get<Enemy>();
+        e.amount = 3;
+        s.get<Enemy_Behavior>().player = nullptr;
+        frames(1, rate.dt);
+        seen.clear();
+        e.Health = 1;
+        e.TakeDamage(2);
+        // The first burst comes inside the strike, around the body.
+        ASSERT_EQ(sparks().size(), 3u);
+        for (const Ref<Object>& spark : sparks()) {
+            EXPECT_LE(std::fabs(spark->position().x - s.position().x), 1.0f);
+            EXPECT_LE(std::fabs(spark->position().y - s.position().y), 1.0f);
+            EXPECT_TRUE(spark->get<Particles>().is_playing());
+        }
+        for (int i = 0; i < static_cast<int>(1.6f / rate.dt); ++i) {
+            frames(1, rate.dt);
+            sparks();
+        }
+        EXPECT_NEAR(static_cast<float>(seen.size()), 3 * 90, 3);
+        // Each spark lives its system's duration (0.4 s) after the effect.
+        frames(static_cast<int>(0.5f / rate.dt), rate.dt);
+        EXPECT_EQ(sparks().size(), 0u);
     }
-    frames(4, kStep);
-    EXPECT_EQ(sparks().size(), 15u);  // three more a frame
-    // The effect lasts 1.5 s; each spark lives its system's duration (0.4 s) after it.
-    frames(static_cast<int>(2.0f / kStep), kStep);
-    EXPECT_EQ(sparks().size(), 0u);
 }
 
 TEST_F(EnemiesTest, ProjectilesHurtTheKnightBreakOnTheGroundAndHangWhilePaused) {

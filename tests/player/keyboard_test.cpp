@@ -11,6 +11,7 @@
 #include "platform/ui.h"
 #include "player/animation_switch.h"
 #include "player/player_controller.h"
+#include "support/display_rates.h"
 #include "support/game_fixture.h"
 
 namespace ek::test {
@@ -151,27 +152,33 @@ TEST_F(KeyboardTest, IdleComesBackAfterAnAttackEvenWhenRunFollows) {
     EXPECT_FALSE(pc().isAttacking);
 }
 
+// At every display rate. The press meets the physics steps (0.02 s) at many phases, and
+// each gives a jump of its own height, a tenth of a body either side of two (at 60 Hz
+// five frames make six steps).
 TEST_F(KeyboardTest, TheYardsJumpPeaksNearTwoBodyHeightsAndLandsInAboutASecond) {
     const float body = squire().get<BoxShape>().size.y * squire().local_scale().y;
-    // Five frames of 1/60 s make six physics steps of 0.02 s: the press meets the steps at
-    // six phases, and each gives a jump of its own height.
-    for (int phase = 0; phase < 6; ++phase) {
-        SCOPED_TRACE("phase " + std::to_string(phase));
-        frames(phase, kKeyboardDt);
-        const float ground = squire().position().y;
-        key("Space", true);
-        float peak = ground;
-        int frame = 0;
-        for (; frame < 180; ++frame) {
-            frames(1, kKeyboardDt);
-            if (frame == 0) key("Space", false);
-            peak = std::max(peak, squire().position().y);
-            if (peak > ground + 0.5f && squire().position().y <= ground + 0.01f) break;
+    for (const DisplayRate& rate : kDisplayRates) {
+        ASSERT_TRUE(load("Practice"));  // the squire tires after fifteen seconds
+        for (int phase = 0; phase < 6; ++phase) {
+            SCOPED_TRACE(rate.name() + ", phase " + std::to_string(phase));
+            frames(phase + 30, rate.dt);  // settled on the ground
+            const float ground = squire().position().y;
+            key("Space", true);
+            float peak = ground, landed = 0;
+            for (int frame = 0; frame < static_cast<int>(3 / rate.dt); ++frame) {
+                frames(1, rate.dt);
+                if (frame == 0) key("Space", false);
+                peak = std::max(peak, squire().position().y);
+                if (peak > ground + 0.5f && squire().position().y <= ground + 0.01f) {
+                    landed = static_cast<float>(frame + 1) * rate.dt;
+                    break;
+                }
+            }
+            EXPECT_NEAR((peak - ground) / body, 2, 0.21f);
+            EXPECT_NEAR(landed, 1, 0.1f) << "lands";
+            frames(static_cast<int>(0.5f / rate.dt), rate.dt);
+            EXPECT_NEAR(squire().position().y, ground, 0.01f) << "and stays";
         }
-        EXPECT_NEAR((peak - ground) / body, 2, 0.25f);
-        EXPECT_NEAR(static_cast<float>(frame + 1) * kKeyboardDt, 1, 0.06f) << "lands";
-        frames(30, kKeyboardDt);
-        EXPECT_NEAR(squire().position().y, ground, 0.01f) << "and stays";
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/graphics.h"
 #include "platform/noise.h"
 #include "platform/ui.h"
+#include "support/display_rates.h"
 #include "support/game_fixture.h"
 #include "visuals/background_animation.h"
 #include "visuals/death_effect.h"
@@ -109,6 +110,29 @@ TEST_F(VisualsTest, SimplexDeathEffectJoltsAndGoesAfterItsDuration) {
     float y = jolt.object().position().y;
     frames(3, kVisualsDt);
     EXPECT_NE(jolt.object().position().y, y);
+}
+
+// Sixty jolts a second whatever the display, each read at its own moment: with the noise
+// read at the clock alone (no scale of the place), a piece ends where it ends at 60 Hz.
+TEST(SimplexDeathEffectRate, JoltsAlikeAtEveryDisplayRate) {
+    auto jolted = [](float dt) {
+        FreshWorld fresh;
+        Object& o = fresh.world.create_object("Piece");
+        o.set_active(false);
+        SimplexDeathEffect& s = o.add<SimplexDeathEffect>();
+        s.scale = 0;
+        s.amplitude = 0.05f;
+        s.duration = 100;
+        o.set_active(true);
+        fresh.run(0.5f, dt);
+        return o.position().y;
+    };
+    const float at60 = jolted(1.0f / 60);
+    ASSERT_GT(std::fabs(at60), 0.2f);
+    for (const DisplayRate& rate : kDisplayRates) {
+        SCOPED_TRACE(rate.name());
+        EXPECT_NEAR(jolted(rate.dt), at60, 0.05f * std::fabs(at60));
+    }
 }
 
 TEST_F(VisualsTest, TheCanvasIsOnePixelPerUnitOpaqueAndRedrawnByTwoRoutinesThenOne) {
