@@ -2,6 +2,6 @@
 
 #include "platform/world.h"
 
-void OpenScene::Open() { world().load_extra_scene(scene); }
+void OpenScene::Open() { world().load_scene(scene); }
 
 void OpenScene::describe(ek::Describe<OpenScene>& d) { d.field(EK_MEMBER(scene)).method(EK_MEMBER(Open)); }

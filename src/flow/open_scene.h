@@ -1,5 +1,6 @@
 #pragma once
-// A menu button's way to a scene kept outside the build order (the practice yard).
+// A menu button's way to a scene by name: one kept outside the build order (the practice
+// yard, a level of one's own) or any other.
 #include <string>
 
 #include "platform/behaviour.h"

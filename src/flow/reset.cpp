@@ -2,7 +2,12 @@
 
 #include "platform/world.h"
 
-void Reset::on_start() { currentLevel = world().active_scene_index(); }
-void Reset::Check() { world().load_scene(currentLevel); }
+void Reset::on_start() {
+    currentLevel = world().active_scene_index();
+    levelName = world().scene_name();
+}
+void Reset::Check() { world().load_scene(levelName); }
 
-void Reset::describe(ek::Describe<Reset>& d) { d.state(EK_MEMBER(currentLevel)).method(EK_MEMBER(Check)); }
+void Reset::describe(ek::Describe<Reset>& d) {
+    d.state(EK_MEMBER(currentLevel)).state(EK_MEMBER(levelName)).method(EK_MEMBER(Check));
+}

@@ -4,7 +4,7 @@
 #include "flow/score_manager.h"
 
 void Retry::on_start() {
-    level = world().active_scene_index();
+    level = world().scene_name();
     scoreAtStart = ScoreManager::score;
 }
 

@@ -2,6 +2,8 @@
 // The death panel's "Try again": this level once more from its start, the knight at full
 // health and the score as it was when the level began. (Reloading with the stored health
 // would bring back a knight who has already fallen.)
+#include <string>
+
 #include "platform/behaviour.h"
 
 class Retry : public ek::Behaviour {
@@ -10,6 +12,6 @@ class Retry : public ek::Behaviour {
     void on_start() override;
 
 private:
-    int level = 0;         // the level's place in the build order, taken at set-up
+    std::string level;     // the level's scene, taken at set-up: it may be outside the build order
     int scoreAtStart = 0;  // the score the level began with
 };

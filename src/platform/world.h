@@ -73,12 +73,11 @@ public:
     Ref<Object> load_template(std::string_view name);
 
     // Scenes. A load takes effect at the end of the frame; an unknown scene is an
-    // error in the log and the current scene stays.
+    // error in the log and the current scene stays. By name, any scene file of the data
+    // folder: one of the build order, or one kept outside it (a practice yard, a level of
+    // one's own), whose position is then -1.
     void load_scene(std::string_view name);
     void load_scene(int build_index);
-    // A scene kept outside the build order (a practice yard, a demo), by its file name;
-    // its position is then -1.
-    void load_extra_scene(std::string_view name);
     int active_scene_index() const;
     // A load asked for this frame: the scene is about to be replaced.
     bool scene_load_pending() const;

@@ -51,9 +51,7 @@ public:
         const UiRect::Box& b = at("Ads/WatchAd").get<UiRect>().box();
         tap({b.x, b.y, b.w, b.h});
     }
-    void no_errors() {
-        for (const LogLine& l : world.log().recent()) EXPECT_NE(l.level, LogLevel::error) << l.text;
-    }
+    void no_errors() { expect_no_errors(); }
 };
 
 // A table whose every case needs a world of its own: the service outlives scene loads.
@@ -360,7 +358,7 @@ TEST_F(AdsTest, TheBannerCoversNoUiElementOfTheShippedScenes) {
     const Box banner = service().banner_box();
     for (const char* scene : {"Mainmenu", "Wave", "Boss", "Practice"}) {
         SCOPED_TRACE(scene);
-        world.load_extra_scene(scene);
+        world.load_scene(scene);
         frames(2);
         ASSERT_TRUE(service().banner_shown());
         int checked = 0;

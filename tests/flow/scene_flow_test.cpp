@@ -15,14 +15,16 @@
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "player/player.h"
-#include "support/game_fixture.h"
+#include "engine/data/reload.h"
+#include "flow/open_scene.h"
+#include "support/data_copy.h"
 
 namespace ek::test {
 namespace {
 
 constexpr float kFlowDt = 0.02f;
 
-class SceneFlowTest : public GameTest {
+class SceneFlowTest : public DataCopyTest {
 public:
     using GameTest::at;
     using GameTest::frames;
@@ -184,6 +186,67 @@ TEST_F(SceneFlowTest, ADoorWithNowhereToGoLogsOnceAndTheSceneStays) {
     frames(5, kFlowDt);
     EXPECT_EQ(world.scene_name(), "Boss");
     EXPECT_EQ(world.log().count_containing("no scene at position 3 of the build order (3 scenes)"), 1u);
+}
+
+// A copy of the wave level kept outside the build order, reached by name from a menu
+// button: trying again stays in it, its door goes where it says, and the build order,
+// saved again, gives it a place.
+TEST_F(SceneFlowTest, ALevelOfOnesOwnWorksWhole) {
+    write("scenes/WaveHard.json", read("scenes/Wave.json"));
+    auto open = [&](const char* scene) {
+        Object& button = world.create_object("Open");
+        button.add<OpenScene>().scene = scene;
+        button.get<OpenScene>().Open();
+        frames(1, kFlowDt);
+        if (Ref<Object> s = world.find_path("Spawner")) s->get<ActiveAgent>().set_enabled(false);
+        frames(1, kFlowDt);
+    };
+    auto through_the_door = [&] {
+        at("ExitDoor").set_active(true);
+        at("Knight").set_position(at("ExitDoor").position());
+        frames(2, kFlowDt);
+    };
+    start("Mainmenu");
+    open("WaveHard");
+    ASSERT_EQ(world.scene_name(), "WaveHard");
+    EXPECT_EQ(world.active_scene_index(), -1);
+    knight().TakeDamage(130);
+    frames(3, kFlowDt);
+    click("Hud/DeathPanel/TryAgain");
+    frames(2, kFlowDt);
+    EXPECT_EQ(world.scene_name(), "WaveHard");
+    EXPECT_FLOAT_EQ(knight().playerHealth, 100);
+    at("Hud").get<Reset>().Check();
+    frames(1, kFlowDt);
+    EXPECT_EQ(world.scene_name(), "WaveHard");
+    // Outside the order, a door that names no scene goes to the order's first.
+    through_the_door();
+    EXPECT_EQ(world.scene_name(), "Mainmenu");
+
+    write("build_order.json", R"({"scenes": ["Mainmenu", "Wave", "WaveHard", "Boss"]})");
+    ASSERT_TRUE(reload_data_file(world, "build_order.json").ok);
+    open("WaveHard");
+    EXPECT_EQ(world.active_scene_index(), 2);
+    through_the_door();
+    EXPECT_EQ(world.scene_name(), "Boss");
+
+    edit("scenes/WaveHard.json", R"({"type": "warpdoor"})", R"({"type": "warpdoor", "scene": "Training"})");
+    open("WaveHard");
+    through_the_door();
+    EXPECT_EQ(world.scene_name(), "Training");
+    expect_no_errors();
+}
+
+TEST_F(SceneFlowTest, ABuildOrderWithAFaultKeepsTheOldOne) {
+    start("Wave");
+    write("build_order.json", R"({"scenes": ["Mainmenu", "Wave", "Bosss"]})");
+    const ReloadResult r = reload_data_file(world, "build_order.json");
+    EXPECT_FALSE(r.ok);
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_NE(r.errors.front().find("scenes: item 2: no scene 'Bosss' (did you mean 'Boss'?)"), std::string::npos)
+        << r.errors.front();
+    EXPECT_EQ(world.build_order(), (std::vector<std::string>{"Mainmenu", "Wave", "Boss"}));
+    EXPECT_EQ(world.active_scene_index(), 1);
 }
 
 TEST_F(SceneFlowTest, ALoadWhilePausedKeepsTheClockStoppedAndTheFlagSet) {

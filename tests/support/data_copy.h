@@ -1,6 +1,7 @@
 #pragma once
 // A data folder of a test's own: the shipped data/ linked file by file, beside the files
-// the test writes (a new kind of enemy, a level that sends it, a file with a fault in it).
+// the test writes (a new kind of enemy, a level that sends it, a file with a fault in it,
+// a save made while the game runs).
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/game_fixture.h"
+#include "support/program.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -41,9 +44,28 @@ public:
         std::filesystem::remove(to);
         std::ofstream(to) << text;
     }
+    std::string read(const std::string& path) const { return slurp(dir_ + "/" + path); }
 
 private:
     std::string dir_;
+};
+
+// The game's data in a folder of the test's own, edited as a level maker would.
+class DataCopyTest : public GameTest {
+protected:
+    DataCopyTest() : data_(copy_.dir()) { world.set_data_dir(data_); }
+    // Replaces the first `from` of a data file with `to`.
+    void edit(const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = read(file);
+        auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << " has no " << from;
+        write(file, text.replace(at, from.size(), to));
+    }
+    void write(const std::string& file, const std::string& text) { copy_.write(file, text); }
+    std::string read(const std::string& file) const { return copy_.read(file); }
+
+    DataCopy copy_;
+    std::string data_;
 };
 
 }  // namespace ek::test

@@ -80,6 +80,10 @@ protected:
         reading_ = true;
         return dl;
     }
+    // Not one error line in the log's ring.
+    void expect_no_errors() {
+        for (const LogLine& l : world.log().recent()) EXPECT_NE(l.level, LogLevel::error) << l.text;
+    }
     Object& at(const std::string& path) {
         Ref<Object> o = world.find_path(path);
         if (!o) throw std::runtime_error("no object " + path);

@@ -212,8 +212,14 @@ struct EnginePart<World> {
 
     // --- scenes ---
     bool ensure_build_order();
+    // build_order.json's scenes, each fault a line of the log.
+    std::vector<std::string> read_build_order();
     void load_layers();
     bool valid_name(std::string_view name) const;
+    // A scene file of that name in the data folder, whether or not the build order has it.
+    bool has_scene(std::string_view name) const;
+    // The build order's scenes, then the other scene files: what a scene name may be.
+    std::vector<std::string> scene_names() const;
     void apply_scene_request();
     bool load_scene(const std::string& name);
     // Builds the scene's objects without starting them, only to see its faults (on a world

@@ -1,5 +1,6 @@
 #include "engine/data/reload.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/anim/anim_def.h"
@@ -15,7 +16,7 @@ namespace ek {
 
 namespace {
 
-enum class Kind { none, art, animator, sounds, template_, scene };
+enum class Kind { none, art, animator, sounds, template_, scene, build_order };
 
 struct Target {
     Kind kind = Kind::none;
@@ -26,6 +27,7 @@ struct Target {
 // name that could step out of a folder is none of them.
 Target classify(const WorldImpl& w, const std::string& file) {
     if (file == "sounds.json") return {Kind::sounds, ""};
+    if (file == "build_order.json") return {Kind::build_order, ""};
     const auto slash = file.find('/');
     if (slash == std::string::npos || !file.ends_with(".json")) return {};
     const std::string folder = file.substr(0, slash);
@@ -167,6 +169,22 @@ bool scene_file(WorldImpl& w, const std::string& name) {
     return true;
 }
 
+// The scenes' order anew: the loaded scene keeps running, at its new place (-1 when the
+// order no longer has it), and the doors and menus go by the new order from now on.
+bool build_order(WorldImpl& w) {
+    std::vector<std::string> order;
+    if (!checked(w, [&](WorldImpl& s) {
+            order = s.read_build_order();
+            return true;
+        }))
+        return false;
+    w.ensure_build_order();  // the layers, read once
+    w.build_order = std::move(order);
+    const auto at = std::find(w.build_order.begin(), w.build_order.end(), w.scene_name);
+    w.scene_index = at == w.build_order.end() ? -1 : static_cast<int>(at - w.build_order.begin());
+    return true;
+}
+
 }  // namespace
 
 ReloadResult reload_data_file(World& world, const std::string& file) {
@@ -185,6 +203,7 @@ ReloadResult reload_data_file(World& world, const std::string& file) {
         case Kind::sounds: r.ok = sounds(w); break;
         case Kind::template_: r.ok = template_file(w, t.name); break;
         case Kind::scene: r.ok = scene_file(w, t.name); break;
+        case Kind::build_order: r.ok = build_order(w); break;
         case Kind::none: break;
         }
     });

@@ -10,6 +10,7 @@
 //                        the template (or a template that does) is reloaded
 //   scenes/NAME.json     the loaded scene is built again, keeping what lives outside it
 //                        (stored values, the score, the clock) and its cameras' places
+//   build_order.json     doors, menus and the scene's place follow the new order
 //
 // A file is checked whole before anything changes: one with any fault keeps the old
 // version running, and its faults (file, object, field) stay on the overlay until a save

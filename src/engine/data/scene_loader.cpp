@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/events.h"
+#include "engine/core/names.h"
 #include "engine/core/world_impl.h"
 #include "engine/data/fields.h"
 #include "engine/data/json_read.h"
@@ -474,6 +475,13 @@ int WorldImpl::layer_index(std::string_view name) const {
 bool WorldImpl::ensure_build_order() {
     if (build_order_loaded) return true;
     build_order_loaded = true;
+    build_order = read_build_order();
+    load_layers();
+    return true;
+}
+
+std::vector<std::string> WorldImpl::read_build_order() {
+    std::vector<std::string> order;
     json j;
     std::string err;
     const std::string bo = data_dir + "/build_order.json";
@@ -485,13 +493,18 @@ bool WorldImpl::ensure_build_order() {
         const json& scenes = j["scenes"];
         for (std::size_t i = 0; i < scenes.size(); ++i) {
             const json& s = scenes[i];
-            if (!s.is_string() || !valid_name(s.get<std::string>()))
-                log.error(bo + ": scenes: item " + std::to_string(i) + ": not a scene name: " + json_excerpt(s));
-            else build_order.push_back(s.get<std::string>());
+            const std::string item = bo + ": scenes: item " + std::to_string(i) + ": ";
+            if (!s.is_string() || !valid_name(s.get<std::string>())) {
+                log.error(item + "not a scene name: " + json_excerpt(s));
+                continue;
+            }
+            const std::string name = s.get<std::string>();
+            // Kept in its place, so that the scenes after it keep theirs.
+            if (!has_scene(name)) log.error(item + "no scene '" + name + "'" + did_you_mean(name, scene_names()));
+            order.push_back(name);
         }
     }
-    load_layers();
-    return true;
+    return order;
 }
 
 void WorldImpl::load_layers() {
@@ -669,6 +682,22 @@ bool WorldImpl::read_scene(const std::string& name, bool live) {
     return true;
 }
 
+bool WorldImpl::has_scene(std::string_view name) const {
+    std::error_code ec;
+    return valid_name(name) && std::filesystem::is_regular_file(data_dir + "/scenes/" + std::string(name) + ".json", ec);
+}
+
+std::vector<std::string> WorldImpl::scene_names() const {
+    std::vector<std::string> out = build_order;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(data_dir + "/scenes", ec)) {
+        const std::filesystem::path& p = e.path();
+        if (p.extension() == ".json" && std::find(out.begin(), out.end(), p.stem().string()) == out.end())
+            out.push_back(p.stem().string());
+    }
+    return out;
+}
+
 void WorldImpl::apply_scene_request() {
     if (!requested_scene) return;
     std::string name = std::move(*requested_scene);
@@ -681,17 +710,8 @@ void WorldImpl::apply_scene_request() {
 void World::load_scene(std::string_view name) {
     WorldImpl& w = *impl_;
     w.ensure_build_order();
-    if (std::find(w.build_order.begin(), w.build_order.end(), name) == w.build_order.end()) {
-        w.log.error("no scene '" + std::string(name) + "' in the build order");
-        return;
-    }
-    w.requested_scene = std::string(name);
-}
-
-void World::load_extra_scene(std::string_view name) {
-    WorldImpl& w = *impl_;
-    if (!w.valid_name(name) || !std::filesystem::is_regular_file(w.data_dir + "/scenes/" + std::string(name) + ".json")) {
-        w.log.error("no scene file for '" + std::string(name) + "'");
+    if (!w.has_scene(name)) {
+        w.log.error("no scene '" + printable(std::string(name)) + "'" + did_you_mean(name, w.scene_names()));
         return;
     }
     w.requested_scene = std::string(name);

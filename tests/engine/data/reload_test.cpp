@@ -18,6 +18,7 @@
 #include "flow/score_manager.h"
 #include "platform/graphics.h"
 #include "support/event_dump.h"
+#include "support/data_copy.h"
 #include "support/game_fixture.h"
 #include "support/program.h"
 
@@ -26,28 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using ReloadTest = DataCopyTest;
+
 void write_text(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
 }
-
-// The game's data, copied to a folder of the test's own so that it can be edited.
-class ReloadTest : public GameTest {
-protected:
-    ReloadTest() {
-        data_ = dir_ + "/data";
-        fs::copy(source_dir() + "/data", data_, fs::copy_options::recursive);
-        world.set_data_dir(data_);
-    }
-    // Replaces the first `from` of a data file with `to`.
-    void edit(const std::string& file, const std::string& from, const std::string& to) {
-        std::string text = slurp(data_ + "/" + file);
-        auto at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << file << " has no " << from;
-        write_text(data_ + "/" + file, text.replace(at, from.size(), to));
-    }
-    std::string data_;
-};
 
 // A described field of a scene object's component, as the scene format writes it.
 std::string field_text(World& w, const std::string& path, const std::string& type, const std::string& field) {
@@ -196,12 +181,12 @@ TEST_F(ReloadTest, ATemplateReloadsTheSceneThatUsesItAndNotOneThatDoesNot) {
 // the bodies the start would. The game runs on with the old version, the fault shown.
 TEST_F(ReloadTest, ASaveTheNextStartCannotLoadWholeIsRefused) {
     auto padded_knight = [&](int children) {
-        nlohmann::json knight = nlohmann::json::parse(slurp(data_ + "/templates/Knight.json"));
+        nlohmann::json knight = nlohmann::json::parse(read("templates/Knight.json"));
         for (int i = 0; i < children; ++i) knight["children"].push_back({{"name", "Pad"}});
-        write_text(data_ + "/templates/Knight.json", knight.dump());
+        write("templates/Knight.json", knight.dump());
     };
     auto piled_wave = [&] {
-        write_text(data_ + "/templates/Brick.json", R"({"components": [{"type": "Body"}, {"type": "BoxShape"}]})");
+        write("templates/Brick.json", R"({"components": [{"type": "Body"}, {"type": "BoxShape"}]})");
         std::string bricks;
         for (int i = 0; i < 100; ++i) bricks += std::string(i ? ", " : "") + R"({"template": "Brick"})";
         edit("scenes/Wave.json", "\"objects\": [", R"("objects": [{"name": "Pile", "children": [)" + bricks + "]}, ");
@@ -219,11 +204,11 @@ TEST_F(ReloadTest, ASaveTheNextStartCannotLoadWholeIsRefused) {
          "one scene load may make"},
         {"a pile of a hundred bodies", "scenes/Wave.json", piled_wave, "colliders or more at one spot"},
     };
-    const std::string original = slurp(data_ + "/templates/Knight.json"), wave = slurp(data_ + "/scenes/Wave.json");
+    const std::string original = read("templates/Knight.json"), wave = read("scenes/Wave.json");
     for (const Save& c : cases) {
         SCOPED_TRACE(c.what);
-        write_text(data_ + "/templates/Knight.json", original);
-        write_text(data_ + "/scenes/Wave.json", wave);
+        write("templates/Knight.json", original);
+        write("scenes/Wave.json", wave);
         ASSERT_TRUE(load("Wave"));
         frames(2);
         const std::size_t objects = world.object_count();
@@ -249,9 +234,9 @@ TEST_F(ReloadTest, ASaveTheNextStartCannotLoadWholeIsRefused) {
 // The line of a copy past the budget names its chain of templates: the scene's own
 // templates built before it are no part of it.
 TEST_F(ReloadTest, TheBudgetsLineNamesTheCopysOwnChain) {
-    nlohmann::json knight = nlohmann::json::parse(slurp(data_ + "/templates/Knight.json"));
+    nlohmann::json knight = nlohmann::json::parse(read("templates/Knight.json"));
     for (int i = 0; i < 6000; ++i) knight["children"].push_back({{"name", "Pad"}});
-    write_text(data_ + "/templates/Knight.json", knight.dump());
+    write("templates/Knight.json", knight.dump());
     ASSERT_TRUE(load("Wave"));
     std::string line;
     for (const LogLine& l : world.log().recent())
@@ -267,14 +252,14 @@ TEST_F(ReloadTest, EveryReloadIsALineOfTheEventDump) {
     reload_data_file(world, "art/knight.json");
     edit("art/knight.json", "\"k\": [1]", "\"k\": \"#12121e\"");
     reload_data_file(world, "art/knight.json");
-    reload_data_file(world, "build_order.json");  // read only at start
+    reload_data_file(world, "layers.json");  // read only at start
     std::vector<std::string> reloads;
     std::istringstream lines(dump.text());
     for (std::string line; std::getline(lines, line);) {
         auto j = nlohmann::json::parse(line);
         if (j["event"] == "reload") reloads.push_back(j["file"].get<std::string>() + " " + j["ok"].dump());
     }
-    EXPECT_EQ(reloads, (std::vector<std::string>{"art/knight.json false", "art/knight.json true", "build_order.json false"}));
+    EXPECT_EQ(reloads, (std::vector<std::string>{"art/knight.json false", "art/knight.json true", "layers.json false"}));
 }
 
 TEST_F(ReloadTest, TheOverlayShowsAFileThatDidNotLoadUntilASaveOfItLoads) {

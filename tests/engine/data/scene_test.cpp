@@ -60,7 +60,7 @@ TEST_F(SceneTest, AMissingSceneLeavesTheCurrentOne) {
         const char* logged;
     };
     const Case cases[] = {
-        {"outside the build order", [](World& w) { w.load_scene("Broken"); }, "no scene 'Broken' in the build order"},
+        {"no such file", [](World& w) { w.load_scene("Brokn"); }, "no scene 'Brokn' (did you mean 'Broken'?)"},
         {"past the end", [](World& w) { w.load_scene(2); }, "no scene at position 2"},
         {"negative", [](World& w) { w.load_scene(-1); }, "no scene at position -1"},
     };

@@ -266,9 +266,9 @@ TEST_F(WorkbenchModelTest, CopyAsJsonLoadsBackThroughTheSceneLoaderWithTheSameVa
 
     const std::string dir = ::testing::TempDir() + "ek_workbench_copy";
     std::filesystem::create_directories(dir + "/scenes");
-    for (const char* f : {"layers.json", "build_order.json"})
-        std::filesystem::copy_file(test_data_dir() + "/" + f, dir + "/" + f,
-                                   std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(test_data_dir() + "/layers.json", dir + "/layers.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(dir + "/build_order.json") << R"({"scenes": ["Copy"]})";
     std::ofstream(dir + "/scenes/Copy.json") << nlohmann::json{{"objects", {model.copy_json("Root")}}}.dump(2);
 
     World copy;
