@@ -634,6 +634,10 @@ bool WorldImpl::read_scene(const std::string& name, bool live) {
         return false;
     }
     const std::string file = data_dir + "/scenes/" + name + ".json";
+    if (!has_scene(name)) {
+        log.error("no scene '" + name + "': no file " + file + did_you_mean(name, scene_names()));
+        return false;
+    }
     json j;
     std::string err;
     if (!read_json(file, j, err)) {

@@ -146,7 +146,7 @@ TEST_F(SceneTest, AFileThatIsNotJsonIsAnErrorAndNothingChanges) {
     EXPECT_FALSE(load("NotJson"));
     EXPECT_TRUE(world.log().contains("NotJson.json: not valid JSON"));
     EXPECT_FALSE(load("Absent"));
-    EXPECT_TRUE(world.log().contains("Absent.json: cannot open"));
+    EXPECT_TRUE(world.log().contains("no scene 'Absent': no file " + test_data_dir() + "/scenes/Absent.json"));
     EXPECT_EQ(marker(), 1);
 }
 
