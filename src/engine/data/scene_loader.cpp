@@ -1,5 +1,6 @@
 // Scenes and templates from data/: build order, layers, object trees with components.
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -72,11 +73,24 @@ private:
     void resolve_refs();
     void bind_components();
 
+    // A copy of one of the document's own templates, made while the template's refs still
+    // wait for the rest of the document: once they are bound, the copy takes them as a
+    // copy made at run time would (refs inside the tree to the copy's own objects).
+    struct EarlyCopy {
+        std::size_t refs_before = 0;  // the refs queued when it was made: the template's own
+        std::vector<std::pair<Object*, const Object*>> pairs;
+        HandleMap map;
+    };
+    void take_template_refs(const EarlyCopy& copy);
+
     WorldImpl& w_;
     std::string file_;
     bool template_doc_;
     int errors_ = 0;
     std::vector<RefRequest> refs_;
+    std::vector<EarlyCopy> early_copies_;
+    // The fields that an entry set on a copy: what the template held there does not come back.
+    std::set<std::pair<const Component*, const FieldInfo*>> set_on_copy_;
     std::vector<Object*> built_;  // every object this document made, copies of templates included
 };
 
@@ -227,6 +241,9 @@ Object* DocumentBuilder::make_object(const json& j, const std::string& name, con
     Object& o = w_.copy_tree(*src, parent, map, pairs);
     w_.copy_fields(pairs, map);
     for (auto& p : pairs) built_.push_back(p.first);
+    // The scene's own templates are built by this document, their refs not bound yet.
+    if (!template_doc_ && w_.inline_templates.count(tname))
+        early_copies_.push_back({refs_.size(), std::move(pairs), std::move(map)});
     // Copies are scene objects; a template built on a template is stored like one.
     if (as_template) w_.make_template(o);
     if (!name.empty()) o.set_name(name);
@@ -359,6 +376,7 @@ void DocumentBuilder::set_fields(Component& c, const json& entry, const std::str
             error(at, "field '" + key + "' is not set from data");
             continue;
         }
+        set_on_copy_.emplace(&c, f);
         std::string e =
             load_value(*f->type, f->access(c), v, f, FieldPlace{&refs_, field_at, tree_root, &w_.layer_names});
         if (!e.empty()) error(field_at, e);
@@ -398,8 +416,34 @@ Object* DocumentBuilder::ref_target(const RefRequest& r) {
     return target;
 }
 
+namespace {
+bool holds_refs(const FieldType& t) {
+    return t.kind == FieldKind::ref || t.kind == FieldKind::call || (t.kind == FieldKind::list && holds_refs(*t.element));
+}
+}  // namespace
+
+void DocumentBuilder::take_template_refs(const EarlyCopy& copy) {
+    for (const auto& [dst, src] : copy.pairs) {
+        const auto& to = WorldImpl::components(*dst);
+        const auto& from = WorldImpl::components(*src);
+        for (std::size_t i = 0; i < from.size(); ++i)
+            for (const FieldInfo& f : from[i]->type().fields)
+                if (holds_refs(*f.type) && !set_on_copy_.count({to[i].get(), &f}))
+                    copy_value(*f.type, f.access(*to[i]), f.access(*from[i]), copy.map);
+    }
+}
+
+// In the order the document made them: a template's refs are bound before a copy of it
+// takes them, and the copy's own entry, which comes after, has the last word.
 void DocumentBuilder::resolve_refs() {
-    for (const RefRequest& r : refs_) {
+    std::size_t next_copy = 0;
+    auto copies_up_to = [&](std::size_t refs_done) {
+        for (; next_copy < early_copies_.size() && early_copies_[next_copy].refs_before <= refs_done; ++next_copy)
+            take_template_refs(early_copies_[next_copy]);
+    };
+    for (std::size_t k = 0; k < refs_.size(); ++k) {
+        copies_up_to(k);
+        const RefRequest& r = refs_[k];
         Object* target = ref_target(r);
         if (!target) continue;
         if (!r.call) {
@@ -430,7 +474,10 @@ void DocumentBuilder::resolve_refs() {
                                " '" + r.text + "'");
         else *r.call = Call{Ref<Component>(on), m};
     }
+    copies_up_to(refs_.size());
     refs_.clear();
+    early_copies_.clear();
+    set_on_copy_.clear();
 }
 
 void DocumentBuilder::bind_components() {

@@ -141,6 +141,36 @@ TEST_F(SceneTest, AStoredTemplateWhoseRootIsRenamedSurvivesSceneLoads) {
     }
 }
 
+// A copy of one of the scene's own templates placed in the scene has the refs a copy made
+// while the game runs has: to other templates, to scene objects, to its own children;
+// what its entry sets itself wins, and a template built on a template passes them on.
+TEST_F(SceneTest, ATemplatePlacedInTheSceneHasItsRefsAsASpawnedCopy) {
+    ASSERT_TRUE(load("Placed"));
+    expect_no_errors();
+    // Where each ref of the copy leads, its own objects told as such.
+    auto refs_of = [](Object& o) {
+        auto name = [&o](const Object* x) -> std::string {
+            if (!x) return "null";
+            if (x == &o) return "itself";
+            if (x == o.child("Hand").get()) return "its hand";
+            return x->path();
+        };
+        const Probe& p = o.get<Probe>();
+        std::string r = "other " + name(p.other.get()) + ", peer " + name(p.peer ? &p.peer->object() : nullptr) + ", others";
+        for (const Ref<Object>& x : p.others) r += " " + name(x.get());
+        return r + ", the hand's other " + name(o.child("Hand")->get<Probe>().other.get());
+    };
+    const std::string walker = "other Spark, peer Boss, others its hand Boss, the hand's other itself";
+    EXPECT_EQ(refs_of(at("PlacedWalker")), walker);
+    EXPECT_EQ(refs_of(at("PlacedRunner")), "other Spark, peer null, others its hand Boss, the hand's other itself");
+    EXPECT_EQ(refs_of(at("Holder/Deep")), "other Spark, peer Boss, others Boss, the hand's other itself");
+    for (const char* name : {"Walker", "Runner"}) {
+        SCOPED_TRACE(name);
+        Object& t = *impl_of(world).inline_templates.at(name);
+        EXPECT_EQ(refs_of(world.instantiate(t, {})), refs_of(at(std::string("Placed") + name)));
+    }
+}
+
 TEST_F(SceneTest, AFileThatIsNotJsonIsAnErrorAndNothingChanges) {
     ASSERT_TRUE(load("First"));
     EXPECT_FALSE(load("NotJson"));
