@@ -15,5 +15,5 @@ void BossRiseSound::on_frame() {
 }
 
 void BossRiseSound::describe(Describe<BossRiseSound>& d) {
-    d.field(EK_MEMBER(boss)).field(EK_MEMBER(sound)).state(EK_MEMBER(played));
+    d.field(EK_MEMBER(boss)).field(EK_MEMBER(sound)).names(NameKind::sound).state(EK_MEMBER(played));
 }

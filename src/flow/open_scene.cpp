@@ -4,4 +4,4 @@
 
 void OpenScene::Open() { world().load_scene(scene); }
 
-void OpenScene::describe(ek::Describe<OpenScene>& d) { d.field(EK_MEMBER(scene)).method(EK_MEMBER(Open)); }
+void OpenScene::describe(ek::Describe<OpenScene>& d) { d.field(EK_MEMBER(scene)).names(ek::NameKind::scene).method(EK_MEMBER(Open)); }

@@ -11,4 +11,4 @@ void warpdoor::on_trigger(ek::Collider& other) {
     else world().load_scene(scene);
 }
 
-void warpdoor::describe(ek::Describe<warpdoor>& d) { d.field(EK_MEMBER(scene)); }
+void warpdoor::describe(ek::Describe<warpdoor>& d) { d.field(EK_MEMBER(scene)).names(ek::NameKind::scene); }

@@ -71,6 +71,19 @@ struct FieldType {
     void* (*at)(void*, std::size_t) = nullptr;
 };
 
+// What a text field (or a list of texts) names, so that data naming nothing of that kind
+// is an error where it is written, with the nearest names that exist. An empty text names
+// nothing, on purpose.
+enum class NameKind {
+    none,
+    sprite,         // of the art: "knight/idle_0"
+    sorting_layer,  // "Background", "Characters"...
+    controller,     // an animator file: "soldier"
+    sound,          // of sounds.json
+    scene,          // a scene file
+    template_,      // a stored template (data/templates/NAME.json)
+};
+
 struct FieldInfo {
     std::string name;
     bool settable = true;  // scene data may set it (public); false: state only
@@ -81,6 +94,7 @@ struct FieldInfo {
     // For level makers: what the field does, and its unit ("s", "units/s"; "" for none).
     std::string help;
     std::string unit;
+    NameKind names = NameKind::none;
 };
 
 struct MethodInfo {
@@ -241,6 +255,13 @@ public:
     // back to the value it has now by Statics::reset().
     template <class M>
     Describe& shared(const char* name, M* value);
+    // The field described last names something of this kind (see NameKind):
+    // d.field(EK_MEMBER(sound)).names(NameKind::sound).
+    Describe& names(NameKind kind) {
+        if (info_.fields.empty()) throw std::logic_error(info_.name + ": names() before any field");
+        info_.fields.back().names = kind;
+        return *this;
+    }
     // Checks run once the whole document is loaded (see TypeInfo::bind).
     Describe& bind(void (*fn)(Component&, BindContext&)) {
         info_.bind = fn;

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/anim_def.h"
+#include "engine/core/names.h"
 #include "engine/data/field_reader.h"
 #include "engine/data/json_read.h"
 #include "platform/log.h"
@@ -37,6 +38,14 @@ int index_of(const std::vector<AnimParamDef>& params, const std::string& name) {
     for (std::size_t i = 0; i < params.size(); ++i)
         if (params[i].name == name) return static_cast<int>(i);
     return -1;
+}
+
+// " (did you mean 'Run'?)" among the states or parameters.
+template <class Def>
+std::string nearest(const std::string& name, const std::vector<Def>& defs) {
+    std::vector<std::string> names;
+    for (const Def& d : defs) names.push_back(d.name);
+    return did_you_mean(name, names);
 }
 
 void read_params(Reader& r, const json& list, AnimControllerDef& out) {
@@ -132,8 +141,9 @@ void read_transitions(Reader& r, const json& list, AnimControllerDef& out) {
         named = r.string(t, "to", where, to, true) && named;
         if (!named) continue;
         where += " (" + from + " -> " + to + ")";
-        if (from != "any" && (d.from = index_of(out.states, from)) < 0) r.error(where, "from: no state '" + from + "'");
-        if ((d.to = index_of(out.states, to)) < 0) r.error(where, "to: no state '" + to + "'");
+        if (from != "any" && (d.from = index_of(out.states, from)) < 0)
+            r.error(where, "from: no state '" + from + "'" + nearest(from, out.states));
+        if ((d.to = index_of(out.states, to)) < 0) r.error(where, "to: no state '" + to + "'" + nearest(to, out.states));
         if (auto c = t.find("conditions"); c != t.end()) {
             if (!c->is_array())
                 r.error(where, "conditions: expected a list");
@@ -145,7 +155,7 @@ void read_transitions(Reader& r, const json& list, AnimControllerDef& out) {
                     AnimConditionDef cd;
                     cd.param = index_of(out.params, param);
                     if (cd.param < 0) {
-                        r.error(where, "condition: no parameter '" + param + "'");
+                        r.error(where, "condition: no parameter '" + param + "'" + nearest(param, out.params));
                         continue;
                     }
                     bool trigger = out.params[static_cast<std::size_t>(cd.param)].trigger;
@@ -193,7 +203,7 @@ bool read_controller(const JsonRead& read, const std::string& file, const std::s
         r.error("", "missing \"states\"");
     std::string initial;
     if (r.string(j, "initial", "", initial, false) && (out.initial_state = index_of(out.states, initial)) < 0)
-        r.error("initial", "no state '" + initial + "'");
+        r.error("initial", "no state '" + initial + "'" + nearest(initial, out.states));
     if (auto t = j.find("transitions"); t != j.end()) read_transitions(r, *t, out);
     if (!r.ok()) log.error(file + ": animation controller '" + name + "' not used");
     return r.ok();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/data/name_check.h"
 #include "platform/animator.h"
 #include "platform/object.h"
 
@@ -15,8 +16,16 @@ const AnimControllerDef* AnimSystem::controller(const std::string& name) {
     } else {
         def = std::make_unique<AnimControllerDef>();
         if (!load_anim_controller(w_.data_dir, name, *def, w_.log)) def.reset();
+        else check_frames(*def);
     }
     return defs_.emplace(name, std::move(def)).first->second.get();
+}
+
+void AnimSystem::check_frames(const AnimControllerDef& def, bool again) {
+    for (const AnimStateDef& s : def.states)
+        for (const std::string& frame : s.frames)
+            if (std::string e = name_fault(w_, NameKind::sprite, frame); !e.empty() && (first_report("sprite:" + frame) || again))
+                w_.log.error(w_.data_dir + "/animators/" + def.name + ".json: state '" + s.name + "': frames: " + e);
 }
 
 void AnimSystem::replace(const std::string& name, AnimControllerDef def) {

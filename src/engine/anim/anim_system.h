@@ -30,6 +30,10 @@ public:
     // A controller read again (its file saved while the game runs): every controller of
     // that name starts over on it, its events bound again.
     void replace(const std::string& name, AnimControllerDef def);
+    // Each state's frames name sprites of the art: one that names none is an error line,
+    // once (or `again`, for a file read again), and the controller plays on, drawing
+    // nothing in that frame.
+    void check_frames(const AnimControllerDef& def, bool again = false);
     void add(AnimController& c);
     void remove(AnimController& c);
     // True the first time `key` is reported: keeps repeated faults to one log line.

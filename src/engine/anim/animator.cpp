@@ -6,7 +6,9 @@
 
 #include "engine/anim/anim_system.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/names.h"
 #include "engine/core/world_impl.h"
+#include "engine/data/name_check.h"
 #include "platform/graphics.h"
 #include "platform/world.h"
 
@@ -61,9 +63,14 @@ int AnimController::param_index(std::string_view name, bool trigger) {
         break;
     }
     std::string key = def_->name + ":" + std::string(name) + (trigger ? ":trigger" : ":bool");
-    if (anim_system(*this).first_report(key))
+    if (anim_system(*this).first_report(key)) {
+        std::vector<std::string> kind;
+        for (const AnimParamDef& p : def_->params)
+            if (p.trigger == trigger) kind.push_back(p.name);
         world().log().error("AnimController on '" + object().path() + "': controller '" + def_->name + "' has no " +
-                            (trigger ? "trigger" : "bool") + " parameter '" + std::string(name) + "'");
+                            (trigger ? "trigger" : "bool") + " parameter '" + std::string(name) + "'" +
+                            did_you_mean(name, kind));
+    }
     return -1;
 }
 
@@ -208,7 +215,9 @@ void AnimController::bind_events(BindContext* ctx) {
     events_for_ = controller;
     const AnimControllerDef* def = controller.empty() ? nullptr : anim_system(*this).controller(controller);
     if (!def) {
-        if (ctx && !controller.empty()) ctx->error(*this, "controller", "no usable controller '" + controller + "'");
+        // A name of no file is told where the data names it; a file with faults, here.
+        if (ctx && !controller.empty() && name_fault(impl_of(world()), NameKind::controller, controller).empty())
+            ctx->error(*this, "controller", "no usable controller '" + controller + "'");
         return;
     }
     events_.resize(def->states.size());
@@ -221,7 +230,8 @@ void AnimController::bind_events(BindContext* ctx) {
                     char at[32];
                     std::snprintf(at, sizeof at, "%g", static_cast<double>(e.time));
                     std::string what = "animators/" + def->name + ".json, state '" + state.name + "', the event at " + at +
-                                       " s: no sound '" + e.sound + "' in sounds.json";
+                                       " s: no sound '" + e.sound + "' in sounds.json" +
+                                       did_you_mean(e.sound, known_names(impl_of(world()), NameKind::sound));
                     if (ctx) ctx->error(*this, "controller", what);
                     else impl_of(world()).log.error("AnimController on '" + object().path() + "': " + what);
                 }
@@ -250,6 +260,7 @@ void AnimController::bind_loaded(Component& c, BindContext& ctx) { static_cast<A
 
 void AnimController::describe(Describe<AnimController>& d) {
     d.field("controller", &AnimController::controller)
+        .names(NameKind::controller)
         .state("events", &AnimController::events_)
         .state("eventsFor", &AnimController::events_for_)
         .bind(&AnimController::bind_loaded);

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/audio/audio_output.h"
+#include "engine/core/names.h"
+#include "engine/data/name_check.h"
 #include "engine/input/input_system.h"
 #include "platform/audio.h"
 #include "platform/object.h"
@@ -62,7 +64,8 @@ void AudioSystem::play(std::string_view name) {
     const int s = bank_.sound(name);
     if (s >= 0) return play(s);
     if (reported_.insert(std::string(name)).second)
-        w_.log.error("play_sound: no sound '" + std::string(name) + "' in " + w_.data_dir + "/sounds.json");
+        w_.log.error("play_sound: no sound '" + std::string(name) + "' in " + w_.data_dir + "/sounds.json" +
+                     did_you_mean(name, known_names(w_, NameKind::sound)));
 }
 
 void AudioSystem::play(int sound) {

@@ -75,6 +75,7 @@ struct SoundBank {
     std::map<std::string, int, std::less<>> music;  // scene name -> tune
 
     int sound(std::string_view name) const;  // -1: none
+    std::vector<std::string> sound_names() const;
     int tune(std::string_view name) const;
 };
 

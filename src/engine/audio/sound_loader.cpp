@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/sound_bank.h"
+#include "engine/core/names.h"
 #include "engine/data/field_reader.h"
 #include "engine/data/json_read.h"
 #include "platform/log.h"
@@ -27,6 +28,12 @@ float SoundDef::seconds() const {
     float s = 0;
     for (const SynthLayer& l : layers) s = std::max(s, l.delay + l.seconds);
     return s;
+}
+
+std::vector<std::string> SoundBank::sound_names() const {
+    std::vector<std::string> names;
+    for (const SoundDef& s : sounds) names.push_back(s.name);
+    return names;
 }
 
 int SoundBank::sound(std::string_view name) const {
@@ -272,7 +279,8 @@ void read_cues(Reader& r, const json& j, SoundBank& out) {
             const std::string where = "cues, " + it.key() + " '" + printable(c.key()) + "'";
             int s = c->is_string() ? out.sound(c->get<std::string>()) : -1;
             if (s < 0)
-                r.error(where, "no sound " + json_excerpt(*c));
+                r.error(where, "no sound " + json_excerpt(*c) +
+                                   (c->is_string() ? did_you_mean(c->get<std::string>(), out.sound_names()) : std::string()));
             else
                 out.cues[static_cast<int>(e->second)].emplace(c.key(), s);
         }
@@ -283,8 +291,13 @@ void read_music(Reader& r, const json& j, SoundBank& out) {
     if (!j.is_object()) return r.error("music", "expected {\"scene\": \"tune\"}, got " + json_excerpt(j));
     for (auto it = j.begin(); it != j.end(); ++it) {
         int t = it->is_string() ? out.tune(it->get<std::string>()) : -1;
-        if (t < 0)
-            r.error("music, scene '" + printable(it.key()) + "'", "no tune " + json_excerpt(*it));
+        if (t < 0) {
+            std::vector<std::string> tunes;
+            for (const TuneDef& d : out.tunes) tunes.push_back(d.name);
+            r.error("music, scene '" + printable(it.key()) + "'",
+                    "no tune " + json_excerpt(*it) +
+                        (it->is_string() ? did_you_mean(it->get<std::string>(), tunes) : std::string()));
+        }
         else
             out.music.emplace(it.key(), t);
     }

@@ -40,7 +40,9 @@ std::vector<std::string> nearest_names(std::string_view name, const std::vector<
     std::stable_sort(near.begin(), near.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     std::vector<std::string> out;
     for (const auto& [d, k] : near) {
-        if (out.size() == 3) break;
+        // The nearest only (or as near but for the case): a name one slip away is not
+        // lost among names three slips away.
+        if (out.size() == 3 || d > near.front().first + 1) break;
         if (std::find(out.begin(), out.end(), *k) == out.end()) out.push_back(*k);
     }
     return out;

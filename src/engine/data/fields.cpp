@@ -1,9 +1,10 @@
 #include "engine/data/fields.h"
-#include "engine/data/json_read.h"
 
 #include <cmath>
 #include <limits>
 
+#include "engine/core/names.h"
+#include "engine/data/json_read.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 
@@ -87,7 +88,9 @@ std::string read_layer_mask(const nlohmann::json& j, const std::vector<std::stri
             for (std::size_t i = 0; i < layers->size(); ++i)
                 if (index < 0 && !(*layers)[i].empty() && (*layers)[i] == n.get<std::string>())
                     index = static_cast<int>(i);  // the first of a name, as for an object's layer
-        if (index < 0) return "no layer " + json_excerpt(n) + " in layers.json";
+        if (index < 0)
+            return "no layer " + json_excerpt(n) + " in layers.json" +
+                   (n.is_string() && layers ? did_you_mean(n.get<std::string>(), *layers) : std::string());
         bits |= 1u << index;
     }
     out = LayerMask{bits};

@@ -79,7 +79,10 @@ bool art(WorldImpl& w, const std::string& name) {
 bool animator(WorldImpl& w, const std::string& name) {
     AnimControllerDef def;
     bool loaded = false;
-    auto faults = faults_while(w.log, [&] { loaded = load_anim_controller(w.data_dir, name, def, w.log); });
+    auto faults = faults_while(w.log, [&] {
+        loaded = load_anim_controller(w.data_dir, name, def, w.log);
+        if (loaded) w.system<AnimSystem>().check_frames(def, true);
+    });
     if (!loaded || !faults.empty()) return false;
     w.system<AnimSystem>().replace(name, std::move(def));
     return true;

@@ -11,6 +11,7 @@
 #include "engine/core/world_impl.h"
 #include "engine/data/fields.h"
 #include "engine/data/json_read.h"
+#include "engine/data/name_check.h"
 
 namespace ek {
 
@@ -70,6 +71,8 @@ private:
     // `at`: the component's entry in errors ("file: object 'A': BoxShape").
     void set_fields(Component& c, const json& entry, const std::string& at, Object* tree_root);
     Object* ref_target(const RefRequest& r);
+    std::vector<std::string> template_names() const;
+    static std::vector<std::string> tree_paths(const Object& root, const std::string& as);
     void resolve_refs();
     void bind_components();
 
@@ -230,7 +233,7 @@ Object* DocumentBuilder::make_object(const json& j, const std::string& name, con
     Object* src = find_template(w_, tname);
     if (budget_spent()) return nullptr;  // spent while the template loaded: said there
     if (!src) {
-        error(at, "template: no template '" + tname + "'");
+        error(at, "template: no template '" + tname + "'" + did_you_mean(tname, template_names()));
         return nullptr;
     }
     std::size_t objects = 0, components = 0;
@@ -262,7 +265,9 @@ void DocumentBuilder::set_object_keys(Object& o, const json& j, const std::strin
             else if (v.is_number_integer() && v.get<std::int64_t>() >= 0 &&
                      v.get<std::int64_t>() < static_cast<std::int64_t>(w_.layer_names.size()))
                 layer = static_cast<int>(v.get<std::int64_t>());
-            if (layer < 0) error(at, "layer: no layer " + json_excerpt(v) + " in layers.json");
+            if (layer < 0)
+                error(at, "layer: no layer " + json_excerpt(v) + " in layers.json" +
+                              (v.is_string() ? did_you_mean(v.get<std::string>(), w_.layer_names) : std::string()));
             else o.set_layer(layer);
         } else if (key == "active") {
             if (!v.is_boolean()) error(at, "active: expected true or false");
@@ -379,6 +384,7 @@ void DocumentBuilder::set_fields(Component& c, const json& entry, const std::str
         set_on_copy_.emplace(&c, f);
         std::string e =
             load_value(*f->type, f->access(c), v, f, FieldPlace{&refs_, field_at, tree_root, &w_.layer_names});
+        if (e.empty()) e = field_name_fault(w_, *f, f->access(c));
         if (!e.empty()) error(field_at, e);
     }
 }
@@ -393,6 +399,8 @@ void DocumentBuilder::finish() {
 Object* DocumentBuilder::ref_target(const RefRequest& r) {
     const std::string& text = r.text;
     Object* target = nullptr;
+    // What the ref could have named, for the error: the paths where it looked.
+    std::vector<std::string> near;
     if (!text.empty() && text[0] == '@') {
         std::string rest = text.substr(1);
         auto slash = rest.find('/');
@@ -402,18 +410,47 @@ Object* DocumentBuilder::ref_target(const RefRequest& r) {
             return nullptr;
         }
         target = find_template(w_, tname);
-        if (target && slash != std::string::npos) target = WorldImpl::path_from(*target, rest.substr(slash + 1));
+        if (!target) {
+            error(r.where, "no template '" + tname + "'" + did_you_mean(tname, template_names()));
+            return nullptr;
+        }
+        if (slash != std::string::npos) {
+            Object* root = target;
+            target = WorldImpl::path_from(*root, rest.substr(slash + 1));
+            if (!target) near = tree_paths(*root, "@" + tname);
+        }
     } else if (!text.empty() && text[0] == '.') {
         target = r.tree_root ? WorldImpl::path_from(*r.tree_root, text) : nullptr;
+        if (!target && r.tree_root) near = tree_paths(*r.tree_root, ".");
     } else if (template_doc_) {
         error(r.where,
               "a template refers to its own objects as \"./path\" or to templates as \"@name\", not '" + text + "'");
         return nullptr;
     } else {
         target = w_.find_path(text);
+        if (!target)
+            for (Object& o : w_.scene_objects()) near.push_back(o.path());
     }
-    if (!target) error(r.where, "no object '" + text + "'");
+    if (!target) error(r.where, "no object '" + text + "'" + did_you_mean(text, near));
     return target;
+}
+
+// The document's own templates and the stored ones, by name.
+std::vector<std::string> DocumentBuilder::template_names() const {
+    std::vector<std::string> names = known_names(w_, NameKind::template_);
+    for (const auto& [name, t] : w_.inline_templates) names.push_back(name);
+    return names;
+}
+
+// "ROOT/child/grandchild" for every object below `root`, as a ref would write them.
+std::vector<std::string> DocumentBuilder::tree_paths(const Object& root, const std::string& as) {
+    std::vector<std::string> out;
+    for (const Object* k : WorldImpl::children_of(root)) {
+        const std::string p = as + "/" + k->name();
+        out.push_back(p);
+        for (std::string& d : tree_paths(*k, p)) out.push_back(std::move(d));
+    }
+    return out;
 }
 
 namespace {

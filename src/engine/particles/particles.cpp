@@ -117,9 +117,11 @@ void Particles::describe(Describe<Particles>& d) {
         .field("endColor", &Particles::end_color)
         .field("gravity", &Particles::gravity)
         .field("sprite", &Particles::sprite)
+        .names(NameKind::sprite)
         .field("playOnStart", &Particles::play_on_start)
         .field("maxParticles", &Particles::max_particles)
         .field("sortingLayer", &Particles::sorting_layer)
+        .names(NameKind::sorting_layer)
         .field("order", &Particles::order);
 }
 

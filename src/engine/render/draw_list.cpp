@@ -2,10 +2,15 @@
 
 namespace ek {
 
+const std::vector<std::string>& sorting_layer_names() {
+    static const std::vector<std::string> layers = {"Background", "Default", "Characters", "Foreground", "Effects"};
+    return layers;
+}
+
 int sorting_layer_index(std::string_view name) {
-    static constexpr std::string_view layers[] = {"Background", "Default", "Characters", "Foreground", "Effects"};
-    for (int i = 0; i < 5; ++i)
-        if (layers[i] == name) return i;
+    const std::vector<std::string>& layers = sorting_layer_names();
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (layers[i] == name) return static_cast<int>(i);
     return 1;
 }
 

@@ -3,6 +3,8 @@
 // renderer: world quads sorted by layer, order and submission, then screen quads in
 // submission order over them.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/world_impl.h"
@@ -89,5 +91,7 @@ public:
 // Sorting layers, back to front: Background, Default, Characters, Foreground, Effects.
 // An unknown name sorts as Default.
 int sorting_layer_index(std::string_view name);
+// The sorting layers, back to front.
+const std::vector<std::string>& sorting_layer_names();
 
 }  // namespace ek

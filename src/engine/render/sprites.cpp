@@ -140,10 +140,12 @@ void Sprite::on_disable() {
 
 void Sprite::describe(Describe<Sprite>& d) {
     d.field("sprite", &Sprite::sprite)
+        .names(NameKind::sprite)
         .field("color", &Sprite::color)
         .field("flipX", &Sprite::flip_x)
         .field("flipY", &Sprite::flip_y)
         .field("sortingLayer", &Sprite::sorting_layer)
+        .names(NameKind::sorting_layer)
         .field("order", &Sprite::order)
         .field("tiles", &Sprite::tiles);
 }

@@ -66,7 +66,7 @@ const SpriteDef* UiImage::current() const {
 }
 
 void UiImage::describe(Describe<UiImage>& d) {
-    d.field("color", &UiImage::color).field("sprite", &UiImage::sprite);
+    d.field("color", &UiImage::color).field("sprite", &UiImage::sprite).names(NameKind::sprite);
 }
 
 // --- UiText ---

@@ -8,6 +8,7 @@
 #include "engine/data/fields.h"
 #include "engine/data/json_read.h"
 #include "engine/data/json_text.h"
+#include "engine/data/name_check.h"
 #include "engine/workbench/object_entry.h"
 
 namespace ek {
@@ -205,6 +206,7 @@ std::string WorkbenchModel::set_field(const FieldPath& at, const std::string& js
     for (const RefRequest& r : refs)
         if (std::string e = resolve(w, r, [this](const std::string& p) { return object(p); }); !e.empty())
             return where + ": " + e;
+    if (std::string e = field_name_fault(w, *f, f->access(*scratch)); !e.empty()) return where + ": " + e;
     copy_value(*f->type, f->access(*c), f->access(*scratch), {});
     if (c->type().changed) c->type().changed(*c);
     return {};
