@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/data/data_faults.h"
 #include "engine/data/name_check.h"
 #include "platform/animator.h"
 #include "platform/object.h"
@@ -15,8 +16,10 @@ const AnimControllerDef* AnimSystem::controller(const std::string& name) {
         w_.log.error("not an animation controller name: '" + name + "'");
     } else {
         def = std::make_unique<AnimControllerDef>();
-        if (!load_anim_controller(w_.data_dir, name, *def, w_.log)) def.reset();
-        else check_frames(*def);
+        read_data_file(w_, "animators/" + name + ".json", [&] {
+            if (!load_anim_controller(w_.data_dir, name, *def, w_.log)) def.reset();
+            else check_frames(*def);
+        });
     }
     return defs_.emplace(name, std::move(def)).first->second.get();
 }

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_output.h"
 #include "engine/core/names.h"
+#include "engine/data/data_faults.h"
 #include "engine/data/name_check.h"
 #include "engine/input/input_system.h"
 #include "platform/audio.h"
@@ -13,7 +14,7 @@
 namespace ek {
 
 AudioSystem::AudioSystem(WorldImpl& w) : w_(w) {
-    load_sound_bank(w_.data_dir, bank_, w_.log);
+    read_data_file(w_, "sounds.json", [this] { load_sound_bank(w_.data_dir, bank_, w_.log); });
     requests_.assign(bank_.sounds.size(), 0);
     scene_loaded(w_.scene_name, w_.scene_index);
     w_.add_listener(*this);

@@ -226,6 +226,8 @@ struct EnginePart<World> {
     // of its own: the loaded scene goes).
     bool check_scene(const std::string& name);
     bool read_scene(const std::string& name, bool live);
+    bool build_scene(const std::string& name, bool live);
+    std::vector<Object*> loaded_roots;  // the roots a scene built, until they are activated
     Object* load_store_template(std::string_view name);
     int layer_index(std::string_view name) const;
     // Physics writes a moved body back without calling on_transform_set (engine/physics).

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -69,6 +70,47 @@ std::string line_and_column(std::string_view text, std::size_t at) {
         }
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Where the token that ends at `end` begins: a string's opening quote, a number's or a
+// literal's first character, else the punctuation itself.
+std::size_t token_start(std::string_view text, std::size_t end) {
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+'; };
+    std::size_t start = end;
+    if (text[end] == '"') {
+        for (std::size_t k = end; k-- > 0;) {
+            std::size_t slashes = 0;
+            while (k >= slashes + 1 && text[k - slashes - 1] == '\\') ++slashes;
+            if (text[k] == '"' && slashes % 2 == 0) return k;
+        }
+    } else if (word(text[end])) {
+        while (start > 0 && word(text[start - 1])) --start;
+    }
+    return start;
+}
+
+// The parser's words for a syntax error, placed where the mistake likely is. It stops at
+// the token it did not expect, but a missing ',' (or one too many) is a mistake at the end
+// of the value before, which may be lines above: when only blanks stand between them the
+// error names the place just after that value, and where the parser stopped.
+std::string syntax_error(std::string_view text, const nlohmann::json::parse_error& e) {
+    std::string what = e.what();
+    // "[json.exception.parse_error.101] parse error at line 2, column 4: syntax error ..."
+    const auto colon = what.find(": ", what.find("column"));
+    if (colon == std::string::npos || e.byte == 0 || e.byte > text.size()) return printable(what);
+    const std::string detail = what.substr(colon + 2);
+    const std::size_t end = e.byte - 1;  // the last character of the token it stopped at
+    const std::size_t start = token_start(text, end);
+    std::size_t before = start;
+    while (before > 0 && std::isspace(static_cast<unsigned char>(text[before - 1]))) --before;
+    const std::string stopped = line_and_column(text, start);
+    if (before == 0 || text.substr(before, start - before).find('\n') == std::string_view::npos)
+        return stopped + ": " + printable(detail);
+    // The value before, as written.
+    std::string value(text.substr(token_start(text, before - 1), before - token_start(text, before - 1)));
+    if (value.size() > 24) value = value.substr(0, 20) + "...";
+    return line_and_column(text, before) + ", after " + printable(value) + ": " +
+           printable(detail) + " (the parser stopped at " + stopped + ")";
 }
 
 // A key written twice in one object: the parser would keep one of the two silently.
@@ -192,7 +234,7 @@ JsonRead parse_json(std::string_view text, std::string_view source) {
     } catch (const DuplicateKey& e) {
         return failed(source, "not valid JSON: " + e.reason);
     } catch (const nlohmann::json::parse_error& e) {
-        return failed(source, "not valid JSON: " + printable(e.what()));
+        return failed(source, "not valid JSON: " + syntax_error(text, e));
     } catch (const nlohmann::json::out_of_range& e) {  // a number too large for a double
         return failed(source, "not valid JSON: " + printable(e.what()));
     } catch (const std::exception& e) {

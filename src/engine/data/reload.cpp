@@ -7,6 +7,7 @@
 #include "engine/anim/anim_system.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/sound_bank.h"
+#include "engine/data/data_faults.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/art.h"
 #include "platform/graphics.h"
@@ -40,23 +41,6 @@ Target classify(const WorldImpl& w, const std::string& file) {
     return {};
 }
 
-// The error lines `log` is given while `f` runs (an outer capture hears them too).
-template <class F>
-std::vector<std::string> faults_while(Log& log, F&& f) {
-    std::vector<std::string> faults;
-    struct Capture {
-        Log& log;
-        std::vector<std::string>& faults;
-        std::vector<std::string>* outer;
-        ~Capture() {
-            log.capture_errors(outer);
-            if (outer) outer->insert(outer->end(), faults.begin(), faults.end());
-        }
-    } capture{log, faults, log.capture_errors(&faults)};
-    f();
-    return faults;
-}
-
 // A world of its own to build a file in, only to see its faults; what it logs is handed
 // to the game's log by the caller, once.
 struct Scratch {
@@ -79,7 +63,7 @@ bool art(WorldImpl& w, const std::string& name) {
 bool animator(WorldImpl& w, const std::string& name) {
     AnimControllerDef def;
     bool loaded = false;
-    auto faults = faults_while(w.log, [&] {
+    auto faults = errors_while(w.log, [&] {
         loaded = load_anim_controller(w.data_dir, name, def, w.log);
         if (loaded) w.system<AnimSystem>().check_frames(def, true);
     });
@@ -91,7 +75,7 @@ bool animator(WorldImpl& w, const std::string& name) {
 bool sounds(WorldImpl& w) {
     SoundBank bank;
     bool loaded = false;
-    auto faults = faults_while(w.log, [&] { loaded = load_sound_bank(w.data_dir, bank, w.log); });
+    auto faults = errors_while(w.log, [&] { loaded = load_sound_bank(w.data_dir, bank, w.log); });
     if (!loaded || !faults.empty()) return false;
     // A world that has not played a sound yet reads the file when it first does.
     if (auto* audio = w.find_system<AudioSystem>()) audio->replace_bank(std::move(bank));
@@ -118,7 +102,7 @@ template <class F>
 bool checked(WorldImpl& w, F&& build) {
     Scratch scratch(w);
     bool built = false;
-    auto faults = faults_while(scratch.w.log, [&] { built = build(scratch.w); });
+    auto faults = errors_while(scratch.w.log, [&] { built = build(scratch.w); });
     for (const std::string& f : faults) w.log.error(f);
     return built && faults.empty();
 }
@@ -190,8 +174,8 @@ bool build_order(WorldImpl& w) {
 
 }  // namespace
 
-ReloadResult reload_data_file(World& world, const std::string& file) {
-    WorldImpl& w = impl_of(world);
+namespace {
+ReloadResult reload_one(WorldImpl& w, const std::string& file) {
     const Target t = classify(w, file);
     ReloadResult r;
     if (t.kind == Kind::none) {
@@ -199,7 +183,7 @@ ReloadResult reload_data_file(World& world, const std::string& file) {
         w.notify([&](WorldListener& l) { l.reloaded(file, false); });
         return r;
     }
-    r.errors = faults_while(w.log, [&] {
+    r.errors = errors_while(w.log, [&] {
         switch (t.kind) {
         case Kind::art: r.ok = art(w, t.name); break;
         case Kind::animator: r.ok = animator(w, t.name); break;
@@ -214,12 +198,24 @@ ReloadResult reload_data_file(World& world, const std::string& file) {
     // built again may log its own faults, as at any load).
     if (r.ok) r.errors.clear();
     else if (r.errors.empty()) r.errors.push_back(file + ": could not be read again");
-    ReloadFaults& faults = w.system<ReloadFaults>();
-    if (r.ok) faults.files.erase(file);
-    else faults.files[file] = r.errors;
-    ++faults.version;
+    // Checked whole, a file that loads has no faults (a scene built again found none either).
+    w.system<DataFaults>().set(file, r.errors, !r.ok);
     w.log.info(std::string("reload: ") + file + (r.ok ? ": in use" : ": kept the old version"));
     w.notify([&](WorldListener& l) { l.reloaded(file, r.ok); });
+    return r;
+}
+}  // namespace
+
+ReloadResult reload_data_file(World& world, const std::string& file) {
+    WorldImpl& w = impl_of(world);
+    ReloadResult r = reload_one(w, file);
+    if (!r.ok) return r;
+    // What did not load may have failed for this file (a scene naming a template that had
+    // a fault): each is tried again, and goes into use if it now loads.
+    std::vector<std::string> waiting;
+    for (const auto& [other, f] : w.system<DataFaults>().files())
+        if (f.kept_old && other != file) waiting.push_back(other);
+    for (const std::string& other : waiting) reload_one(w, other);
     return r;
 }
 

@@ -14,8 +14,9 @@
 //
 // A file is checked whole before anything changes: one with any fault keeps the old
 // version running, and its faults (file, object, field) stay on the overlay until a save
-// of it loads. Every reload is an event of the dump: {"event":"reload","file":...,"ok":...}.
-#include <map>
+// of it loads (DataFaults). When a file loads, the others whose last save did not are tried
+// again: their fault may have been in this one. Every reload is an event of the dump:
+// {"event":"reload","file":...,"ok":...}.
 #include <string>
 #include <vector>
 
@@ -31,14 +32,5 @@ struct ReloadResult {
 // `file` is relative to the world's data folder ("art/knight.json"). Call it between
 // frames: a scene may be built again.
 ReloadResult reload_data_file(World& w, const std::string& file);
-
-// The files whose last save did not load, with their faults: what the overlay shows.
-class ReloadFaults : public Subsystem {
-public:
-    explicit ReloadFaults(WorldImpl&) {}
-    int order() const override { return 79; }
-    std::map<std::string, std::vector<std::string>> files;
-    std::uint64_t version = 0;  // counts the changes, for whoever shows them
-};
 
 }  // namespace ek

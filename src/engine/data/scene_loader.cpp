@@ -9,6 +9,7 @@
 #include "engine/core/events.h"
 #include "engine/core/names.h"
 #include "engine/core/world_impl.h"
+#include "engine/data/data_faults.h"
 #include "engine/data/fields.h"
 #include "engine/data/json_read.h"
 #include "engine/data/name_check.h"
@@ -230,6 +231,12 @@ Object* DocumentBuilder::make_object(const json& j, const std::string& name, con
         return nullptr;
     }
     const std::string tname = t->get<std::string>();
+    // One of the scene's own templates built on itself (or holding a copy of itself) would
+    // copy itself forever; the stored template of that name is not what it means.
+    if (as_template && !template_doc_ && tname == w_.inline_building && !w_.inline_templates.count(tname)) {
+        error(at, "template: the scene's template '" + tname + "' copies itself");
+        return nullptr;
+    }
     Object* src = find_template(w_, tname);
     if (budget_spent()) return nullptr;  // spent while the template loaded: said there
     if (!src) {
@@ -559,8 +566,8 @@ int WorldImpl::layer_index(std::string_view name) const {
 bool WorldImpl::ensure_build_order() {
     if (build_order_loaded) return true;
     build_order_loaded = true;
-    build_order = read_build_order();
-    load_layers();
+    read_data_file(*this, "build_order.json", [&] { build_order = read_build_order(); });
+    read_data_file(*this, "layers.json", [&] { load_layers(); });
     return true;
 }
 
@@ -713,6 +720,22 @@ bool WorldImpl::check_scene(const std::string& name) { return read_scene(name, f
 
 bool WorldImpl::read_scene(const std::string& name, bool live) {
     ensure_build_order();
+    if (!live) return build_scene(name, false);
+    // What the load says of the data in use goes to the overlay, file by file.
+    bool built = false;
+    read_data_file(*this, "scenes/" + name + ".json", [&] { built = build_scene(name, true); });
+    if (!built) return false;
+    notify([&](WorldListener& l) { l.scene_loaded(scene_name, scene_index); });
+    for (Object* r : loaded_roots)
+        if (!r->freed_) activate_tree(*r);
+    loaded_roots.clear();
+    // A change of level is where the player's progress (the health carried over, a best
+    // score) is kept for sure: the frame of a load may wait for the disk.
+    settings->flush_and_wait();
+    return true;
+}
+
+bool WorldImpl::build_scene(const std::string& name, bool live) {
     if (!valid_name(name)) {
         log.error("not a scene name: '" + name + "'");
         return false;
@@ -760,13 +783,7 @@ bool WorldImpl::read_scene(const std::string& name, bool live) {
     b.finish();
     building_scene = false;
     inline_building.clear();
-    if (!live) return true;
-    notify([&](WorldListener& l) { l.scene_loaded(scene_name, scene_index); });
-    for (Object* r : roots)
-        if (!r->freed_) activate_tree(*r);
-    // A change of level is where the player's progress (the health carried over, a best
-    // score) is kept for sure: the frame of a load may wait for the disk.
-    settings->flush_and_wait();
+    if (live) loaded_roots = std::move(roots);
     return true;
 }
 
@@ -828,7 +845,11 @@ void World::set_data_dir(std::string dir) { impl_->data_dir = std::move(dir); }
 const std::string& World::data_dir() const { return impl_->data_dir; }
 
 Ref<Object> World::load_template(std::string_view name) {
-    return Ref<Object>(impl_->load_store_template(name));
+    WorldImpl& w = *impl_;
+    if (w.store.count(name) || !w.valid_name(name)) return Ref<Object>(w.load_store_template(name));
+    Object* t = nullptr;
+    read_data_file(w, "templates/" + std::string(name) + ".json", [&] { t = w.load_store_template(name); });
+    return Ref<Object>(t);
 }
 
 }  // namespace ek

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/core/world_impl.h"
+#include "engine/data/data_faults.h"
 #include "engine/data/json_read.h"
 #include "engine/render/art_generators.h"
 #include "engine/render/art_picture.h"
@@ -440,7 +441,8 @@ ArtReport load_art(World& w, const std::string& data_dir) {
     for (const auto& e : fs::directory_iterator(dir, ec))
         if (e.is_regular_file(ec) && e.path().extension() == ".json") files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    for (const auto& f : files) load_file(w, f, rep);
+    for (const auto& f : files)
+        read_data_file(impl_of(w), "art/" + f.filename().string(), [&] { load_file(w, f, rep); });
     return rep;
 }
 

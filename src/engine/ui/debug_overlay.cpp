@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/data/json_read.h"
-#include "engine/data/reload.h"
+#include "engine/data/data_faults.h"
 #include "engine/input/input_system.h"
 #include "engine/render/draw_list.h"
 
@@ -95,27 +95,66 @@ void DebugOverlay::draw(float) {
     draw_panel(panel_bottom - h, panel_w, 0.5f, 0, log_lines + 1, tints);  // the game shows through
 }
 
-// The faults of the files that did not load, newest file's first lines while they fit.
-void DebugOverlay::draw_faults() {
-    auto* faults = w_.find_system<ReloadFaults>();
-    if (!faults) return;
-    if (faults->version != faults_seen_) {
-        faults_seen_ = faults->version;
-        std::vector<std::string> text;
-        for (const auto& [file, errors] : faults->files) {
-            if (text.size() >= fault_lines) break;
-            text.push_back(file + " did not load; the old version runs:");
-            for (const std::string& e : errors)
-                for (std::string& part : wrapped(printable(e), fault_chars))
-                    if (text.size() < fault_lines) text.push_back("  " + part);
+// The faults of the data in use, the newest file's first, as many lines as fit and then
+// how many more there are.
+std::vector<std::string> DebugOverlay::fault_text(const DataFaults& faults) {
+    struct Shown {
+        std::string text;
+        bool header;
+    };
+    std::vector<Shown> all;
+    std::size_t faults_total = 0;
+    for (const auto& [file, f] : faults.newest_first()) {
+        all.push_back({*file + (f->kept_old ? " did not load; the old version runs:" : " has faults:"), true});
+        for (const std::string& e : f->faults) {
+            ++faults_total;
+            // Its own file is the heading's.
+            const std::string own = *file + ": ";
+            const std::string text = e.starts_with(own) ? e.substr(own.size()) : e;
+            bool first = true;
+            for (std::string& part : wrapped(printable(text), fault_chars)) {
+                all.push_back({(first ? "  " : "    ") + part, false});
+                first = false;
+            }
         }
+    }
+    std::vector<std::string> out;
+    if (all.size() <= fault_lines) {
+        for (Shown& s : all) out.push_back(std::move(s.text));
+        return out;
+    }
+    // The last line tells what did not fit.
+    std::size_t files_shown = 0, faults_shown = 0;
+    for (std::size_t i = 0; i + 1 < fault_lines; ++i) {
+        const bool starts_fault = !all[i].header && all[i].text.rfind("    ", 0) != 0;
+        files_shown += all[i].header;
+        faults_shown += starts_fault;
+        out.push_back(all[i].text);
+    }
+    const std::size_t files_left = faults.files().size() - files_shown, faults_left = faults_total - faults_shown;
+    std::string more = "and " + std::to_string(faults_left) + (faults_left == 1 ? " more fault" : " more faults");
+    if (files_left > 0) more += " in " + std::to_string(files_left) + (files_left == 1 ? " more file" : " more files");
+    out.push_back(more);
+    return out;
+}
+
+void DebugOverlay::draw_faults() {
+    auto* faults = w_.find_system<DataFaults>();
+    if (!faults) return;
+    if (faults->version() != faults_seen_) {
+        faults_seen_ = faults->version();
+        const std::vector<std::string> text = fault_text(*faults);
         fault_count_ = text.size();
-        for (std::size_t i = 0; i < fault_lines; ++i)
-            set_line(lines_[log_lines + 1 + i], i < text.size() ? text[i] : std::string());
+        for (std::size_t i = 0; i < fault_lines; ++i) {
+            Line& l = lines_[log_lines + 1 + i];
+            set_line(l, i < text.size() ? text[i] : std::string());
+            fault_heading_[i] = i < text.size() && text[i][0] != ' ';
+        }
     }
     if (fault_count_ == 0) return;
     std::vector<Color> tints(fault_count_, Color{1, 0.55f, 0.5f, 1});
-    tints[0] = {1, 0.85f, 0.4f, 1};
+    for (std::size_t i = 0; i < fault_count_; ++i)
+        if (fault_heading_[i]) tints[i] = {1, 0.85f, 0.4f, 1};
     draw_panel(faults_top, faults_w, 0.85f, log_lines + 1, fault_count_, tints);  // read over anything
 }
 

@@ -56,6 +56,33 @@ TEST(JsonRead, ParsesOrNamesTheFault) {
     }
 }
 
+// A missing comma is seen by the parser only at the next value, often on the next line:
+// the error names the place after the value where it belongs.
+TEST(JsonRead, ASyntaxErrorNamesTheLineWhereTheMistakeLikelyIs) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a comma missing between members", "{\n  \"a\": 1\n  \"b\": 2\n}",
+         "not valid JSON: line 2, column 9, after 1: syntax error while parsing object - unexpected string literal; "
+         "expected '}' (the parser stopped at line 3, column 3)"},
+        {"after a string", "{\"a\": \"x y\"\n \"b\": 2}",
+         "not valid JSON: line 1, column 12, after \"x y\": syntax error while parsing object - unexpected string "
+         "literal; expected '}' (the parser stopped at line 2, column 2)"},
+        {"after an object", "[{\"a\": 1}\n\n {\"b\": 2}]",
+         "not valid JSON: line 1, column 10, after }: syntax error while parsing array - unexpected '{'; expected ']' "
+         "(the parser stopped at line 3, column 2)"},
+        {"one comma too many", "{\"a\": 1,\n}",
+         "not valid JSON: line 1, column 9, after ,: syntax error while parsing object key - unexpected '}'; expected "
+         "string literal (the parser stopped at line 2, column 1)"},
+        {"on one line the place is where it stopped", "{\"a\": 1 \"b\": 2}",
+         "not valid JSON: line 1, column 9: syntax error while parsing object - unexpected string literal; expected '}'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_json(c.text, "x.json").reason, c.reason) << c.what;
+}
+
 TEST(JsonRead, FilesMustBeRegular) {
     namespace fs = std::filesystem;
     std::string dir = ::testing::TempDir() + "ek_json_read_XXXXXX";

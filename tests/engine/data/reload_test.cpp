@@ -10,6 +10,7 @@
 
 #include "engine/audio/audio_output.h"
 #include "engine/audio/audio_system.h"
+#include "engine/data/data_faults.h"
 #include "engine/data/fields.h"
 #include "engine/data/reload.h"
 #include "engine/host/folder_watch.h"
@@ -108,7 +109,7 @@ TEST_F(ReloadTest, EachKindOfFileTakesEffectAndABrokenOneKeepsTheOldVersion) {
         ASSERT_FALSE(bad.errors.empty());
         EXPECT_NE(bad.errors.front().find(c.fault), std::string::npos) << bad.errors.front();
         EXPECT_EQ(c.probe(world), before);
-        EXPECT_EQ(impl_of(world).system<ReloadFaults>().files.count(c.file), 1u);
+        EXPECT_EQ(impl_of(world).system<DataFaults>().files().count(c.file), 1u);
         frames(3);  // the old version runs on
 
         edit(c.file, c.broken, c.to);
@@ -116,7 +117,7 @@ TEST_F(ReloadTest, EachKindOfFileTakesEffectAndABrokenOneKeepsTheOldVersion) {
         EXPECT_TRUE(good.ok) << (good.errors.empty() ? "" : good.errors.front());
         const std::string after = c.probe(world);
         EXPECT_NE(after, before);
-        EXPECT_EQ(impl_of(world).system<ReloadFaults>().files.count(c.file), 0u);
+        EXPECT_EQ(impl_of(world).system<DataFaults>().files().count(c.file), 0u);
         frames(3);
 
         edit(c.file, c.to, c.from);  // the next case starts from the game's own data
@@ -224,7 +225,7 @@ TEST_F(ReloadTest, ASaveTheNextStartCannotLoadWholeIsRefused) {
         EXPECT_FALSE(r.ok);
         ASSERT_FALSE(r.errors.empty());
         EXPECT_NE(r.errors.front().find(c.fault), std::string::npos) << r.errors.front();
-        EXPECT_EQ(impl_of(world).system<ReloadFaults>().files.count(c.file), 1u);
+        EXPECT_EQ(impl_of(world).system<DataFaults>().files().count(c.file), 1u);
         EXPECT_EQ(world.object_count(), objects);
         EXPECT_TRUE(world.find_path("Knight") && world.find_path("Hud/Touch/Attack"));
         frames(2);
@@ -280,14 +281,62 @@ TEST_F(ReloadTest, TheOverlayShowsAFileThatDidNotLoadUntilASaveOfItLoads) {
     EXPECT_EQ(dl.screen.size(), quads);
 }
 
+// The panel tells what is in use: the first scene's faults, then a save that did not load
+// above them, paths from the data folder, and the count of what did not fit.
+TEST_F(ReloadTest, TheFaultPanelShowsTheDataInUseNewestFirst) {
+    const std::string wave = read("scenes/Wave.json");
+    const auto knight = wave.find("    {\n      \"name\": \"Knight\",");
+    write("scenes/Wave.json", wave.substr(0, knight) + wave.substr(wave.find("    {\n      \"name\": \"Spawner\",")));
+    ASSERT_TRUE(load("Wave"));  // a level without its knight
+    const DataFaults& faults = impl_of(world).system<DataFaults>();
+    std::vector<std::string> text = DebugOverlay::fault_text(faults);
+    ASSERT_EQ(text.size(), DebugOverlay::fault_lines);
+    EXPECT_EQ(text[0], "scenes/Wave.json has faults:");
+    EXPECT_EQ(text[1], "  object 'Hud/Touch/Left': UiButton.onPress: item 0: no object 'Knight'");
+    EXPECT_EQ(text.back(), "and 2 more faults");
+
+    edit("art/knight.json", "\"k\": \"#12121e\"", "\"k\": \"#12121\"");
+    ASSERT_FALSE(reload_data_file(world, "art/knight.json").ok);
+    text = DebugOverlay::fault_text(faults);
+    EXPECT_EQ(text[0], "art/knight.json did not load; the old version runs:");
+    EXPECT_EQ(text[1].rfind("  art knight.json: ", 0), 0u) << text[1];
+    // Every frame of the knight uses the colour: the level's faults are past the panel's end.
+    EXPECT_NE(text.back().find(" more faults in 1 more file"), std::string::npos) << text.back();
+    for (const std::string& line : text) EXPECT_EQ(line.find(data_), std::string::npos) << line;
+
+    edit("art/knight.json", "\"k\": \"#12121\"", "\"k\": \"#12121e\"");
+    ASSERT_TRUE(reload_data_file(world, "art/knight.json").ok);
+    write("scenes/Wave.json", wave);
+    ASSERT_TRUE(reload_data_file(world, "scenes/Wave.json").ok);
+    EXPECT_TRUE(faults.files().empty());
+    EXPECT_TRUE(DebugOverlay::fault_text(faults).empty());
+}
+
+// A save that did not load for a fault of another file loads once that file does.
+TEST_F(ReloadTest, ASaveThatFailedForAnotherFilesFaultLoadsWhenThatOneIsMended) {
+    ASSERT_TRUE(load("Wave"));
+    edit("templates/Knight.json", "\"attackRange\": 0.9", "\"attackRange\": \"far\"");
+    ASSERT_FALSE(reload_data_file(world, "templates/Knight.json").ok);
+    edit("scenes/Wave.json", "\"position\": [7.6, 0]", "\"position\": [6.5, 0]");
+    const ReloadResult scene = reload_data_file(world, "scenes/Wave.json");
+    ASSERT_FALSE(scene.ok);
+    EXPECT_NE(scene.errors.front().find("templates/Knight.json"), std::string::npos) << scene.errors.front();
+    EXPECT_FLOAT_EQ(at("ExitDoor").position().x, 7.6f);
+
+    edit("templates/Knight.json", "\"attackRange\": \"far\"", "\"attackRange\": 1.4");
+    ASSERT_TRUE(reload_data_file(world, "templates/Knight.json").ok);
+    EXPECT_FLOAT_EQ(at("ExitDoor").position().x, 6.5f);
+    EXPECT_EQ(field_text(world, "Knight", "Attack", "attackRange"), nlohmann::json(1.4f).dump());
+    EXPECT_TRUE(impl_of(world).system<DataFaults>().files().empty());
+}
+
 TEST_F(ReloadTest, ANameThatLeavesTheDataFolderIsNotRead) {
     ASSERT_TRUE(load("Wave"));
     for (const char* file : {"scenes/../../secret.json", "art/../x.json", "/etc/passwd", "scenes/", "templates/a b.json"}) {
         SCOPED_TRACE(file);
         EXPECT_FALSE(reload_data_file(world, file).ok);
     }
-    EXPECT_TRUE(impl_of(world).find_system<ReloadFaults>() == nullptr ||
-                impl_of(world).find_system<ReloadFaults>()->files.empty());
+    EXPECT_TRUE(impl_of(world).system<DataFaults>().files().empty());
 }
 
 TEST_F(ReloadTest, SoundsReplacedWhilePlayingAreHeardFromTheNewBank) {

@@ -129,6 +129,13 @@ TEST_F(SceneTest, ATemplateMadeFromATemplateIsStoredLikeOne) {
 TEST_F(SceneTest, TemplatesThatCopyThemselvesAreAnErrorNotALoop) {
     EXPECT_TRUE(world.load_template("Loop") == nullptr);
     EXPECT_TRUE(world.log().contains("Loop.json: the template copies itself (through Loop, LoopBack)"));
+    // One of a scene's own templates naming itself means no stored template of that name.
+    ASSERT_TRUE(load("SelfTemplate"));
+    const std::string file = test_data_dir() + "/scenes/SelfTemplate.json: ";
+    EXPECT_TRUE(world.log().contains(file + "object 'Probe': template: the scene's template 'Probe' copies itself"));
+    EXPECT_TRUE(world.log().contains(file + "object 'Nest/Egg': template: the scene's template 'Nest' copies itself"));
+    EXPECT_FALSE(world.log().contains("cannot open"));
+    EXPECT_TRUE(world.find_path("Fine"));
 }
 
 TEST_F(SceneTest, AStoredTemplateWhoseRootIsRenamedSurvivesSceneLoads) {
