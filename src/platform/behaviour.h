@@ -19,10 +19,11 @@ class Behaviour : public Component {
 public:
     // First-frame set-up: before the first on_fixed_step or on_frame of this behaviour.
     virtual void on_start() {}
-    // Per-frame step; runs whatever the time scale.
-    virtual void on_frame() { skip_ |= skip_frame; }
-    virtual void on_fixed_step() { skip_ |= skip_fixed; }
-    virtual void on_late_step() { skip_ |= skip_late; }
+    // Per-frame step; runs whatever the time scale. The frame calls only the steps a type
+    // overrides (see TypeInfo::steps).
+    virtual void on_frame() {}
+    virtual void on_fixed_step() {}
+    virtual void on_late_step() {}
     // A contact that involves a trigger collider began; `other` is the other side's collider.
     virtual void on_trigger(Collider& other) { (void)other; }
     // The 3-D collision event: the 2-D physics never raises it.
@@ -48,8 +49,7 @@ private:
     void schedule_call(detail::MemberCall<Behaviour> call, float seconds);
     template <class>
     friend struct EnginePart;
-    enum : std::uint8_t { skip_frame = 1, skip_fixed = 2, skip_late = 4 };
-    std::uint8_t skip_ = 0;  // callbacks this type leaves empty, found on their first call
+    std::uint8_t steps_ = 0;  // its type's StepBits, set when it is made
     bool started_ = false;
     std::uint32_t routines_ = 0;  // live routines owned here
     std::uint32_t calls_ = 0;     // delayed calls still to come

@@ -21,6 +21,7 @@
 // unit. The workbench shows it beside the field and docs/levels.md lists it with the
 // field's default, which is the value of a newly made component.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -102,10 +103,16 @@ struct MethodInfo {
     std::function<void(Component&)> call;
 };
 
+// The steps of a behaviour type that the frame calls: those it overrides, found when the
+// type is registered. A step left out is never called (an override may still call the
+// base's empty one).
+enum StepBits : std::uint8_t { fixed_step_bit = 1, frame_bit = 2, late_step_bit = 4 };
+
 struct TypeInfo {
     std::string name;
     std::function<std::unique_ptr<Component>()> make;
     bool is_behaviour = false;
+    std::uint8_t steps = 0;  // StepBits
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     std::vector<std::size_t> own_fields;  // indices of the fields described with own()
@@ -301,6 +308,7 @@ public:
         info->name = T::type_name;
         info->make = [] { return std::unique_ptr<Component>(new T()); };
         info->is_behaviour = std::is_base_of_v<Behaviour, T>;
+        if constexpr (std::is_base_of_v<Behaviour, T>) info->steps = steps_of<T>();
         TypeInfo& r = insert(std::move(info));
         Describe<T> d(r);
         T::describe(d);
@@ -310,6 +318,15 @@ public:
     const TypeInfo* find(std::string_view name) const;
 
 private:
+    // A step the type does not declare itself, nor a base between it and Behaviour, names
+    // Behaviour's own.
+    template <class T>
+    static constexpr std::uint8_t steps_of() {
+        using Base = void (Behaviour::*)();
+        return (std::is_same_v<decltype(&T::on_fixed_step), Base> ? 0 : fixed_step_bit) |
+               (std::is_same_v<decltype(&T::on_frame), Base> ? 0 : frame_bit) |
+               (std::is_same_v<decltype(&T::on_late_step), Base> ? 0 : late_step_bit);
+    }
     TypeInfo& insert(std::unique_ptr<TypeInfo> info);
     std::vector<std::unique_ptr<TypeInfo>> types_;
 };

@@ -40,6 +40,7 @@ Component& WorldImpl::new_component(Object& o, const TypeInfo& type) {
     if (r.listens_to_transform_)
         for (Object* a = &o; a; a = a->parent_) ++a->transform_listeners_;
     o.components_.push_back(std::move(c));
+    if (type.is_behaviour) static_cast<Behaviour&>(r).steps_ = type.steps;
     if (type.is_behaviour && !o.is_template_) {
         behaviours.push_back(static_cast<Behaviour*>(&r));
         ++unstarted;

@@ -173,22 +173,22 @@ void WorldImpl::run_starts() {
     }
 }
 
-// Calls `cb` on every live behaviour that has one, in creation order; behaviours made
-// during the pass wait for the next.
-// A behaviour not started yet starts here, before its first fixed or per-frame step;
-// the late pass leaves it for the next frame.
+// Calls `cb` on every live behaviour whose type has that step, in creation order;
+// behaviours made during the pass wait for the next.
+// A behaviour not started yet starts in the first fixed or per-frame pass that reaches
+// it, whether or not it has that step; the late pass leaves it for the next frame.
 template <class F>
-void WorldImpl::each_behaviour(std::uint8_t skip_bit, const char* what, F cb) {
+void WorldImpl::each_behaviour(std::uint8_t step, const char* what, F cb) {
     std::size_t n = behaviours.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours[i];
-        if (!b || !b->live_ || (b->skip_ & skip_bit)) continue;
+        if (!b || !b->live_) continue;
         if (!b->started_) {
-            if (skip_bit == Behaviour::skip_late) continue;
+            if (step == late_step_bit) continue;
             ensure_started(*b);
             if (!b->live_) continue;  // on_start switched it off
         }
-        guarded(*b, what, [&] { cb(*b); });
+        if (b->steps_ & step) guarded(*b, what, [&] { cb(*b); });
     }
 }
 
@@ -218,15 +218,15 @@ void WorldImpl::step_frame(float dt) {
     while (w.accumulator >= static_cast<double>(World::fixed_delta) - 1e-9) {
         w.accumulator -= static_cast<double>(World::fixed_delta);
         w.in_fixed_step = true;
-        w.each_behaviour(Behaviour::skip_fixed, "on_fixed_step", [](Behaviour& b) { b.on_fixed_step(); });
+        w.each_behaviour(fixed_step_bit, "on_fixed_step", [](Behaviour& b) { b.on_fixed_step(); });
         each_system("physics", [](Subsystem& s) { s.fixed_step(World::fixed_delta); });
         w.in_fixed_step = false;
     }
 
-    w.each_behaviour(Behaviour::skip_frame, "on_frame", [](Behaviour& b) { b.on_frame(); });
+    w.each_behaviour(frame_bit, "on_frame", [](Behaviour& b) { b.on_frame(); });
     w.run_due_tasks();
     each_system("animation", [&](Subsystem& s) { s.animate(w.delta); });
-    w.each_behaviour(Behaviour::skip_late, "on_late_step", [](Behaviour& b) { b.on_late_step(); });
+    w.each_behaviour(late_step_bit, "on_late_step", [](Behaviour& b) { b.on_late_step(); });
     each_system("drawing", [&](Subsystem& s) { s.draw(w.delta); });
     w.end_of_frame();
 }

@@ -198,7 +198,7 @@ struct EnginePart<World> {
     void ensure_started(Behaviour& b);
     static void take_own_components(Behaviour& b);
     template <class F>
-    void each_behaviour(std::uint8_t skip_bit, const char* what, F cb);
+    void each_behaviour(std::uint8_t step, const char* what, F cb);
     void run_starts();
 
     // --- tasks ---

@@ -266,6 +266,48 @@ TEST_F(CoreTest, DisablingABehaviourStopsItsStepsOnly) {
     EXPECT_TRUE(a.active());
 }
 
+// Steps that call their base's empty body, as a C++ habit would have them; and a type
+// that leaves steps out, which the frame never calls but still starts.
+class BaseCaller : public Behaviour {
+    EK_TYPE(BaseCaller) {}
+    int fixed = 0, frame = 0, late = 0;
+    void on_fixed_step() override {
+        Behaviour::on_fixed_step();
+        ++fixed;
+    }
+    void on_frame() override {
+        Behaviour::on_frame();
+        ++frame;
+    }
+    void on_late_step() override {
+        Behaviour::on_late_step();
+        ++late;
+    }
+};
+class FrameOnly : public BaseCaller {
+    EK_TYPE(FrameOnly) {}
+};
+class NoSteps : public Behaviour {
+    EK_TYPE(NoSteps) {}
+};
+
+TEST_F(CoreTest, AStepThatCallsItsBaseRunsInEveryFrame) {
+    static const bool once = (Registry::types().add<BaseCaller>(), Registry::types().add<FrameOnly>(),
+                              Registry::types().add<NoSteps>(), true);
+    (void)once;
+    EXPECT_EQ(type_of<BaseCaller>()->steps, fixed_step_bit | frame_bit | late_step_bit);
+    EXPECT_EQ(type_of<FrameOnly>()->steps, type_of<BaseCaller>()->steps);  // its base's steps are its own
+    EXPECT_EQ(type_of<NoSteps>()->steps, 0);
+    Object& a = world.create_object("A");
+    auto& b = a.add<BaseCaller>();
+    auto& none = a.add<NoSteps>();
+    frames(99, World::fixed_delta);
+    EXPECT_EQ(b.fixed, 99);
+    EXPECT_EQ(b.frame, 99);
+    EXPECT_EQ(b.late, 99);
+    EXPECT_TRUE(none.started());
+}
+
 TEST_F(CoreTest, TransformsComposeThroughParents) {
     Object& parent = world.create_object("P", {10, 0});
     Object& kid = world.create_object("K");
