@@ -182,13 +182,13 @@ void WorldImpl::each_behaviour(std::uint8_t step, const char* what, F cb) {
     std::size_t n = behaviours.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours[i];
-        if (!b || !b->live_) continue;
+        if (!b) continue;
         if (!b->started_) {
-            if (step == late_step_bit) continue;
+            if (!b->live_ || step == late_step_bit) continue;
             ensure_started(*b);
-            if (!b->live_) continue;  // on_start switched it off
         }
-        if (b->steps_ & step) guarded(*b, what, [&] { cb(*b); });
+        // Live asked again: on_start may have switched it off.
+        if ((b->steps_ & step) && b->live_) guarded(*b, what, [&] { cb(*b); });
     }
 }
 
