@@ -1,7 +1,9 @@
 #pragma once
 // Generational handles. A Ref<T> names an object or a component through a slot of the
-// world's table; it reads as null once the target is destroyed, and using a null Ref
-// throws BrokenRef, which the frame loop catches and logs around every callback.
+// world's table; it reads as null once the target is destroyed, or its world is, and
+// using a null Ref throws BrokenRef, which the frame loop catches and logs around every
+// callback.
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -37,12 +39,27 @@ struct TypeSlot {
     static inline const TypeInfo* info = nullptr;
 };
 
+// A world's table of the objects and components Refs may name. A Ref reaches its table
+// through the program's list of live tables (a place and its generation, as a slot is
+// reached), never through a pointer that could outlive the table.
 class SlotTable {
 public:
     struct Id {
         std::uint32_t index = 0;
         std::uint32_t gen = 0;  // 0 is never a live generation
     };
+    using Key = Id;  // the table's place in the program's list
+
+    SlotTable();   // takes a place in the list (at most kMaxTables tables live at once)
+    ~SlotTable();  // leaves it: every Ref into the table reads as null from then on
+    SlotTable(const SlotTable&) = delete;
+    SlotTable& operator=(const SlotTable&) = delete;
+    static constexpr std::uint32_t kMaxTables = 4096;
+
+    Key key() const { return key_; }
+    // The live table at that place, or null once it has gone.
+    static const SlotTable* at(Key k);
+
     Id add(Handled* p) {
         std::uint32_t i;
         if (!free_.empty()) {
@@ -78,7 +95,24 @@ private:
     };
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> free_;
+    Key key_;
 };
+
+namespace detail {
+// The program's list of tables: a place's table is set before its generation, which a
+// reader checks first (worlds may come and go on any thread; each reads its own Refs).
+struct TablePlace {
+    std::atomic<const SlotTable*> table{nullptr};
+    std::atomic<std::uint32_t> gen{0};
+};
+inline TablePlace table_places[SlotTable::kMaxTables];
+}  // namespace detail
+
+inline const SlotTable* SlotTable::at(Key k) {
+    if (k.gen == 0 || k.index >= kMaxTables) return nullptr;
+    const detail::TablePlace& p = detail::table_places[k.index];
+    return p.gen.load(std::memory_order_acquire) == k.gen ? p.table.load(std::memory_order_relaxed) : nullptr;
+}
 
 // Base of everything a Ref may name.
 class Handled {
@@ -102,19 +136,22 @@ protected:
 // The untyped part of every Ref<T>: the data loader and the template copier use it.
 class RefBase {
 public:
-    Handled* handled() const { return table_ ? table_->get(id_) : nullptr; }
+    Handled* handled() const {
+        const SlotTable* t = SlotTable::at(table_);
+        return t ? t->get(id_) : nullptr;
+    }
     void set_handled(Handled* h) {
         if (h && h->slot_table()) {
-            table_ = h->slot_table();
+            table_ = h->slot_table()->key();
             id_ = h->slot_id();
         } else {
-            table_ = nullptr;
+            table_ = {};
             id_ = {};
         }
     }
 
 protected:
-    SlotTable* table_ = nullptr;
+    SlotTable::Key table_{};
     SlotTable::Id id_{};
 };
 

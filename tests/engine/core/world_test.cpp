@@ -173,6 +173,27 @@ TEST_F(CoreTest, GetThrowsAndFindAnswersNull) {
     EXPECT_FALSE(a.find_in_children<Probe>(true) == nullptr);
 }
 
+// A Ref kept past its world reads as null, also once another world has taken the first
+// one's place (and, likely, its memory).
+TEST_F(CoreTest, ARefThatOutlivesItsWorldReadsAsNull) {
+    Ref<Object> object;
+    Ref<Probe> component;
+    {
+        World gone;
+        Object& a = gone.create_object("A");
+        object = a;
+        component = &probe(a, "a");
+        ASSERT_TRUE(object && component);
+    }
+    World next;
+    Object& b = next.create_object("B");
+    probe(b, "b");
+    EXPECT_FALSE(object);
+    EXPECT_EQ(component.get(), nullptr);
+    EXPECT_THROW(object->name(), BrokenRef);
+    EXPECT_FALSE(object == &b);
+}
+
 TEST_F(CoreTest, TagLookupSeesOnlyActiveObjects) {
     Object& a = world.create_object("A");
     Object& b = world.create_object("B");
