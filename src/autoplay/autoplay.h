@@ -18,10 +18,6 @@
 #include "platform/object.h"
 #include "platform/random.h"
 
-namespace ek {
-class World;
-}
-
 // How a player's eyes and hands work. Times are seconds of real (unscaled) time.
 struct Hands {
     const char* name;

@@ -170,6 +170,49 @@ TEST_F(LayerCheckTest, AnObjectOfALayerMissingFromTheRecordIsAFault) {
               "it, then check"});
 }
 
+TEST(LayerRefusals, AreFoundInTheCodeNotInCommentsOrLiterals) {
+    struct Case {
+        const char* what;
+        layers::Refusal refusal;
+        std::string code;
+        std::vector<int> lines;
+    };
+    const layers::Refusal door{"game", "word", "EnginePart", ""}, ns{"game", "namespace", "ek", ""},
+        define{"game", "define", "private", ""};
+    const Case cases[] = {
+        {"the door, named", door, "template <>\nstruct ek::EnginePart<ek::World> {};\n", {2}},
+        {"in comments, strings, characters and a raw string", door,
+         "// EnginePart\n/* EnginePart\n */ auto s = \"EnginePart\\\" EnginePart\";\n"
+         "auto r = R\"x(EnginePart)\" EnginePart)x\"; char c = '\\''; int n = 1'000; EnginePart<int>* p;\n",
+         {4}},
+        {"a longer name", door, "struct EnginePartner; int notEnginePart;", {}},
+        {"a namespace opened, nested or spread over lines", ns, "namespace ek {\n}\nnamespace ek::detail {}\nnamespace\n ek\n{}\n",
+         {1, 3, 4}},
+        {"used, aliased or another", ns, "using namespace ek;\nnamespace e = ek;\nnamespace ekx {}\nnamespace game {}\n", {}},
+        {"a macro over an access word", define, "#define private public\n  #  define private\n", {1, 2}},
+        {"other macros, and the word in code", define, "#define privately 1\nclass A { private: int x; };\n#undef private\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(layers::refused_at(c.code, c.refusal), c.lines);
+    }
+}
+
+TEST_F(LayerCheckTest, ARoomsRefusalsAreReadInEveryFileItsUnitsOpened) {
+    std::ofstream(root_ / "src/enemies/enemy.h") << "#pragma once\nnamespace ek {\nvoid engine_function();\n}\n";
+    std::ofstream(root_ / "src/engine/core/world.cpp") << "namespace ek {\n}\n";
+    const std::string refuse = "refuse|game|namespace|ek|Namespace ek is the engine's.\n";
+    const layers::Report r = check(
+        "CMakeFiles/ek_game.dir/src/enemies/enemy.cpp.o: #deps 2, deps mtime 1 (VALID)\n"
+        "    R/src/enemies/enemy.cpp\n    R/src/enemies/enemy.h\n"
+        "CMakeFiles/ek_engine.dir/src/engine/core/world.cpp.o: #deps 1, deps mtime 1 (VALID)\n"
+        "    R/src/engine/core/world.cpp\n",
+        refuse);
+    EXPECT_EQ(r.faults, Lines{"src/enemies/enemy.h:2 (game) opens namespace ek"});
+    EXPECT_EQ(r.notes, Lines{"Namespace ek is the engine's."});
+}
+
 TEST_F(LayerCheckTest, BadRulesNameTheFileAndLine) {
     struct Case {
         const char* what;
@@ -183,6 +226,9 @@ TEST_F(LayerCheckTest, BadRulesNameTheFileAndLine) {
         {"an object of no layer", "object|tools|R/build/x.o\n",
          "layers.rules:15: no layer 'tools' (layers come first)"},
         {"a missing field", "room|SDL\n", "layers.rules:15: 'room' takes a name and a folder"},
+        {"a refusal of no room", "refuse|props|word|x|why\n", "layers.rules:15: 'refuse' names no room 'props' (rooms come first)"},
+        {"a refusal of no kind", "refuse|game|type|x|why\n",
+         "layers.rules:15: 'refuse' refuses a word, a namespace or a define, not 'type'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,8 +1,11 @@
 #include "layers.h"
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <system_error>
 #include <unordered_map>
 
@@ -94,6 +97,12 @@ bool read_rules(std::istream& in, const std::string& file, Rules& out, std::stri
             for (const std::string& r : l.forbidden)
                 if (!room_named(r)) return fail("layer '" + l.name + "' names no room '" + r + "' (rooms come first)");
             out.layers.push_back(std::move(l));
+        } else if (key == "refuse") {
+            if (!want(5)) return fail("'refuse' takes a room, word, namespace or define, a name and a line of text");
+            if (!room_named(f[1])) return fail("'refuse' names no room '" + f[1] + "' (rooms come first)");
+            if (f[2] != "word" && f[2] != "namespace" && f[2] != "define")
+                return fail("'refuse' refuses a word, a namespace or a define, not '" + f[2] + "'");
+            out.refusals.push_back({f[1], f[2], f[3], f[4]});
         } else if (key == "why" || key == "object") {
             if (!want(3))
                 return fail("'" + key + "' takes a layer and " + (key == "why" ? "a line of text" : "a path"));
@@ -143,6 +152,106 @@ std::vector<Entry> parse_deps(std::istream& in) {
         current = &out.back();
     }
     return out;
+}
+
+namespace {
+
+bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Whether the quote at `at` stands inside a number, as a digit separator (1'000).
+bool in_number(const std::string& s, std::size_t at) {
+    std::size_t start = at;
+    while (start > 0 && (ident_char(s[start - 1]) || s[start - 1] == '\'')) --start;
+    return start < at && std::isdigit(static_cast<unsigned char>(s[start]));
+}
+
+// The code alone: comments and the insides of string and character literals (raw
+// strings too) become spaces, every line break stays where it was.
+std::string code_only(const std::string& s) {
+    std::string out = s;
+    auto blank = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to && i < out.size(); ++i)
+            if (out[i] != '\n') out[i] = ' ';
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        if (s.compare(i, 2, "//") == 0) {
+            std::size_t end = s.find('\n', i);
+            if (end == std::string::npos) end = s.size();
+            blank(i, end);
+            i = end;
+        } else if (s.compare(i, 2, "/*") == 0) {
+            std::size_t end = s.find("*/", i + 2);
+            end = end == std::string::npos ? s.size() : end + 2;
+            blank(i, end);
+            i = end;
+        } else if (s[i] == '"' && i > 0 && s[i - 1] == 'R' && (i < 2 || !ident_char(s[i - 2]) || s[i - 2] == '8' ||
+                                                              s[i - 2] == 'u' || s[i - 2] == 'U' || s[i - 2] == 'L')) {
+            const std::size_t open = s.find('(', i);
+            if (open == std::string::npos) break;
+            const std::string close = ")" + s.substr(i + 1, open - i - 1) + "\"";
+            std::size_t end = s.find(close, open);
+            end = end == std::string::npos ? s.size() : end + close.size();
+            blank(i + 1, end - 1);
+            i = end;
+        } else if (s[i] == '"' || (s[i] == '\'' && !in_number(s, i))) {
+            const char q = s[i];
+            std::size_t j = i + 1;
+            while (j < s.size() && s[j] != q && s[j] != '\n') j += s[j] == '\\' ? 2 : 1;
+            blank(i + 1, j);
+            i = j + 1;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+int line_at(const std::string& s, std::size_t at) {
+    return 1 + static_cast<int>(std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// The identifier at `at`, if one starts there.
+std::string ident_at(const std::string& s, std::size_t at) {
+    if (at >= s.size() || !ident_char(s[at]) || std::isdigit(static_cast<unsigned char>(s[at]))) return {};
+    std::size_t end = at;
+    while (end < s.size() && ident_char(s[end])) ++end;
+    return s.substr(at, end - at);
+}
+
+std::size_t skip_space(const std::string& s, std::size_t at) {
+    while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
+    return at;
+}
+
+}  // namespace
+
+std::vector<int> refused_at(const std::string& text, const Refusal& r) {
+    const std::string code = code_only(text);
+    std::vector<int> lines;
+    const std::string& first = r.kind == "word" ? r.name : (r.kind == "namespace" ? "namespace" : "define");
+    for (std::size_t at = code.find(first); at != std::string::npos; at = code.find(first, at + 1)) {
+        if ((at > 0 && ident_char(code[at - 1])) || ident_at(code, at) != first) continue;
+        bool hit = r.kind == "word";
+        if (r.kind == "namespace") {
+            std::size_t next = skip_space(code, at + first.size());
+            if (ident_at(code, next) == r.name) {
+                next = skip_space(code, next + r.name.size());
+                hit = code.compare(next, 1, "{") == 0 || code.compare(next, 2, "::") == 0;
+            }
+        } else if (r.kind == "define") {
+            std::size_t hash = at;  // "#" and nothing but blanks before it on its line
+            while (hash > 0 && (code[hash - 1] == ' ' || code[hash - 1] == '\t')) --hash;
+            if (hash > 0 && code[hash - 1] == '#') {
+                std::size_t bol = hash - 1;
+                while (bol > 0 && (code[bol - 1] == ' ' || code[bol - 1] == '\t')) --bol;
+                hit = (bol == 0 || code[bol - 1] == '\n') && at + first.size() < code.size() &&
+                      std::isspace(static_cast<unsigned char>(code[at + first.size()])) &&
+                      ident_at(code, skip_space(code, at + first.size())) == r.name;
+            }
+        }
+        if (hit) lines.push_back(line_at(code, at));
+    }
+    return lines;
 }
 
 namespace {
@@ -259,6 +368,38 @@ std::vector<Reach> judge_unit(Tree& tree, const Layer& layer, const Entry& e, bo
     return reached;
 }
 
+// Every file that the layers' units opened in a room with refusals, read once.
+void check_refusals(Tree& tree, const Rules& rules, const std::vector<Entry>& entries, Report& report) {
+    if (rules.refusals.empty()) return;
+    std::set<fs::path> files;
+    for (const Entry& e : entries) {
+        if (!e.valid || !rules.objects.count(tree.resolve(e.output))) continue;
+        for (const std::string& d : e.deps)
+            for (const fs::path& o : tree.opened(tree.resolve(d)))
+                if (const Room* room = tree.room_of(o))
+                    if (std::any_of(rules.refusals.begin(), rules.refusals.end(),
+                                    [&](const Refusal& r) { return r.room == room->name; }))
+                        files.insert(o);
+    }
+    std::set<std::string> whys;
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string room = tree.room_of(f)->name;
+        for (const Refusal& r : rules.refusals) {
+            if (r.room != room) continue;
+            const std::string what = r.kind == "word"        ? "names " + r.name
+                                     : r.kind == "namespace" ? "opens namespace " + r.name
+                                                             : "defines the macro " + r.name;
+            for (int line : refused_at(text.str(), r)) {
+                report.faults.push_back(tree.shown(f) + ":" + std::to_string(line) + " (" + room + ") " + what);
+                if (whys.insert(r.why).second) report.notes.push_back(r.why);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 Report check(const Rules& rules, const std::vector<Entry>& entries) {
@@ -302,6 +443,7 @@ Report check(const Rules& rules, const std::vector<Entry>& entries) {
         }
         if (!reached.empty() && several) in_shared_unit = true;
     }
+    check_refusals(tree, rules, entries, report);
     for (const auto& [object, layer] : rules.objects)
         if (!recorded.count(object))
             report.faults.push_back(tree.shown(object) + " (" + layer + "): not in Ninja's record of " +

@@ -2,9 +2,12 @@
 // The layer check: reads what each translation unit of a layer really opened (Ninja's
 // record of the compiler's dependency output, `ninja -t deps`) and names every file that
 // reaches a room its layer may not reach, whatever the include's spelling: a relative
-// path, a walk out of a folder of links, a system header. The build writes the rules
-// (CMakeLists.txt: which folders make which room, which objects make which layer, what
-// each layer may not reach).
+// path, a walk out of a folder of links, a system header. Then it reads the code of every
+// file opened in a room with refusals, for what no include shows: a name the room may
+// not use (the engine's door), a namespace it may not open (to declare an engine
+// function), a macro it may not define (`#define private public`). The build writes the
+// rules (CMakeLists.txt: which folders make which room, which objects make which layer,
+// what each layer may not reach, what each room refuses).
 #include <filesystem>
 #include <istream>
 #include <map>
@@ -29,6 +32,16 @@ struct Layer {
     std::string why;  // one line for a reader who meets a fault
 };
 
+// What the code of a room's files may not hold, outside comments and literals: the
+// identifier `name` (word), a `namespace name {` or `namespace name::` (namespace), a
+// `#define name` (define).
+struct Refusal {
+    std::string room;
+    std::string kind;
+    std::string name;
+    std::string why;
+};
+
 struct Rules {
     fs::path ninja;
     fs::path build_dir;
@@ -38,6 +51,7 @@ struct Rules {
     std::vector<fs::path> link_dirs;
     std::vector<Room> rooms;
     std::vector<Layer> layers;
+    std::vector<Refusal> refusals;
     // Every object of a layer's target (its precompiled header too) and its layer. The
     // record must hold each one as compiled; other records are not judged.
     std::map<fs::path, std::string> objects;
@@ -46,6 +60,7 @@ struct Rules {
 // Reads the rules the build wrote: one line per entry, fields separated by tabs:
 //   ninja PATH | build DIR | source DIR | links DIR | room NAME DIR
 //   layer NAME [ROOM...] (the rooms it may not reach) | why LAYER TEXT | object LAYER PATH
+//   refuse ROOM word|namespace|define NAME WHY
 // and '#' comments. False, with `error` naming the file and line, on anything else.
 bool read_rules(std::istream& in, const std::string& file, Rules& out, std::string& error);
 
@@ -67,7 +82,10 @@ struct Report {
 };
 // Judges the record of each object of the rules. In a unit of several files (the unity
 // build), a header is charged to the file of the unit that was being read when the
-// compiler first opened it.
+// compiler first opened it. Files opened in a room with refusals are read from disk.
 Report check(const Rules& rules, const std::vector<Entry>& entries);
+
+// The lines of `code` (a C++ file's text) where it does what `r` refuses, counted from 1.
+std::vector<int> refused_at(const std::string& code, const Refusal& r);
 
 }  // namespace layers
