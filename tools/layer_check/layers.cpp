@@ -188,7 +188,8 @@ std::string code_only(const std::string& s) {
                                                               s[i - 2] == 'u' || s[i - 2] == 'U' || s[i - 2] == 'L')) {
             const std::size_t open = s.find('(', i);
             if (open == std::string::npos) break;
-            const std::string close = ")" + s.substr(i + 1, open - i - 1) + "\"";
+            std::string close(1, ')');  // )delimiter"
+            close.append(s, i + 1, open - i - 1).push_back('"');
             std::size_t end = s.find(close, open);
             end = end == std::string::npos ? s.size() : end + close.size();
             blank(i + 1, end - 1);
