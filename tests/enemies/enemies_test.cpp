@@ -315,6 +315,39 @@ TEST_F(EnemiesTest, TheDeathDriftFollowsTheNoiseOfThePlaceAndTheClock) {
     }
 }
 
+// The drift and the fade last a second and a half of game time, plus at most a frame: the
+// colour moves in a straight line to its target over that time, the body till then.
+TEST_F(EnemiesTest, TheDeathDriftsAndFadesForASecondAndAHalf) {
+    Object& s = soldier({4, 0.5f});
+    s.get<Enemy_Behavior>().player = nullptr;
+    const Sprite& sprite = s.get<Sprite>();
+    frames(1, kStep);
+    const Color from = sprite.color;
+    s.get<Enemy>().Health = 1;
+    s.get<Enemy>().TakeDamage(2);
+    struct Sample {
+        float elapsed;  // the effect's own clock: the strike's frame counts
+        Color color;
+        Vec3 at;
+    };
+    std::vector<Sample> samples{{kStep, sprite.color, s.position()}};
+    while (samples.back().elapsed < 1.9f) {
+        frames(1, kStep);
+        samples.push_back({samples.back().elapsed + kStep, sprite.color, s.position()});
+    }
+    const Color to = samples.back().color;
+    float still_from = 0;  // the first sample after which the body never moves again
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Sample& x = samples[i];
+        if (i > 0 && (x.at.x != samples[i - 1].at.x || x.at.y != samples[i - 1].at.y)) still_from = x.elapsed;
+        const float k = std::min(x.elapsed / 1.5f, 1.0f);
+        SCOPED_TRACE(x.elapsed);
+        EXPECT_NEAR(x.color.r, from.r + (to.r - from.r) * k, 1e-4);
+        EXPECT_NEAR(x.color.g, from.g + (to.g - from.g) * k, 1e-4);
+    }
+    EXPECT_NEAR(still_from, 1.5f, kStep * 1.01f);
+}
+
 // A burst of `amount` sparks sixty times a second for the second and a half of the death
 // effect (once a frame at 60 Hz), at every display rate: 90 bursts, give or take one.
 TEST_F(EnemiesTest, TheDeathThrowsItsSparksSixtyTimesASecond) {
@@ -394,19 +427,23 @@ TEST_F(EnemiesTest, ProjectilesHurtTheKnightBreakOnTheGroundAndHangWhilePaused) 
 }
 
 TEST_F(EnemiesTest, APausedProjectileHangsAndThenFallsOn) {
-    Object& p = projectile("Arrow", {3, 5}, 1);
-    frames(10, kStep);
-    // The flag alone, with game time running: the arrow holds its own body.
     at("Hud").get<PauseMenu>().set_enabled(false);
-    PauseMenu::PauseCheck = true;
-    frames(1, kStep);  // this frame's physics step ran before the arrow's hold
-    float held = p.position().y;
-    frames(20, kStep);
-    EXPECT_FLOAT_EQ(p.position().y, held);
-    EXPECT_GT(world.time_scale(), 0);
-    PauseMenu::PauseCheck = false;
-    frames(5, kStep);
-    EXPECT_LT(p.position().y, held);
+    for (const char* kind : {"Arrow", "FireBall"}) {
+        SCOPED_TRACE(kind);
+        Object& p = projectile(kind, {3, 5}, 1);
+        frames(10, kStep);
+        // The flag alone, with game time running: the projectile holds its own body.
+        PauseMenu::PauseCheck = true;
+        frames(1, kStep);  // this frame's physics step ran before the hold
+        float held = p.position().y;
+        frames(20, kStep);
+        EXPECT_FLOAT_EQ(p.position().y, held);
+        EXPECT_GT(world.time_scale(), 0);
+        PauseMenu::PauseCheck = false;
+        frames(5, kStep);
+        EXPECT_LT(p.position().y, held);
+        world.destroy(p);
+    }
 }
 
 }  // namespace

@@ -119,6 +119,47 @@ TEST_F(WaveTest, TheFirstSoldierComesInTheFirstFrameAndTheTenthNineSecondsLater)
     (void)a;
 }
 
+// Every wave starts at the first spawn point and takes turns with the second; each
+// soldier takes its wave's raises on the template's own values (at the defaults a wave-2
+// soldier hits for 12 at 5.2, and so does the next: the raises do not pile up).
+TEST_F(WaveTest, EachWaveAlternatesFromTheFirstSpawnPointWithItsRaises) {
+    struct Made {
+        int wave;
+        float x, speed;
+        int damage;
+    };
+    ActiveAgent& a = start([](ActiveAgent& s) {
+        s.numberOfEnemies = 3;
+        s.currentWave = 2;
+        s.numberOfWaves = 3;
+        s.numberOfArrowsPerWave = 0;
+    });
+    use_defaults(a.enemyPrefab->get<Enemy_Behavior>());  // damage 10, speed 5
+    std::vector<Made> made;
+    std::set<std::uint64_t> seen;
+    for (int f = 0; f < static_cast<int>(60 / kWaveDt) && made.size() < 7; ++f) {
+        world.step_frame(kWaveDt);
+        for (Object& o : world.tagged("Enemy")) {
+            if (!seen.insert(o.id()).second) continue;
+            const Enemy_Behavior& e = o.get<Enemy_Behavior>();
+            made.push_back({a.currentWave, o.position().x, e.speed, e.damage});
+            world.destroy(o);  // gone at once: the next wave comes without a fight
+        }
+    }
+    const float left = a.spawnPoint1->position().x, right = a.spawnPoint2->position().x;
+    ASSERT_NE(left, right);
+    const Made want[] = {{2, left, 5.2f, 12}, {2, right, 5.2f, 12}, {2, left, 5.2f, 12},
+                         {3, left, 5.3f, 13}, {3, right, 5.3f, 13}, {3, left, 5.3f, 13}, {3, right, 5.3f, 13}};
+    ASSERT_EQ(made.size(), std::size(want));
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(made[i].wave, want[i].wave);
+        EXPECT_NEAR(made[i].x, want[i].x, 0.5f);  // the first runs in its frame: it comes in the set-up
+        EXPECT_FLOAT_EQ(made[i].speed, want[i].speed);
+        EXPECT_EQ(made[i].damage, want[i].damage);
+    }
+}
+
 // The next wave waits waveDelay after the last soldier is gone; an arrow wave then takes a
 // second for its first arrow.
 TEST_F(WaveTest, TheNextWaveWaitsTheWaveDelayAfterTheLastSoldierIsGone) {

@@ -126,10 +126,20 @@ TEST_F(KeyboardTest, AJumpBlocksAttacksAndASecondJumpUntilItsPhasesEnd) {
     frames(1, kKeyboardDt);
     key("Space", false);
     EXPECT_NEAR(pc().jumpTimer, 3 * kKeyboardDt, 1e-5);  // not started again (it would read one frame)
-    frames(static_cast<int>(0.6f / kKeyboardDt), kKeyboardDt);
+    frames(30, kKeyboardDt);  // 0.55 s into the jump: its impulses are over, its animation is not
     EXPECT_FALSE(pc().isJumping);
     EXPECT_TRUE(pc().jumpAnimation);  // 0.7 s lasts longer than 0.5
-    frames(static_cast<int>(0.2f / kKeyboardDt), kKeyboardDt);
+    // A second jump starts now, in the air, with both phases afresh.
+    key("Space", true);
+    frames(1, kKeyboardDt);
+    key("Space", false);
+    EXPECT_TRUE(pc().isJumping);
+    EXPECT_NEAR(pc().jumpTimer, kKeyboardDt, 1e-6);
+    EXPECT_NEAR(pc().jumpAnimTimer, kKeyboardDt, 1e-6);
+    EXPECT_EQ(set_bools(), Names{"jump"});
+    frames(static_cast<int>(0.69f / kKeyboardDt), kKeyboardDt);
+    EXPECT_TRUE(pc().jumpAnimation);
+    frames(2, kKeyboardDt);
     EXPECT_FALSE(pc().jumpAnimation);
 }
 
