@@ -28,7 +28,8 @@ public:
     Random& random();
     Settings& settings();
     void set_settings(std::unique_ptr<Settings> s);
-    bool is_ios() const { return false; }
+    // The platform the program runs on (the ad service's game id depends on it).
+    bool is_ios() const;
 
     // Time. The game clock and frame time are scaled and stand still at time scale 0.
     float time() const;

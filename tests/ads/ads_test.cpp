@@ -10,6 +10,7 @@
 #include "ads/ad_reward.h"
 #include "ads/ads.h"
 #include "ads/banner_ad.h"
+#include "ads/interstitial_ad_script.h"
 #include "engine/ad_service/simulated_ads.h"
 #include "flow/exit_game.h"
 #include "flow/menu_clock.h"
@@ -134,6 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error loading Ad Unit Rewarded_Android: no_fill - no ad to serve for Rewarded_Android"},
                  false, false}),
     case_name<ModeCase>);
+
+// The game id is the platform's: the iOS id on iOS, the Android id everywhere else.
+TEST_F(AdsTest, TheServiceStartsWithThePlatformsGameId) {
+    for (bool ios : {false, true}) {
+        SCOPED_TRACE(ios ? "iOS" : "elsewhere");
+        impl_of(world).ios = ios;
+        menu();
+        Component& script = *at("Ads").find<InterstitialAdScript>();
+        const auto& game_id = *static_cast<std::string*>(script.type().field("_gameId")->access(script));
+        EXPECT_EQ(game_id, ios ? "test-ios-1234" : "test-android-1234");
+    }
+}
 
 TEST_F(AdsTest, AnAdLoadedForAnotherUnitOnlyLogs) {
     menu(1.5);  // too late for the menu's own load

@@ -414,6 +414,7 @@ int Session::start() {
     WorldImpl& w = impl_of(world);
     w.data_dir = cfg.data_dir.empty() ? host::default_data_dir() : cfg.data_dir;
     w.find_font = host::font_file;  // looked up when a text first needs it
+    w.ios = host::is_ios();
     timings.begin("the dumps and the input");
     std::uint64_t seed = cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr));
     if (int code = open_event_dump(); code != go_on) return code;

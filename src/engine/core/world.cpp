@@ -193,6 +193,7 @@ void WorldImpl::each_behaviour(std::uint8_t step, const char* what, F cb) {
 }
 
 void World::step_frame(float dt) { impl_->step_frame(dt); }
+bool World::is_ios() const { return impl_->ios; }
 
 void WorldImpl::redraw() {
     unscaled_delta = 0;

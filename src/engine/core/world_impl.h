@@ -128,6 +128,8 @@ struct EnginePart<World> {
     std::vector<std::string> layer_names;
     std::vector<std::pair<int, int>> layer_ignore;  // layers that never touch
 
+    bool ios = false;  // the platform, as the runner found it (World::is_ios)
+
     // The window was closed or the program asked to stop.
     bool quit_requested = false;
 

@@ -41,6 +41,16 @@ EM_JS(int, ek_page_is_tested, (), { return Module['ekTesting'] === true ? 1 : 0;
 
 bool trusts_command_line() { return ek_page_is_tested() != 0; }
 
+namespace {
+// clang-format off
+EM_JS(int, ek_is_ios, (), {
+    var n = navigator;
+    return /iPad|iPhone|iPod/.test(n.userAgent) || (n.platform === 'MacIntel' && n.maxTouchPoints > 1) ? 1 : 0;
+});
+// clang-format on
+}  // namespace
+
+bool is_ios() { return ek_is_ios() != 0; }
 bool has_threads() { return false; }
 bool paces_frames() { return true; }
 std::uint64_t peak_memory_kib() { return emscripten_get_heap_size() / 1024; }

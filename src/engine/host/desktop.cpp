@@ -57,6 +57,7 @@ std::string font_file() { return find_font_file("DejaVu Sans"); }
 
 bool trusts_command_line() { return true; }
 bool has_threads() { return true; }
+bool is_ios() { return false; }
 bool paces_frames() { return false; }
 
 // The process's own high-water mark (getrusage would count the copy of the parent that a

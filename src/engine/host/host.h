@@ -24,6 +24,9 @@ std::string font_file();
 // Whether the command line is the user's own (the desktop's), or comes from a page's
 // address that any link can write (the browser's, unless a test opened the page).
 bool trusts_command_line();
+// Whether the program runs on iOS: never on the desktop; in the browser, an iPhone's or an
+// iPad's (which may call itself a Mac with a touch screen).
+bool is_ios();
 // Whether work may run on a thread of its own (the desktop; the browser build has none).
 bool has_threads();
 // The most memory the program has held so far, in KiB: the peak resident set on the
