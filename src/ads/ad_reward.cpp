@@ -2,39 +2,36 @@
 
 #include <algorithm>
 
-#include "flow/score_manager.h"
 #include "platform/settings.h"
 #include "platform/world.h"
 
-void AdReward::on_start() { Show(); }
+namespace {
+// Where an older game banked points for the next start; what was waiting there is a rise now.
+constexpr const char* kBankedPointsKey = "AdReward";
+}  // namespace
 
-void AdReward::Grant() {
+void AdReward::on_start() {
     ek::Settings& s = world().settings();
-    s.set_int(rewardKey, std::min(most, s.get_int(rewardKey, 0) + points));
-    s.flush();
+    if (s.has(kBankedPointsKey)) {
+        if (s.get_int(kBankedPointsKey, 0) > 0) s.set_int(risesKey, std::clamp(s.get_int(risesKey, 0) + 1, 0, most));
+        s.remove(kBankedPointsKey);
+        s.flush();
+    }
     Show();
 }
 
-void AdReward::Claim() {
+void AdReward::Grant() {
     ek::Settings& s = world().settings();
-    ScoreManager::score += std::max(0, s.get_int(rewardKey, 0));
-    s.remove(rewardKey);
+    s.set_int(risesKey, std::clamp(s.get_int(risesKey, 0) + 1, 0, most));
     s.flush();
     Show();
 }
 
 void AdReward::Show() {
-    const int banked = world().settings().get_int(rewardKey, 0);
-    if (banked <= 0) label->set_text("Each ad: +" + std::to_string(points) + " for your next game");
-    else if (banked >= most) label->set_text("+" + std::to_string(banked) + " waiting (the most)");
-    else label->set_text("+" + std::to_string(banked) + " waiting for your next game");
+    if (world().settings().get_int(risesKey, 0) > 0) label->set_text("A rise again waits for your next fall");
+    else label->set_text("Each ad: a rise again for your next fall");
 }
 
 void AdReward::describe(ek::Describe<AdReward>& d) {
-    d.field(EK_MEMBER(label))
-        .field(EK_MEMBER(points))
-        .field(EK_MEMBER(most))
-        .field(EK_MEMBER(rewardKey))
-        .method(EK_MEMBER(Grant))
-        .method(EK_MEMBER(Claim));
+    d.field(EK_MEMBER(label)).field(EK_MEMBER(most)).field(EK_MEMBER(risesKey)).method(EK_MEMBER(Grant));
 }

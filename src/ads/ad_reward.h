@@ -1,7 +1,8 @@
 #pragma once
-// What a watched ad gives: `points` for the player's next game, banked in the settings
-// store under `rewardKey` (up to `most`) until the next start claims them, and a line on
-// the menu that says what is waiting.
+// What an ad watched in the menu gives: a rise for the player's next fall (up to `most`
+// banked), kept in the settings store under `risesKey` until a death panel spends it, and
+// a line beside the button that says what is waiting. Never points: a reward buys no
+// score.
 #include <string>
 
 #include "platform/behaviour.h"
@@ -10,14 +11,11 @@
 class AdReward : public ek::Behaviour {
     EK_TYPE(AdReward);
     ek::Ref<ek::UiText> label;
-    int points = 25;
-    int most = 100;
-    std::string rewardKey = "AdReward";
+    int most = 1;
+    std::string risesKey = "Rises";
 
-    // An ad was watched to its end: bank its points.
+    // An ad was watched to its end: bank a rise.
     void Grant();
-    // A game starts: the banked points go to the score (after the start has set it to 0).
-    void Claim();
 
     void on_start() override;
 

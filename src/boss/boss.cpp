@@ -13,13 +13,15 @@
 
 using namespace ek;
 
-// The boss flinches before the loss (one without an animation loses nothing) and has no
-// dead flag: every hit that leaves it beaten runs the death steps again.
+// The boss flinches before the loss (one without an animation loses nothing). It is
+// beaten once: strikes through its death still cost health and flinch, but score nothing
+// and start neither the shake nor the fade again.
 void Boss::TakeDamage(int damage) {
     hits::flinch(anim);
     boss_HP -= hits::halved(damage);
-    if (hits::beaten(boss_HP)) {
-        ScoreManager::score += point;
+    if (hits::beaten(boss_HP) && !isDead) {
+        isDead = true;
+        ScoreManager::award(world(), point);
         start_routine(ShakeCamera(0.5f, 0.1f));
         start_routine(FadeOut(1));
         start_routine(Explode(2));
@@ -109,5 +111,6 @@ void Boss::describe(Describe<Boss>& d) {
         .own(EK_MEMBER(col))
         .field(EK_MEMBER(pos))
         .field(EK_MEMBER(point))
+        .state(EK_MEMBER(isDead))
         .method(EK_MEMBER(BossDeath));
 }

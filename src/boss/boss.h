@@ -1,8 +1,8 @@
 #pragma once
 // The boss: its health and health bar, the second phase on the hit that leaves exactly
 // 500 (the body and collider off, a step up to at least `pos`, the fireball rain started
-// over), and a death that shakes the camera, fades the screen, leaves an explosion and
-// brings up the win menu, run again by every hit that leaves the health at or below 0.
+// over), and a death, once, that shakes the camera, fades the screen, leaves an explosion
+// and brings up the win menu.
 // In every frame it sets the time scale: 0 while the win menu is shown, else 1.
 #include <vector>
 
@@ -41,4 +41,5 @@ private:
     ek::Ref<ek::Body> rb;
     ek::Ref<ek::BoxShape> col;
     ek::Ref<ek::Object> pos;  // the second phase's rise leaves the boss at least this high
+    bool isDead = false;      // set by the first hit that leaves it beaten
 };

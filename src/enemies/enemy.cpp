@@ -28,7 +28,7 @@ void Enemy::Die() {
     start_routine(DeathEffect(amount));
     object().get<Collider>().set_enabled(false);
     world().destroy(object(), 2);
-    ScoreManager::score += point * spawn->currentWave + 1;
+    ScoreManager::award(world(), point * spawn->currentWave + 1);
 }
 
 // The body wanders off along a path the noise bends as the clock runs, fading to a random

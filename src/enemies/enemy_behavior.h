@@ -24,6 +24,9 @@ class Enemy_Behavior : public ek::Behaviour, public WaveMember, public Threat {
 
     // The spawner's mark, its knight and the wave's raises.
     void enlist(const Orders& orders) override;
+    void hunt(const ek::Ref<ek::Object>& knight) override {
+        if (!player) player = knight;
+    }
     const std::string& spawner_tag() const override { return spawnerTag; }
     // It runs at the knight while its collider is on.
     std::optional<Sight> sight() const override;

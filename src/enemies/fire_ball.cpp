@@ -19,7 +19,7 @@ void FireBall::on_trigger(Collider& other) {
     }
     if (o.tag() == "Ground") {
         world().destroy(object());
-        ScoreManager::score += point;
+        ScoreManager::award(world(), point);
     }
 }
 

@@ -15,7 +15,10 @@ void HighScoreKeeper::on_start() {
     if (keepAtStart) KeepHighScore();
 }
 
-void HighScoreKeeper::on_frame() {
+// Late in the frame an ending was shown in (a lethal hit, the win menu of a routine), so
+// the score is kept before a tap on the ending's buttons can reach it: "Play again"
+// pressed in the menu's first frame starts from 0 only after the best is stored.
+void HighScoreKeeper::on_late_step() {
     bool shown = false;
     for (const auto& e : endings) shown = shown || e->active_self();
     if (shown && !ended) KeepHighScore();

@@ -17,7 +17,7 @@ class HighScoreKeeper : public ek::Behaviour {
     void KeepHighScore();
 
     void on_start() override;
-    void on_frame() override;
+    void on_late_step() override;
 
 private:
     bool ended = false;  // an ending was shown at the last step

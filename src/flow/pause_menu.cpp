@@ -6,6 +6,7 @@ void PauseMenu::on_enable() { focus_ = ek::add_focus_lost_listener(world(), {*th
 void PauseMenu::on_disable() { ek::remove_focus_lost_listener(world(), focus_); }
 
 void PauseMenu::on_frame() {
+    CloseUnderEnding();
     bool paused = PauseObject->active_self();
     world().set_time_scale(paused ? 0.0f : 1.0f);
     PauseCheck = paused;
@@ -15,7 +16,15 @@ void PauseMenu::on_frame() {
 bool PauseMenu::CanPause() const { return !PauseButton || PauseButton->active(); }
 
 void PauseMenu::on_late_step() {
+    CloseUnderEnding();
     if (CanPause() && !PauseObject->active_self()) ek::keep_screen_awake(world());
+}
+
+// A pause tapped in the frame the knight fell (the tap comes first, the blow in the same
+// frame's physics) would leave the pause panel over the death panel: the fall, which hid
+// the pause button, ends the pause.
+void PauseMenu::CloseUnderEnding() {
+    if (PauseObject->active_self() && !CanPause()) PauseObject->set_active(false);
 }
 
 void PauseMenu::FocusLost() {

@@ -27,5 +27,6 @@ class PauseMenu : public ek::Behaviour {
 private:
     void FocusLost();
     bool CanPause() const;
+    void CloseUnderEnding();
     ek::FocusListenerId focus_ = 0;
 };

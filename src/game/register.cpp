@@ -4,6 +4,7 @@
 #include "ads/ads.h"
 #include "ads/banner_ad.h"
 #include "ads/interstitial_ad_script.h"
+#include "ads/rise_again.h"
 #include "boss/boss.h"
 #include "boss/boss_rise_sound.h"
 #include "boss/boss_spawner.h"
@@ -95,5 +96,6 @@ void register_game_types() {
     types.add<ADs>();
     types.add<BannerAd>();
     types.add<AdReward>();
+    types.add<RiseAgain>();
     register_scenery_art();
 }

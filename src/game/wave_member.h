@@ -18,6 +18,9 @@ public:
 
     static std::string kind_name() { return "WaveMember"; }
     virtual void enlist(const Orders& orders) = 0;
+    // The knight, risen: one sent while he was down (its orders named no knight) goes
+    // for him now; one that has him keeps him.
+    virtual void hunt(const ek::Ref<ek::Object>& knight) = 0;
     // The mark of the spawner that sent it ("" for one placed by hand).
     virtual const std::string& spawner_tag() const = 0;
 

@@ -6,8 +6,12 @@
 #include "game/noise_drift.h"
 #include "platform/device.h"
 #include "platform/graphics.h"
+#include "platform/physics.h"
 #include "platform/settings.h"
 #include "platform/world.h"
+#include "player/attack.h"
+#include "player/guard.h"
+#include "player/movement.h"
 
 using namespace ek;
 
@@ -52,7 +56,34 @@ Routine Player::DeactivateAfterAnimation() {
     object().set_active(false);
 }
 
-void Player::on_start() { LoadPlayerHealth(); }
+// Stands up where the death drift took him from, with nothing held: the buttons he held
+// as he fell were hidden before they could be let go.
+void Player::Rise() {
+    if (!isDead) return;
+    stop_all_routines();  // the drift, and the wait that would take him away
+    isDead = false;
+    isPaused = false;
+    playerHealth = kFullHealth;
+    healthSlider->set_value(playerHealth);
+    object().set_active(true);
+    object().set_position(deathPos);
+    if (auto body = object().find<Body>()) body->set_velocity({0, 0});
+    object().get<Sprite>().color = normalColor;
+    anim->set_bool("Death", false);
+    if (auto m = object().find<Movement>()) {
+        m->PointerUpLeft();
+        m->PointerUpRight();
+    }
+    if (auto a = object().find<Attack>()) a->PointerUpAttack();
+    if (auto g = object().find<Guard>()) g->PointerUpGuard();
+    deathUI->set_active(false);
+    for (auto& o : UI) o->set_active(true);
+}
+
+void Player::on_start() {
+    normalColor = object().get<Sprite>().color;
+    LoadPlayerHealth();
+}
 
 void Player::on_frame() {
     world().set_time_scale(deathUI->active_self() ? 0.0f : 1.0f);
@@ -68,10 +99,16 @@ void Player::SavePlayerHealth() {
     s.flush();
 }
 
+// A stored health at or below 0 is that of a knight who fell and was never brought back
+// (a level opened again by itself): he starts at full health, as Try again starts him.
 void Player::LoadPlayerHealth() {
     Settings& s = world().settings();
     playerHealth = s.get_float("PlayerHealth", playerHealth);
     healthSlider->set_value(s.get_float("HealthSlider", healthSlider->value()));
+    if (hits::beaten(playerHealth)) {
+        playerHealth = kFullHealth;
+        healthSlider->set_value(kFullHealth);
+    }
 }
 
 void Player::describe(Describe<Player>& d) {
@@ -90,5 +127,6 @@ void Player::describe(Describe<Player>& d) {
         .state(EK_MEMBER(elapsedTime))
         .state(EK_MEMBER(deathPos))
         .method(EK_MEMBER(SavePlayerHealth))
-        .method(EK_MEMBER(LoadPlayerHealth));
+        .method(EK_MEMBER(LoadPlayerHealth))
+        .method(EK_MEMBER(Rise));
 }

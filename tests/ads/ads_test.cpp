@@ -16,6 +16,8 @@
 #include "flow/menu_clock.h"
 #include "flow/pause_menu.h"
 #include "flow/score_manager.h"
+#include "flow/start_game.h"
+#include "platform/settings.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "support/game_fixture.h"
@@ -204,7 +206,7 @@ TEST_P(ShowEnds, AndTheTimeScale) {
     EXPECT_EQ(logged("Rewarded ad completed"), c.completed);
     EXPECT_EQ(logged("Error showing Ad Unit Rewarded_Android: show_failed - the ad could not be shown"),
               c.mode == AdsMode::show_fail);
-    EXPECT_EQ(world.settings().get_int("AdReward", 0), c.completed ? 25 : 0);
+    EXPECT_EQ(world.settings().get_int("Rises", 0), c.completed ? 1 : 0);
     EXPECT_TRUE(button().interactable);
     EXPECT_EQ(button().listener_count(UiButton::Event::click), 1u);
 }
@@ -263,13 +265,14 @@ TEST_F(AdsTest, TheMenuReachedFromAStoppedGameStartsItsClockAndLightsTheButton) 
     EXPECT_FLOAT_EQ(world.time_scale(), 1);
 }
 
-// Three ads in a row, each watched to its end: the button lights after each, the menu's
-// line says what is banked, and the next start claims it.
-TEST_F(AdsTest, WatchAnAdWorksAgainAndAgainAndTheNextGameGetsItsReward) {
+// Three ads in a row, each watched to its end: the button lights after each and the
+// menu's line says a rise waits (one at the most). It is no score: the next game starts
+// at 0, and the rise waits for the knight's fall.
+TEST_F(AdsTest, WatchAnAdWorksAgainAndAgainAndBanksARiseNotAScore) {
     menu();
     seconds(2);
     const UiText& line = at("Ads/Reward").get<UiText>();
-    EXPECT_EQ(line.text, "Each ad: +25 for your next game");
+    EXPECT_EQ(line.text, "Each ad: a rise again for your next fall");
     for (int watched = 1; watched <= 3; ++watched) {
         SCOPED_TRACE(watched);
         ASSERT_TRUE(button().interactable);
@@ -277,15 +280,47 @@ TEST_F(AdsTest, WatchAnAdWorksAgainAndAgainAndTheNextGameGetsItsReward) {
         ASSERT_TRUE(service().overlay_up());
         close_it(*this);
         seconds(1);
-        EXPECT_EQ(line.text, "+" + std::to_string(25 * watched) + " waiting for your next game");
+        EXPECT_EQ(line.text, "A rise again waits for your next fall");
+        EXPECT_EQ(world.settings().get_int("Rises", 0), 1);
     }
     EXPECT_EQ(world.log().count_containing("Rewarded ad completed"), 3u);
+    ScoreManager::score = 40;
     const UiRect::Box& b = at("Menu/Start").get<UiRect>().box();
     tap({b.x, b.y, b.w, b.h});
     frames(2);
     ASSERT_EQ(world.scene_name(), "Wave");
-    EXPECT_EQ(ScoreManager::score, 75);
-    EXPECT_FALSE(world.settings().has("AdReward"));
+    EXPECT_EQ(ScoreManager::score, 0);
+    EXPECT_EQ(world.settings().get_int("Rises", 0), 1);
+    no_errors();
+}
+
+// Points an older game banked for the next start are no score either: what was waiting
+// is a rise, and a start gives nothing.
+TEST_F(AdsTest, PointsBankedByAnOlderGameBecomeARise) {
+    struct Case {
+        const char* what;
+        std::function<void(Settings&)> stored;
+        int rises;
+    };
+    const Case cases[] = {
+        {"100 points waiting", [](Settings& s) { s.set_int("AdReward", 100); }, 1},
+        {"and a rise already banked", [](Settings& s) { s.set_int("AdReward", 25), s.set_int("Rises", 1); }, 1},
+        {"nothing left", [](Settings& s) { s.set_int("AdReward", 0); }, 0},
+        {"not a whole number", [](Settings& s) { s.set_float("AdReward", 2.5f); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.settings().remove("Rises");
+        c.stored(world.settings());
+        menu();
+        frames(2);
+        EXPECT_FALSE(world.settings().has("AdReward"));
+        EXPECT_EQ(world.settings().get_int("Rises", 0), c.rises);
+        at("Menu").get<StartGame>().OnClickstart();
+        frames(2);
+        ASSERT_EQ(world.scene_name(), "Wave");
+        EXPECT_EQ(ScoreManager::score, 0);
+    }
     no_errors();
 }
 

@@ -215,24 +215,42 @@ TEST_F(BossTest, TheSecondPhaseIsHeardOnce) {
     EXPECT_EQ(audio.requests("rise"), 1);
 }
 
-TEST_F(BossTest, EveryLethalHitRunsTheDeathStepsAndOneExplosionFollows) {
+// Beaten once: strikes through its death still cost health and move the bar, but score
+// nothing, and start neither another shake (the camera is still once the first is over)
+// nor another fade (it only darkens).
+TEST_F(BossTest, TheBossIsBeatenOnceAndOneExplosionFollows) {
     start();
     b().boss_HP = 20;
-    Vec3 camera = main_camera(world)->position();
+    const Vec3 camera = main_camera(world)->position();
     b().TakeDamage(40);
     EXPECT_EQ(ScoreManager::score, 100);
     EXPECT_TRUE(boss().get<AnimController>().get_bool("Death"));
-    run(0.3f);
-    b().TakeDamage(40);  // -20: the bar keeps within its range
-    EXPECT_EQ(ScoreManager::score, 200);
-    EXPECT_FLOAT_EQ(at("Hud/BossBar").get<UiSlider>().value(), 0);
-    run(0.4f);
-    EXPECT_NE(main_camera(world)->position(), camera);  // the shakes add up
-    run(1.4f);  // 2.1 s after the first lethal hit
-    // Both fades have ended just below opaque, on the first active image: the fade panel.
-    float alpha = at("Fade").get<UiImage>().color.a;
+    float alpha = 0;
+    auto watch = [&](float seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / kBossDt)); ++i) {
+            frames(1, kBossDt);
+            if (!world.find_path("Fade")) return;
+            const float a = at("Fade").get<UiImage>().color.a;
+            EXPECT_GE(a, alpha) << "the fade starts over";
+            alpha = a;
+        }
+    };
+    watch(0.3f);
+    for (int strike = 0; strike < 6; ++strike) {  // six a second through its death
+        b().TakeDamage(40);
+        watch(1.0f / 6);
+    }
+    EXPECT_EQ(ScoreManager::score, 100);
+    EXPECT_EQ(b().boss_HP, -120);
+    EXPECT_FLOAT_EQ(at("Hud/BossBar").get<UiSlider>().value(), 0);  // the bar keeps within its range
+    const Vec3 shaken = main_camera(world)->position();
+    EXPECT_NE(shaken, camera);
+    watch(0.2f);  // 1.5 s after the lethal hit
+    EXPECT_EQ(main_camera(world)->position(), shaken);
+    // The fade has ended just below opaque, on the first active image: the fade panel.
     EXPECT_GT(alpha, 0.95f);
     EXPECT_LT(alpha, 1.0f);
+    watch(0.6f);  // 2.1 s after the lethal hit
     int explosions = 0;
     for (Object& o : world.objects()) explosions += o.template_name() == "Resources" && !o.parent();
     EXPECT_EQ(explosions, 1);
@@ -345,6 +363,8 @@ TEST(BossFight, ARecordedFightPlaysTheWholeLevel) {
         if (j["event"] == "instantiate" && j["template"] == "Fireball") ++fireballs;
         if (j["event"] == "instantiate" && j["template"] == "Resources") ++explosions;
         if (j["event"] == "activate" && j["name"] == "WinMenu") won = true;
+        // The one line there is: the death panel's ad looks for a service this run never started.
+        if (j["event"] == "log" && j["text"] == "AdService.is_initialised = False") continue;
         EXPECT_NE(j["event"], "log") << line;
     }
     EXPECT_EQ(fireballs, 3 + 70);  // three of the first volley before the boss rose, then the whole renewed one

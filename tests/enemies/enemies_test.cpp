@@ -426,6 +426,31 @@ TEST_F(EnemiesTest, ProjectilesHurtTheKnightBreakOnTheGroundAndHangWhilePaused) 
     }
 }
 
+// Nothing scores once the knight has fallen: a fireball that lands behind the death panel
+// was not dodged, whether he still drifts away or is gone; a knight who stands scores it.
+TEST_F(EnemiesTest, AFireballThatLandsAfterTheKnightFellScoresNothing) {
+    struct Case {
+        const char* what;
+        float after;  // seconds between the fall and the landing (none: he stands)
+        int score;
+    };
+    const Case cases[] = {{"he stands", -1, 1}, {"he drifts away", 0.1f, 0}, {"he is gone", 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load("Wave"));
+        at("Spawner").get<ActiveAgent>().set_enabled(false);
+        frames(1, kStep);
+        ScoreManager::score = 0;
+        if (c.after >= 0) {
+            player().TakeDamage(200);
+            frames(static_cast<int>(std::lround(c.after / kStep)), kStep);
+        }
+        projectile("FireBall", {3, 0});
+        frames(2, kStep);
+        EXPECT_EQ(ScoreManager::score, c.score);
+    }
+}
+
 TEST_F(EnemiesTest, APausedProjectileHangsAndThenFallsOn) {
     at("Hud").get<PauseMenu>().set_enabled(false);
     for (const char* kind : {"Arrow", "FireBall"}) {

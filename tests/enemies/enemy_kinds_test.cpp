@@ -40,6 +40,9 @@ class Wisp : public Behaviour, public Strikable, public WaveMember, public Threa
         mark = orders.spawnerTag;
         knight = orders.player;
     }
+    void hunt(const Ref<Object>& k) override {
+        if (!knight) knight = k;
+    }
     const std::string& spawner_tag() const override { return mark; }
     std::optional<Sight> sight() const override {
         if (cuts >= 2) return std::nullopt;

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "boss/boss.h"
+#include "enemies/active_agent.h"
 #include "flow/high_score_manager.h"
 #include "flow/pause_menu.h"
 #include "flow/score_manager.h"
@@ -118,6 +120,27 @@ TEST_F(FlowTest, TheBestScoreIsKeptWhereAGameEnds) {
     }
 }
 
+// The win menu's "Play again" tapped in the first frame a player can (the one after the
+// menu came up) starts from 0 only once the best is kept.
+TEST_F(FlowTest, PlayAgainAtOnceKeepsTheBest) {
+    world.settings().set_int("HighScore", 200);
+    ASSERT_TRUE(load("Boss"));
+    frames(1);
+    ScoreManager::score = 260;
+    Boss& boss = at("Boss").get<Boss>();
+    boss.boss_HP = 20;
+    boss.TakeDamage(40);  // 360 now
+    for (int i = 0; i < 300 && !at("WinMenu").active_self(); ++i) frames(1);
+    ASSERT_TRUE(at("WinMenu").active_self());
+    const UiRect::Box b = at("WinMenu/Panel/Restart").get<UiRect>().compute_box();
+    input(world).inject(InputEvent::down(1, b.x + b.w / 2, b.y + b.h / 2));
+    input(world).inject(InputEvent::up(1, b.x + b.w / 2, b.y + b.h / 2));
+    frames(2);
+    ASSERT_EQ(world.scene_name(), "Wave");
+    EXPECT_EQ(ScoreManager::score, 0);
+    EXPECT_EQ(world.settings().get_int("HighScore", 0), 360);
+}
+
 // The best outlives the program: a won game, then the next run's menu.
 TEST(HighScoreRun, TheBestOfOneRunIsTheNextRunsBest) {
     const std::string dir = temp_dir("ek_best");
@@ -221,6 +244,26 @@ TEST_F(FlowTest, AFocusLossPausesWhereThePauseButtonCould) {
     frames(2);
     EXPECT_FALSE(PauseMenu::PauseCheck);
     EXPECT_TRUE(touch_shown());
+}
+
+// A pause tapped in the frame of the lethal blow (the tap first, the blow in the same
+// frame's physics) leaves the death panel alone, not the pause panel over it.
+TEST_F(FlowTest, APauseInTheFrameOfTheFallGivesWayToTheDeathPanel) {
+    ASSERT_TRUE(load("Wave"));
+    at("Spawner").get<ActiveAgent>().set_enabled(false);
+    frames(1);
+    Player& knight = at("Knight").get<Player>();
+    knight.playerHealth = 1;
+    const UiRect::Box b = at("Hud/PauseButton").get<UiRect>().compute_box();
+    input(world).inject(InputEvent::down(1, b.x + b.w / 2, b.y + b.h / 2));
+    input(world).inject(InputEvent::up(1, b.x + b.w / 2, b.y + b.h / 2));
+    world.instantiate(*at("Spawner").get<ActiveAgent>().enemyPrefab, at("Knight").position());  // touching him
+    frames(1, 0.02f);
+    ASSERT_TRUE(knight.fallen());
+    EXPECT_TRUE(at("Hud/DeathPanel").active_self());
+    EXPECT_FALSE(at("Hud/PausePanel").active_self());
+    frames(1);
+    EXPECT_FALSE(PauseMenu::PauseCheck);
 }
 
 // A level being played keeps the screen on; paused, dead, looked away from or on a menu,

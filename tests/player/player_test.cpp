@@ -1,6 +1,8 @@
 // The knight's health, death and the health carried between scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "platform/animator.h"
@@ -228,6 +230,23 @@ TEST_F(PlayerTest, FirstRunStartsWithTheHealthOnTheBehaviour) {
     EXPECT_FLOAT_EQ(world.settings().get_float("PlayerHealth", 0), 100);
 }
 
+// A stored health at or below 0 is a fallen knight's, left by a level opened again by
+// itself (--scene Wave after a fall): he starts at full health, as Try again starts him.
+TEST_F(PlayerTest, AStoredFallStartsTheKnightAtFullHealth) {
+    struct Case {
+        float stored, health;
+    };
+    for (const Case& c : {Case{-1, 100}, Case{0, 100}, Case{-250, 100}, Case{0.5f, 0.5f}, Case{37, 37}}) {
+        SCOPED_TRACE(c.stored);
+        start({{"PlayerHealth", c.stored}, {"HealthSlider", std::max(c.stored, 0.0f)}});
+        EXPECT_FLOAT_EQ(player().playerHealth, c.health);
+        EXPECT_FLOAT_EQ(slider(), c.health);
+        player().TakeDamage(0.25f);
+        frames(1);
+        EXPECT_FALSE(player().fallen()) << "the first touch is no death";
+    }
+}
+
 TEST_F(PlayerTest, TheHealthCarriesIntoTheNextScene) {
     start();
     player().TakeDamage(30);
@@ -251,14 +270,13 @@ TEST_F(PlayerTest, AStandingKnightWritesTheStoreOnce) {
 }
 
 TEST_F(PlayerTest, TheDeathDriftRunsToItsEndWhileTheDeathPanelShows) {
-    // The pause menu runs after the knight, so its 1 wins unless the game is paused.
+    // The pause menu runs after the knight, so its 1 wins: nothing pauses a fallen knight.
     start();
     player().TakeDamage(100);
     frames(1);
     EXPECT_FLOAT_EQ(world.time_scale(), 1);
-    at("Hud").get<PauseMenu>().Pause();
-    frames(1);
-    EXPECT_FLOAT_EQ(world.time_scale(), 0);
+    frames(120);
+    EXPECT_FALSE(at("Knight").active());
 }
 
 }  // namespace
