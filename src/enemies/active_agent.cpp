@@ -1,5 +1,6 @@
 #include "enemies/active_agent.h"
 
+#include <algorithm>
 #include <string>
 
 #include "enemies/arrow_behavior.h"
@@ -12,8 +13,47 @@
 using namespace ek;
 
 void ActiveAgent::on_start() {
+    if (!resumed) firstWave = currentWave;
+    if (finished) {  // the level was saved again with its door open
+        Warpdoor->set_active(true);
+        return;
+    }
     isSpawning = true;
     start_routine(SpawnEnemies());
+}
+
+Progress ActiveAgent::WaveProgress() const {
+    Progress p{{"wave", currentWave - FirstWave() + 1}};
+    if (finished) p["done"] = 1;
+    else if (float left = PauseLeft(); left > 0) p["pause"] = left;
+    return p;
+}
+
+float ActiveAgent::PauseLeft() const {
+    return pauseEnds >= 0 ? std::max(0.0f, static_cast<float>(pauseEnds - world().time())) : 0.0f;
+}
+
+// The counts go on as the waves before would have left them: a soldier raises the arrows
+// by one, a wave's end raises the wave and the soldiers.
+void ActiveAgent::ResumeWave(const Progress& p) {
+    if (started()) return;
+    firstWave = currentWave;
+    resumed = true;
+    const auto at = [&p](const char* key) { auto it = p.find(key); return it == p.end() ? 0.0 : it->second; };
+    const int waves = std::max(1, numberOfWaves - firstWave + 1);
+    const int wave = std::clamp(static_cast<int>(at("wave")), 1, waves);
+    waveNumber = 1;
+    for (int k = 1; k < wave; ++k) {
+        numberOfArrowsPerWave += numberOfEnemies;
+        ++currentWave;
+        ++waveNumber;
+        ++numberOfEnemies;
+        enemiesRemaining = numberOfEnemies * (waveNumber + currentWave);
+    }
+    finished = at("done") != 0;
+    // The game clock goes on across a load: the pause ends when it would have.
+    if (const double pause = std::clamp(at("pause"), 0.0, static_cast<double>(waveDelay)); pause > 0)
+        pauseEnds = world().time() + pause;
 }
 
 void ActiveAgent::on_frame() {
@@ -29,7 +69,11 @@ int ActiveAgent::EnemiesLeft() const {
 }
 
 Routine ActiveAgent::SpawnEnemies() {
-    int waveNumber = 1;
+    if (waveNumber == 0) waveNumber = 1;
+    if (pauseEnds >= 0) {  // begun in a pause
+        co_await wait_seconds(static_cast<float>(std::max(0.0, pauseEnds - world().time())));
+        pauseEnds = -1;
+    }
     for (;;) {
         if (!isSpawning) co_return;
         for (int i = 0; i < numberOfEnemies && !playerIsDead; ++i) {
@@ -63,10 +107,13 @@ Routine ActiveAgent::SpawnEnemies() {
             ++waveNumber;
             ++numberOfEnemies;
             enemiesRemaining = numberOfEnemies * (waveNumber + currentWave);
+            pauseEnds = world().time() + waveDelay;
             co_await wait_seconds(waveDelay);
+            pauseEnds = -1;
             continue;
         }
         isSpawning = false;
+        finished = true;
         Warpdoor->set_active(true);
         co_return;
     }
@@ -103,5 +150,11 @@ void ActiveAgent::describe(Describe<ActiveAgent>& d) {
         .state(EK_MEMBER(isSpawning))
         .field(EK_MEMBER(currentWave))
         .state(EK_MEMBER(playerIsDead))
+        .state(EK_MEMBER(waveNumber))
+        .state(EK_MEMBER(firstWave))
+        .state(EK_MEMBER(pauseEnds))
+        .state(EK_MEMBER(resumed))
+        .state(EK_MEMBER(finished))
+        .progress(&ActiveAgent::WaveProgress, &ActiveAgent::ResumeWave)
         .bind(&ActiveAgent::CheckPrefab);
 }

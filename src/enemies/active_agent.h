@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/behaviour.h"
+#include "platform/describe.h"
 
 class ActiveAgent : public ek::Behaviour {
     EK_TYPE(ActiveAgent);
@@ -25,6 +26,16 @@ class ActiveAgent : public ek::Behaviour {
     void on_start() override;
     void on_frame() override;
 
+    // Its course through the level: {"wave": the level's wave from 1, "pause": seconds
+    // left before that wave's soldiers, "done": 1 once the door is open}. A spawner handed
+    // one before it starts begins that wave whole, with the counts it had then.
+    ek::Progress WaveProgress() const;
+    void ResumeWave(const ek::Progress& p);
+    // The scene's currentWave: the level's first wave.
+    int FirstWave() const { return resumed || started() ? firstWave : currentWave; }
+    // Seconds before the soldiers of the wave in progress come (0 once they do).
+    float PauseLeft() const;
+
 private:
     ek::Routine SpawnEnemies();
     // The soldiers this spawner made that are still about (its tag is their mark).
@@ -35,4 +46,9 @@ private:
     int enemiesRemaining = 0;  // set at each new wave; nothing reads it
     bool isSpawning = false;
     bool playerIsDead = false;  // nothing sets it
+    int waveNumber = 0;         // the routine's count of waves, from 1
+    int firstWave = 0;
+    double pauseEnds = -1;      // game time the pause before the next wave ends (-1: none)
+    bool resumed = false;
+    bool finished = false;      // the last wave is over and the door open
 };

@@ -3,7 +3,7 @@
 #include "platform/world.h"
 
 void WaveHud::on_start() {
-    firstWave = spawner->currentWave;
+    firstWave = spawner->FirstWave();
     callLabel->set_text("");
 }
 
@@ -26,11 +26,13 @@ void WaveHud::on_frame() {
     const int waves = s.numberOfWaves - firstWave + 1;
     if (wave != shownWave) {
         // The wave number goes up as the last one ends; its soldiers come after the pause.
+        // The level may begin further on (saved again while played, or started there).
+        const bool first = shownWave < 0;
         shownWave = wave;
-        waveStartsIn = wave == 1 ? 0 : s.waveDelay;
+        waveStartsIn = first ? s.PauseLeft() : s.waveDelay;
         arrowsCalled = false;
         waveLabel->set_text("Wave " + std::to_string(wave) + " of " + std::to_string(waves));
-        if (wave > 1) Call("Wave " + std::to_string(wave - 1) + " beaten");
+        if (wave > 1 && !first) Call("Wave " + std::to_string(wave - 1) + " beaten");
     }
     if (waveStartsIn >= 0 && (waveStartsIn -= dt) < 0) Call("Wave " + std::to_string(wave) + "!");
     // Arrows of the wave before may still be falling through the pause.

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -108,6 +109,12 @@ struct MethodInfo {
 // base's empty one).
 enum StepBits : std::uint8_t { fixed_step_bit = 1, frame_bit = 2, late_step_bit = 4 };
 
+// Where a behaviour stands in the course of its level, as named numbers (a spawner's
+// {"wave": 2, "pause": 1.5}). A scene built again (a file saved while the game runs) hands
+// it on to the new behaviour of the same place whose data did not change, and the
+// workbench starts a level further on by handing one ({"wave": 3}).
+using Progress = std::map<std::string, double, std::less<>>;
+
 struct TypeInfo {
     std::string name;
     std::function<std::unique_ptr<Component>()> make;
@@ -122,6 +129,9 @@ struct TypeInfo {
     // Takes in fields written from outside the game's code while the component runs (the
     // workbench), for a type that reads them only when it starts (a body is made anew).
     void (*changed)(Component&) = nullptr;
+    // Its progress (see Progress), read from it and handed to it before it starts.
+    std::function<Progress(const Component&)> progress;
+    std::function<void(Component&, const Progress&)> resume;
 
     const FieldInfo* field(std::string_view n) const {
         for (const auto& f : fields)
@@ -272,6 +282,14 @@ public:
     // Checks run once the whole document is loaded (see TypeInfo::bind).
     Describe& bind(void (*fn)(Component&, BindContext&)) {
         info_.bind = fn;
+        return *this;
+    }
+    // How far it has come in its level, and how it goes on from there (see Progress).
+    template <class C>
+    Describe& progress(Progress (C::*get)() const, void (C::*set)(const Progress&)) {
+        static_assert(std::is_base_of_v<C, T>);
+        info_.progress = [get](const Component& c) { return (static_cast<const T&>(c).*get)(); };
+        info_.resume = [set](Component& c, const Progress& p) { (static_cast<T&>(c).*set)(p); };
         return *this;
     }
     // What takes in fields written while the component runs (see TypeInfo::changed).

@@ -230,6 +230,18 @@ struct EnginePart<World> {
     bool read_scene(const std::string& name, bool live);
     bool build_scene(const std::string& name, bool live);
     std::vector<Object*> loaded_roots;  // the roots a scene built, until they are activated
+    // What the next scene load hands on to the behaviours that keep progress (Progress in
+    // describe.h): by their place, to those whose data is as it was (a scene built again),
+    // or one to every one of them (the level started further on).
+    struct ProgressHandOn {
+        std::map<std::string, std::pair<std::string, Progress>> by_place;  // place: data, progress
+        std::optional<Progress> to_all;
+    } progress_hand_on;
+    std::map<std::string, std::string> progress_data;  // each one's data as the scene's load built it
+    // Before the scene is built again: each behaviour's progress, kept by its place.
+    void keep_progress();
+    // After a scene's load, before anything starts.
+    void hand_on_progress();
     Object* load_store_template(std::string_view name);
     int layer_index(std::string_view name) const;
     // Physics writes a moved body back without calling on_transform_set (engine/physics).

@@ -123,7 +123,11 @@ void rebuild_scene(WorldImpl& w) {
     for (Object& o : w.scene_objects())
         if (component_of<Camera>(o)) cameras.emplace_back(o.path(), o.local_position());
     const std::string name = w.scene_name;
-    if (!w.load_scene(name)) return;
+    w.keep_progress();
+    if (!w.load_scene(name)) {
+        w.progress_hand_on = {};
+        return;
+    }
     for (const auto& [path, at] : cameras)
         if (Object* o = w.find_path(path); o && component_of<Camera>(*o)) o->set_local_position(at);
 }

@@ -729,6 +729,7 @@ bool WorldImpl::read_scene(const std::string& name, bool live) {
     for (Object* r : loaded_roots)
         if (!r->freed_) activate_tree(*r);
     loaded_roots.clear();
+    hand_on_progress();
     // A change of level is where the player's progress (the health carried over, a best
     // score) is kept for sure: the frame of a load may wait for the disk.
     settings->flush_and_wait();
@@ -807,7 +808,7 @@ void WorldImpl::apply_scene_request() {
     if (!requested_scene) return;
     std::string name = std::move(*requested_scene);
     requested_scene.reset();
-    load_scene(name);
+    if (!load_scene(name)) progress_hand_on = {};  // for the scene that was asked for only
 }
 
 // --- World facade ---

@@ -246,6 +246,19 @@ std::vector<WorkbenchModel::TaskView> WorkbenchModel::tasks(const std::string& p
     return out;
 }
 
+std::string WorkbenchModel::start_at_wave(int wave) {
+    WorldImpl& w = impl_of(world_);
+    if (wave < 1) return "waves count from 1";
+    bool counts = false;
+    for (Object& o : w.scene_objects())
+        for (const auto& c : WorldImpl::components(o)) counts = counts || static_cast<bool>(c->type().resume);
+    if (!counts) return "nothing in the scene '" + w.scene_name + "' counts waves";
+    w.progress_hand_on = {};
+    w.progress_hand_on.to_all = Progress{{"wave", wave}};
+    world_.load_scene(w.scene_name);
+    return {};
+}
+
 nlohmann::json WorkbenchModel::copy_json(const std::string& path) const {
     const Object* o = object(path);
     if (!o) return nullptr;

@@ -91,6 +91,11 @@ public:
     // such object.
     nlohmann::json copy_json(const std::string& path) const;
 
+    // Loads the scene again with its level started at `wave` (from 1): every behaviour
+    // that keeps progress (the wave spawner) begins there, with the counts it would have.
+    // The load comes at the end of the frame, or in the next frame a pause holds.
+    std::string start_at_wave(int wave);
+
     FrameGate& gate() { return gate_; }
     const FrameGate& gate() const { return gate_; }
 

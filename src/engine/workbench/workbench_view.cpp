@@ -91,6 +91,8 @@ void WorkbenchView::held_frame() {
     input.poll_window();
     if (input.take_key_press("F2")) toggle();
     EnginePart<Input>::forget_frame(input.input());
+    // Nothing of the game runs while paused: a load the workbench asked for comes now.
+    if (w_.requested_scene) w_.apply_scene_request();
     // Every part draws again at no time passing, this view's frame and the picture
     // included: an edit made while paused shows at once.
     w_.redraw();
@@ -137,6 +139,10 @@ void WorkbenchView::scene_window() {
         ImGui::EndDisabled();
         ImGui::Text("%s  t %.3f s  frame %llu", w_.scene_name.c_str(), w_.clock.time,
                     static_cast<unsigned long long>(w_.clock.frame));
+        ImGui::SetNextItemWidth(90);
+        ImGui::InputInt("##wave", &start_wave_);
+        ImGui::SameLine();
+        if (ImGui::Button("Start at wave")) apply(model_.start_at_wave(start_wave_));
         ImGui::Separator();
         if (ImGui::BeginChild("tree")) {
             const std::vector<WorkbenchModel::Node> nodes = model_.tree();

@@ -53,6 +53,7 @@ private:
     std::string selected_;
     std::string error_;  // the last change refused
     std::string note_;   // what was copied
+    int start_wave_ = 1;
 };
 
 }  // namespace ek
