@@ -2,9 +2,12 @@
 // press that changes nothing writes nothing.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/ui.h"
+#include "engine/render/renderer.h"
 #include "menu/sound_controls.h"
 #include "support/game_fixture.h"
 
@@ -98,6 +101,31 @@ TEST_F(SoundControlsTest, APressThatChangesNothingWritesNothing) {
     file.wait_for_writes();
     EXPECT_EQ(file.writes(), written + 1);
     EXPECT_EQ(text(s), "Sound 90%");
+}
+
+// The pause panel's keys as a window names them: SDL calls the keys "-" and "=".
+TEST_F(SoundControlsTest, ThePausePanelsVolumeKeysAnswerAWindowsKeys) {
+    attach_renderer(world);  // SDL's events are read where there is a window
+    ASSERT_TRUE(load("Wave"));
+    frames(2);
+    auto tap = [&](SDL_Keycode key) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.sym = key;
+            e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+            SDL_PushEvent(&e);
+            frames(2);
+        }
+    };
+    tap(SDLK_ESCAPE);
+    ASSERT_TRUE(at("Hud/PausePanel").active_self());
+    const float before = volume(world);
+    tap(SDLK_MINUS);
+    tap(SDLK_MINUS);
+    EXPECT_NEAR(volume(world), before - 0.2f, 1e-6f);
+    tap(SDLK_EQUALS);
+    EXPECT_NEAR(volume(world), before - 0.1f, 1e-6f);
 }
 
 }  // namespace

@@ -14,6 +14,13 @@ namespace ek {
 
 using nlohmann::json;
 
+// SDL's own table of names, which needs no window: the events of one say the same names.
+bool is_key_name(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    const std::string text(name);
+    return SDL_GetScancodeFromName(text.c_str()) != SDL_SCANCODE_UNKNOWN;
+}
+
 InputSystem::~InputSystem() {
     if (record_) std::fclose(record_);
 }

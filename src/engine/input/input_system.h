@@ -19,6 +19,10 @@ union SDL_Event;
 
 namespace ek {
 
+// Whether `name` is a key's name as a window gives it ("-", "=", "Return", "A", "Left";
+// any case), which is what a key event of the game carries.
+bool is_key_name(std::string_view name);
+
 // What the input phase reaches inside Input: the events queued for the next frame, and
 // the start of a frame.
 template <>

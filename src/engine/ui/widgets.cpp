@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/events.h"
+#include "engine/data/json_read.h"
+#include "engine/input/input_system.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/ui_system.h"
 
@@ -108,6 +110,20 @@ const char* event_name(UiButton::Event e) {
     return "?";
 }
 
+// The names of `keys` that no key of a keyboard has ("Minus" for "-"): said at the load,
+// since a button waiting for one would never answer.
+void check_key_names(const Component& c, const std::string& field, const std::string& keys, bool pointer_too,
+                     BindContext& ctx) {
+    std::size_t at = 0;
+    while (at < keys.size()) {
+        std::size_t end = std::min(keys.find(' ', at), keys.size());
+        const std::string name = keys.substr(at, end - at);
+        if (!name.empty() && !is_key_name(name) && !(pointer_too && name == "Pointer"))
+            ctx.error(c, field, "no key is named '" + printable(name) + "' (a window's names: \"-\", \"=\", \"Return\", \"Space\", \"A\")");
+        at = end + 1;
+    }
+}
+
 }  // namespace
 
 UiButton::ListenerId UiButton::add_listener(Event e, Listener<> listener) {
@@ -163,7 +179,12 @@ void UiButton::describe(Describe<UiButton>& d) {
         .field("disabledColor", &UiButton::disabled_color)
         .field("onPress", &UiButton::on_press)
         .field("onRelease", &UiButton::on_release)
-        .field("onClick", &UiButton::on_click);
+        .field("onClick", &UiButton::on_click)
+        .bind([](Component& c, BindContext& ctx) {
+            const auto& b = static_cast<const UiButton&>(c);
+            check_key_names(c, "key", b.key, false, ctx);
+            check_key_names(c, "holds", b.holds, true, ctx);
+        });
 }
 
 // --- UiSlider ---

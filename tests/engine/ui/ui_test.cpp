@@ -217,9 +217,14 @@ TEST_F(UiTest, BadListenersInDataAreLoadErrorsThatNameFileObjectAndField) {
         "Hud/Hidden/Resume': UiButton.onClick: item 0: no method 'Resume' on object 'Probe'",
         "Hud/Hidden/Resume': UiButton.onRelease: item 0: object 'Probe' has no PauseMenu",
         "Hud/Hidden/Resume': UiButton.onPress: item 0: no object 'Gone'",
+        // A key no window names ("-" is): the button would never answer it.
+        "Hud/Hidden/Resume': UiButton.key: no key is named 'Minus'",
+        "Hud/Hidden/Resume': UiButton.holds: no key is named 'Jmp'",
     };
     for (const char* e : expected) EXPECT_TRUE(world.log().contains(file + e)) << e;
     EXPECT_FALSE(world.log().contains("'Hit'"));
+    EXPECT_FALSE(world.log().contains("'Return'"));
+    EXPECT_FALSE(world.log().contains("'Pointer'"));
     // The good binding of the same list still works.
     frame_with({E::down(0, 960, 540), E::up(0, 960, 540)});
     EXPECT_EQ(at("Probe").get<UiTestProbe>().hits, 1);
