@@ -2,68 +2,20 @@
 // text is the input (after a first byte for the quota and the changes). Whatever it holds,
 // nothing is lost: a text that does not read is copied aside as it was, or left where it
 // is and nothing is written; whatever is written reads back cleanly.
-#include <map>
-
 #include "engine/store/file_settings.h"
+#include "engine/store/memory_text_store.h"
 #include "engine/store/storage_settings.h"
 #include "fuzz_support.h"
 
 namespace {
-
 constexpr const char* kKey = "emberkeep/settings.json";
-
-struct Storage {
-    std::map<std::string, std::string> items;
-    std::size_t quota = 0;
-    std::size_t used() const {
-        std::size_t n = 0;
-        for (const auto& [k, v] : items) n += k.size() + v.size();
-        return n;
-    }
-};
-
-class MemoryStore final : public ek::TextStore {
-public:
-    explicit MemoryStore(Storage& s) : s_(s) {}
-    bool get(const std::string& key, std::optional<std::string>& text, std::string&) override {
-        auto it = s_.items.find(key);
-        text = it == s_.items.end() ? std::nullopt : std::optional<std::string>(it->second);
-        return true;
-    }
-    bool put(const std::string& key, const std::string& text, std::string& error) override {
-        auto it = s_.items.find(key);
-        const std::size_t freed = it == s_.items.end() ? 0 : key.size() + it->second.size();
-        if (s_.used() - freed + key.size() + text.size() > s_.quota) return (error = "QuotaExceededError", false);
-        s_.items[key] = text;
-        return true;
-    }
-    bool erase(const std::string& key, std::string&) override {
-        s_.items.erase(key);
-        return true;
-    }
-    bool copy(const std::string& from, const std::string& to, std::string& error) override {
-        auto it = s_.items.find(from);
-        if (it == s_.items.end()) return (error = "nothing there", false);
-        const std::string text = it->second;
-        return put(to, text, error);
-    }
-    bool keys(const std::string& prefix, std::vector<std::string>& out, std::string&) override {
-        for (const auto& [k, v] : s_.items)
-            if (k.rfind(prefix, 0) == 0) out.push_back(k);
-        return true;
-    }
-
-private:
-    Storage& s_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::uint8_t how = data[0];
     const std::string text(ek::fuzz::text_of(data + 1, size - 1));
-    Storage storage;
+    ek::MemoryStorage storage;
     storage.items[kKey] = text;
     storage.items[std::string(kKey) + ".corrupt"] = "an older copy";
     // From no room at all to plenty.
@@ -74,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ek::SettingsTable read;
     const bool clean = ek::parse_settings(text, read).empty();
     {
-        ek::StorageSettings s(std::make_unique<MemoryStore>(storage), kKey, log);
+        ek::StorageSettings s(std::make_unique<ek::MemoryTextStore>(storage), kKey, log);
         if (clean && s.values() != read.values()) std::abort();
         if (!clean && !s.values().empty()) std::abort();
         bool copied = false;

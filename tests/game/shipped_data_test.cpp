@@ -104,8 +104,8 @@ TEST_F(ShippedData, EveryTextTheGameShowsIsInThePixelFont) {
         }
 }
 
-// Far below what one load may make, each counted in a world of its own (templates the
-// store already holds would not count again).
+// Far below what one load may make, each counted as a start counts it (and as any later
+// load does: the stored templates a load names count in it).
 TEST_F(ShippedData, EverySceneMakesATenthOfTheLoadBudgetAtMost) {
     for (const auto& e : std::filesystem::directory_iterator(source_dir() + "/data/scenes")) {
         if (e.path().extension() != ".json") continue;

@@ -169,7 +169,8 @@ test('the game in headless Chromium', async (t) => {
 });
 
 // A page that no test opened (a link's): arguments that would store a value are left out,
-// with one line, and another entry of the origin is never touched.
+// with one line, and another entry of the origin is never touched. A link that plays or
+// jumps to a scene keeps its settings in memory; only a plain visit writes the player's.
 test('a link\'s address changes nothing the game stores', async (t) => {
   const browser = await forTest(t, undefined, { tested: false });
   const page = await browser.context.newPage();
@@ -186,6 +187,14 @@ test('a link\'s address changes nothing the game stores', async (t) => {
   const said = page.lines.filter((l) => l.text.includes('left out:')).map((l) => l.text);
   assert.deepEqual(said, ['emberkeep: the page\'s address may not change what the game stores; left out: --set '
     + 'PlayerHealth=-1e38 --settings other/entry (a test sets window.ekTest before the page loads to give them)']);
+  assert.equal(await page.evaluate((k) => localStorage.getItem(k), KEY), null, 'the knight\'s health stays in memory');
+
+  await openGame(browser.context, browser.url, { page });  // a plain visit: the menu, then Start
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.ek.scene() === 'Wave');
+  await frames(page, 5);
+  const stored = await page.evaluate((k) => localStorage.getItem(k), KEY);
+  assert.match(stored || '', /"PlayerHealth":\{"float":100\.0\}/);
 });
 
 // A desktop window of another shape, and a phone on its side with three pixels to a page

@@ -35,6 +35,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/draw_list.h"
 #include "engine/ui/debug_overlay.h"
+#include "engine/ui/player_notice.h"
 #include "engine/ui/ui_system.h"
 #include "engine/host/folder_watch.h"
 #include "engine/host/host.h"
@@ -425,6 +426,7 @@ int Session::start() {
     if (int code = open_input(seed); code != go_on) return code;
     timings.begin("the art");
     w.system<DebugOverlay>();
+    w.system<PlayerNotice>();
     timings.begin("the ad service");
     SimulatedAds& ad_service = w.system<SimulatedAds>();
     AdsMode ads_mode = AdsMode::ok;
@@ -522,12 +524,21 @@ int Session::open_renderer(Renderer*& renderer) {
     return go_on;
 }
 
+// The player's own settings are read and written by their own games only: a headless run
+// without --settings (a test, a soak run, the demo) and a page opened from a link start
+// with none and keep them in memory, so that they play the same whatever the player's
+// file holds and never write it.
 int Session::open_player_settings() {
-    std::string refused;
-    std::unique_ptr<Settings> settings = open_settings(cfg.settings_path, impl_of(world).log, refused);
-    if (!settings) {
-        std::fprintf(stderr, "emberkeep: --settings: %s\n", shown(refused).c_str());
-        return 2;
+    std::unique_ptr<Settings> settings;
+    if (cfg.settings_in_memory || (!windowed && cfg.settings_path.empty())) {
+        settings = std::make_unique<MemorySettings>();
+    } else {
+        std::string refused;
+        settings = open_settings(cfg.settings_path, impl_of(world).log, refused);
+        if (!settings) {
+            std::fprintf(stderr, "emberkeep: --settings: %s\n", shown(refused).c_str());
+            return 2;
+        }
     }
     for (const std::string& a : cfg.assignments) {
         std::string err;
@@ -646,6 +657,8 @@ int run(const RunConfig& cfg) {
     return host::run_frames(std::move(steps));
 }
 
+bool address_keeps_settings_in_memory(const std::vector<std::string>& args) { return !args.empty(); }
+
 std::vector<std::string> address_arguments(const std::vector<std::string>& args, std::string& left_out) {
     // What picks the run and leaves the player's stored values as they are: the flag and
     // how many values follow it.
@@ -685,6 +698,7 @@ int run_main(int argc, const char* const* argv) {
     RunConfig cfg;
     std::string error;
     std::vector<std::string> args(argv, argv + argc);
+    const bool from_link = !host::trusts_command_line() && address_keeps_settings_in_memory({args.begin() + 1, args.end()});
     if (!host::trusts_command_line()) {
         std::string left_out;
         std::vector<std::string> kept = address_arguments({args.begin() + 1, args.end()}, left_out);
@@ -706,6 +720,7 @@ int run_main(int argc, const char* const* argv) {
         std::fprintf(stderr, "emberkeep: %s\n", error.c_str());
         return 2;
     }
+    cfg.settings_in_memory = from_link;
     register_engine_types();
     return run(cfg);
 }

@@ -34,6 +34,9 @@ struct RunConfig {
     // Data files saved while the game runs take effect in it. Unset: on in a window that
     // reads the source tree's data, off otherwise.
     std::optional<bool> watch;
+    // Settings start empty and live in memory only, whatever settings_path says (a page
+    // opened from a link); a headless run without settings_path does so as well.
+    bool settings_in_memory = false;
 };
 
 class World;
@@ -102,6 +105,11 @@ int run_main(int argc, const char* const* argv);
 // flags (and their values) that change nothing the game stores are kept; what is left out
 // is said in `left_out` ("" when nothing). Unknown words are kept, for parse_args to refuse.
 std::vector<std::string> address_arguments(const std::vector<std::string>& args, std::string& left_out);
+// Whether a page opened with this address (its `arg`s, before address_arguments) keeps its
+// settings in memory: any argument at all (a scene to jump to, a game to play, replay or
+// watch) makes the run a link's, not the player's own, and only a plain visit reads and
+// writes the player's stored settings. A page a test opened is the test's to say.
+bool address_keeps_settings_in_memory(const std::vector<std::string>& args);
 
 void register_engine_types();
 

@@ -1,6 +1,7 @@
 #include "engine/store/file_settings.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,11 +45,11 @@ std::string errno_text() {
     return error_text(::strerror_r(errno, buf, sizeof buf), buf);
 }
 
-// Reads all of fd into `out`, or just past the reader's limit (which the parse then
+// Reads all of fd into `out`, or just past a settings text's limit (which the parse then
 // refuses); an empty result means success, else the reason.
 std::string read_all(int fd, std::string& out) {
     char buf[4096];
-    while (out.size() <= kJsonMaxBytes) {
+    while (out.size() <= kSettingsMaxBytes) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n == 0) return {};
         if (n < 0) {
@@ -103,6 +104,7 @@ std::string parse_value(const std::string& key, const json& entry, SettingsTable
 }  // namespace
 
 std::string parse_settings(std::string_view text, SettingsTable& table) {
+    if (text.size() > kSettingsMaxBytes) return "is larger than the " + std::to_string(kSettingsMaxBytes) + " bytes settings may take";
     JsonRead read = parse_json(text, "settings");
     if (!read.ok()) {  // "is larger than...", "cannot be read...", "is not valid JSON..."
         const std::string& why = read.reason;
@@ -116,7 +118,10 @@ std::string parse_settings(std::string_view text, SettingsTable& table) {
     const auto values = doc.find("values");
     if (values == doc.end() || !values->is_object()) return "has no \"values\" object";
     if (doc.size() != 2) return "has members other than \"version\" and \"values\"";
+    if (values->size() > kMaxSettingKeys) return "holds more than the " + std::to_string(kMaxSettingKeys) + " keys settings may hold";
     for (const auto& [key, entry] : values->items()) {
+        if (key.size() > kMaxSettingKey)
+            return "holds a key longer than " + std::to_string(kMaxSettingKey) + " bytes";
         std::string problem = parse_value(key, entry, table);
         if (!problem.empty()) return problem;
     }
@@ -159,6 +164,25 @@ std::string serialize_settings(const SettingsTable& table) {
     return out + "}}";
 }
 
+MergedSettings merge_settings(const std::optional<std::string>& current, const std::optional<std::string>& mine,
+                              const Handover& h) {
+    MergedSettings m;
+    m.others_wrote = current != mine;
+    bool read = false;
+    if (current) {
+        m.unreadable = parse_settings(*current, m.table);
+        read = m.unreadable.empty();
+    }
+    if (!read) {
+        m.table = SettingsTable{};
+        for (const auto& [key, value] : h.table) m.table.set(key, value);
+        m.others_wrote = false;  // nothing of theirs to keep
+    }
+    apply_changes(m.table, h.changes);
+    m.text = serialize_settings(m.table);
+    return m;
+}
+
 namespace {
 
 // Anything lstat cannot see counts as free; the rename then reports the real trouble.
@@ -193,6 +217,27 @@ bool looks_like_settings(std::string_view text) {
            text.find("\"version\"") != std::string_view::npos;
 }
 
+// Why a disk refused a write, in a player's words.
+std::string for_player(int error) {
+    switch (error) {
+        case ENOSPC: return "the disk is full";
+#ifdef EDQUOT
+        case EDQUOT: return "the disk quota is used up";
+#endif
+        case EROFS: return "the disk is read-only";
+        case EACCES:
+        case EPERM: return "the settings folder may not be written";
+        default: return "the disk refused them";
+    }
+}
+
+WriteResult failed_write(std::string problem, int error) {
+    WriteResult r;
+    r.problem = std::move(problem);
+    r.for_player = for_player(error);
+    return r;
+}
+
 // Replaces the file at `path` with `text`: a temporary file beside it, synced and renamed
 // over it, then the folder synced. It touches nothing but the disk, so the writer's
 // thread can run it.
@@ -201,42 +246,66 @@ WriteResult replace_file(const std::string& path, const std::string& text) {
     const std::string dir = directory_of(path);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) return {false, prefix + ": cannot create " + dir + ": " + ec.message()};
+    if (ec) return failed_write(prefix + ": cannot create " + dir + ": " + ec.message(), ec.value());
     std::string tmp = path + std::string(kTempSuffix);
     const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return {false, prefix + ": cannot create a temporary file: " + errno_text()};
+    if (fd < 0) return failed_write(prefix + ": cannot create a temporary file: " + errno_text(), errno);
     std::string failed;  // "step: reason" of the first step that failed
+    int error = 0;
     if (!write_all(fd, text))
-        failed = "write: " + errno_text();
+        failed = "write: " + errno_text(), error = errno;
     else if (::fsync(fd) != 0)
-        failed = "fsync: " + errno_text();
-    if (::close(fd) != 0 && failed.empty()) failed = "close: " + errno_text();
-    if (failed.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) failed = "rename: " + errno_text();
+        failed = "fsync: " + errno_text(), error = errno;
+    if (::close(fd) != 0 && failed.empty()) failed = "close: " + errno_text(), error = errno;
+    if (failed.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) failed = "rename: " + errno_text(), error = errno;
     if (!failed.empty()) {
         ::unlink(tmp.c_str());
-        return {false, prefix + ": " + failed};
+        return failed_write(prefix + ": " + failed, error);
     }
     // The new file is in place; syncing the directory makes the rename itself
     // durable. A failure here is logged but not retried, since retrying would
     // rewrite the file every frame on filesystems that refuse directory syncs.
-    WriteResult done{true, {}};
+    WriteResult done;
+    done.written = true;
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0 || ::fsync(dfd) != 0) done.problem = "settings: cannot sync directory " + dir + ": " + errno_text();
     if (dfd >= 0) ::close(dfd);
     return done;
 }
 
-// On the writer's thread: whatever goes wrong is an outcome to report, never a throw.
-WriteResult replace_file_aside(const std::string& path, const std::string& text) noexcept {
-    try {
-        return replace_file(path, text);
-    } catch (const std::exception& e) {
-        try {
-            return {false, "settings: cannot write " + path + ": " + e.what()};
-        } catch (...) {
-        }
+// Held while a write reads, merges and replaces the file: another game's write waits its
+// turn. An flock is let go of when its process ends, however it ends, so a killed game
+// never leaves it held. Where the lock file cannot be made, the write goes on without.
+class WriteLock {
+public:
+    explicit WriteLock(const std::string& path) : fd_(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
     }
-    return {false, {}};
+    ~WriteLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// The file's text now: nullopt when there is none, false (and why) when it cannot be read.
+bool read_current(const std::string& path, std::optional<std::string>& text, std::string& problem) {
+    text.reset();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        problem = "cannot be read: " + errno_text();
+        return false;
+    }
+    text.emplace();
+    problem = read_all(fd, *text);
+    ::close(fd);
+    return problem.empty();
 }
 
 }  // namespace
@@ -245,7 +314,50 @@ FileSettings::FileSettings(std::string path, Log& log, bool ours)
     : StoredSettings(log), path_(std::move(path)), ours_(ours) {
     remove_stale_temps();
     load();
-    write_aside([path = path_](const std::string& text) { return replace_file_aside(path, text); });
+    write_aside();
+}
+
+// On the writer's thread: whatever goes wrong is an outcome to report, never a throw.
+WriteResult FileSettings::write_changes(const Handover& h) {
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(directory_of(path_), ec);  // for the lock; the write says what fails
+        WriteLock lock(path_);
+        held();
+        std::optional<std::string> current;
+        std::string problem;
+        if (!read_current(path_, current, problem)) return failed_write(failure_prefix() + ": it " + problem, errno);
+        MergedSettings m = merge_settings(current, mine_, h);
+        std::string aside;
+        if (!m.unreadable.empty()) {
+            // Not a text a game wrote: kept aside before this game's goes over it.
+            if (!set_aside(m.unreadable + ", written meanwhile by something else", aside)) {
+                WriteResult r = failed_write(aside, EACCES);
+                r.retry = false;
+                return r;
+            }
+        }
+        if (m.text.size() > kSettingsMaxBytes) {
+            WriteResult r;
+            r.problem = failure_prefix() + ": the settings would take more than the " + std::to_string(kSettingsMaxBytes) +
+                        " bytes settings may take; what is stored is left as it was";
+            r.retry = false;
+            return r;
+        }
+        WriteResult r = replace_file(path_, m.text);
+        if (!aside.empty()) r.problem = aside + (r.problem.empty() ? "" : "; " + r.problem);
+        if (!r.written) return r;
+        mine_ = std::move(m.text);
+        r.now = m.table.values();
+        r.others_wrote = m.others_wrote;
+        return r;
+    } catch (const std::exception& e) {
+        try {
+            return failed_write(failure_prefix() + ": " + e.what(), 0);
+        } catch (...) {
+        }
+    }
+    return {};
 }
 
 void FileSettings::remove_stale_temps() {
@@ -268,7 +380,7 @@ void FileSettings::load() {
     // or a pipe that would block the read) is refused and left where it is.
     struct stat st;
     if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        keep_in_memory_only();
+        keep_in_memory_only("the settings file is not a file");
         log_.error("settings: " + path_ + " is " + (S_ISDIR(st.st_mode) ? "a directory" : "not a regular file") +
                    "; settings are kept in memory only and not saved");
         return;
@@ -283,38 +395,39 @@ void FileSettings::load() {
         ::close(fd);
         if (problem.empty()) problem = parse_settings(text, table_);
     }
-    if (problem.empty()) return;
+    if (problem.empty()) {
+        if (fd >= 0) mine_ = std::move(text);
+        return;
+    }
     table_ = SettingsTable{};
     if (!ours_ && !looks_like_settings(text)) {
         refusal_ = path_ + " is not a settings file (it " + problem + ") and not ours to move aside; it is left as it is";
-        keep_in_memory_only();
+        keep_in_memory_only("");
         return;
     }
-    set_aside(problem);
-}
-
-void FileSettings::set_aside(const std::string& problem) {
-    std::string aside = path_ + ".corrupt";
-    for (int n = 1; exists(aside); ++n) aside = path_ + ".corrupt." + std::to_string(n);
-    std::string line = "settings: " + path_ + " " + problem + "; ";
-    if (::rename(path_.c_str(), aside.c_str()) == 0) {
-        line += "moved it to " + aside + " and starting empty";
-    } else if (const std::string why = errno_text(); !exists(path_)) {
-        // Nothing there to keep (a path through a file): writes may work later.
-        line += "could not move it to " + aside + " (" + why + "), starting empty";
-    } else {
-        // Writing now would put an empty table over the only copy.
-        line += "could not move it to " + aside + " (" + why +
-                "): it is left as it is, and the settings are kept in memory only and not saved";
-        keep_in_memory_only();
-    }
+    std::string line;
+    if (set_aside(problem, line)) line += " and starting empty";
+    else keep_in_memory_only("the settings file cannot be read");  // writing would put an empty table over the only copy
     log_.error(std::move(line));
 }
 
-bool FileSettings::write_text(const std::string& text) {
-    const WriteResult done = replace_file(path_, text);
-    if (!done.problem.empty()) fail(done.problem);
-    return done.written;
+bool FileSettings::set_aside(const std::string& problem, std::string& line) const {
+    std::string aside = path_ + ".corrupt";
+    for (int n = 1; exists(aside); ++n) aside = path_ + ".corrupt." + std::to_string(n);
+    line = "settings: " + path_ + " " + problem + "; ";
+    if (::rename(path_.c_str(), aside.c_str()) == 0) {
+        line += "moved it to " + aside;
+        return true;
+    }
+    const std::string why = errno_text();
+    if (!exists(path_)) {
+        // Nothing there to keep (a path through a file): writes may work later.
+        line += "could not move it to " + aside + " (" + why + ")";
+        return true;
+    }
+    line += "could not move it to " + aside + " (" + why +
+            "): it is left as it is, and the settings are kept in memory only and not saved";
+    return false;
 }
 
 std::string FileSettings::default_path() {

@@ -4,8 +4,12 @@
 // A write goes to a temporary file that is synced and renamed over the
 // target, so a crash leaves either the old file or the new one. Writes run on a
 // thread of their own where there is one, so that no frame waits for the syncs.
+// Two games on one file take turns: a write holds <path>.lock (an flock, which the
+// kernel lets go of when its process ends, however it ends) while it reads the file,
+// puts its changes over it and renames the new one in.
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +22,18 @@ namespace ek {
 std::string parse_settings(std::string_view text, SettingsTable& table);
 // The table as the file's text; parse_settings reads it back to the same table.
 std::string serialize_settings(const SettingsTable& table);
+
+// What a write puts in a medium that holds `current` (nullopt: nothing): the changes over
+// what it holds, or over the store's whole table where it holds nothing that reads. `mine`
+// is the text this store last read or wrote there: anything else is another game's.
+struct MergedSettings {
+    std::string text;  // to write
+    SettingsTable table;
+    bool others_wrote = false;
+    std::string unreadable;  // why `current` does not read, "" when it does (or is nothing)
+};
+MergedSettings merge_settings(const std::optional<std::string>& current, const std::optional<std::string>& mine,
+                              const Handover& h);
 
 class FileSettings final : public StoredSettings {
 public:
@@ -41,15 +57,19 @@ public:
     static std::string default_path();
 
 private:
-    bool write_text(const std::string& text) override;
+    WriteResult write_changes(const Handover& h) override;
     std::string failure_prefix() const override { return "settings: cannot write " + path_; }
+    std::string medium() const override { return path_; }
     void remove_stale_temps();
     void load();
-    void set_aside(const std::string& problem);
+    // Moves the unreadable file aside; the line that says what became of it. False when it
+    // could not be moved and is still there.
+    bool set_aside(const std::string& problem, std::string& line) const;
 
     std::string path_;
     bool ours_;
     std::string refusal_;
+    std::optional<std::string> mine_;  // the text this game last read or wrote (the writer's, once it runs)
 };
 
 }  // namespace ek

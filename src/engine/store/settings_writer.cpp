@@ -4,6 +4,11 @@
 
 namespace ek {
 
+void Handover::join(Handover&& newer) {
+    for (auto& [key, value] : newer.changes) changes[key] = std::move(value);
+    table = std::move(newer.table);
+}
+
 SettingsWriter::SettingsWriter(Write write, std::function<void()> hold)
     : write_(std::move(write)), hold_(std::move(hold)), thread_([this] { run(); }) {}
 
@@ -16,10 +21,11 @@ SettingsWriter::~SettingsWriter() {
     thread_.join();
 }
 
-void SettingsWriter::hand_over(std::string text, std::uint64_t ticket) {
+void SettingsWriter::hand_over(Handover h, std::uint64_t ticket) {
     {
         std::lock_guard lock(mutex_);
-        next_ = std::move(text);
+        if (next_) next_->join(std::move(h));
+        else next_ = std::move(h);
         next_ticket_ = ticket;
     }
     wake_.notify_one();
@@ -42,13 +48,13 @@ void SettingsWriter::run() {
     for (;;) {
         wake_.wait(lock, [this] { return next_ || stop_; });
         if (!next_) return;  // asked to stop, and what was handed over is written
-        const std::string text = std::move(*next_);
+        const Handover changes = std::move(*next_);
         const std::uint64_t ticket = next_ticket_;
         next_.reset();
         busy_ = true;
         lock.unlock();
         if (hold_) hold_();
-        WriteResult result = write_(text);
+        WriteResult result = write_(changes);
         lock.lock();
         finished_.push_back({ticket, std::move(result)});
         any_finished_.store(true, std::memory_order_release);

@@ -11,19 +11,6 @@ namespace ek {
 
 namespace {
 
-bool same(const SettingValue* a, const SettingValue* b) {
-    if (!a || !b) return a == b;
-    if (a->index() != b->index()) return false;
-    if (const int* i = std::get_if<int>(a)) return *i == std::get<int>(*b);
-    const float x = std::get<float>(*a), y = std::get<float>(*b);
-    return std::memcmp(&x, &y, sizeof x) == 0;  // -0.0 is a change
-}
-
-const SettingValue* find(const SettingsTable& t, const std::string& key) {
-    auto it = t.values().find(key);
-    return it == t.values().end() ? nullptr : &it->second;
-}
-
 // 0 for "<key>.corrupt", N for "<key>.corrupt.N", -1 for anything else.
 long long copy_number(const std::string& name, const std::string& key) {
     const std::string base = key + ".corrupt";
@@ -61,25 +48,22 @@ void StorageSettings::load() {
     std::optional<std::string> text;
     std::string error;
     if (!store_->get(key_, text, error)) {
-        keep_in_memory_only();
+        keep_in_memory_only("the browser's storage cannot be read");
         log_.error("settings: the browser's storage cannot be read (" + error +
                    "); settings are kept in memory only and not saved");
         return;
     }
-    base_text_ = text;
+    mine_ = text;
     if (!text) return;
     std::string problem = parse_settings(*text, table_);
-    if (problem.empty()) {
-        base_ = table_;
-        return;
-    }
+    if (problem.empty()) return;
     table_ = SettingsTable{};
     std::string line = "settings: stored " + key_ + " " + problem + "; ";
     if (keep_aside(line)) {
-        if (store_->erase(key_, error)) base_text_.reset();
+        if (store_->erase(key_, error)) mine_.reset();
         line += " and starting empty";
     } else {
-        keep_in_memory_only();  // writing would put an empty table over the only copy
+        keep_in_memory_only("the browser's storage is full");  // writing would put an empty table over the only copy
     }
     log_.error(std::move(line));
 }
@@ -109,64 +93,38 @@ bool StorageSettings::keep_aside(std::string& line) {
     return true;
 }
 
-bool StorageSettings::merge_with_stored(std::string& text) {
-    std::optional<std::string> now;
+WriteResult StorageSettings::write_changes(const Handover& h) {
+    WriteResult r;
+    std::optional<std::string> current;
     std::string error;
-    if (!store_->get(key_, now, error)) {
-        fail(failure_prefix() + ": cannot read it first: " + error);
-        return false;
+    auto refused = [&](std::string problem) {
+        r.problem = std::move(problem);
+        r.for_player = error.find("Quota") != std::string::npos ? "the browser's storage is full"
+                                                                : "the browser does not let the game store them";
+        return r;
+    };
+    if (!store_->get(key_, current, error)) return refused(failure_prefix() + ": cannot read it first: " + error);
+    MergedSettings m = merge_settings(current, mine_, h);
+    std::string aside;
+    if (!m.unreadable.empty()) {
+        // Not a text this game wrote: kept aside before this page's goes over it.
+        aside = "settings: stored " + key_ + " " + m.unreadable + ", written meanwhile by something else; ";
+        if (!keep_aside(aside)) return refused(aside);
+        aside += "; this page's settings go in its place";
     }
-    if (now == base_text_) return true;
-    SettingsTable theirs;
-    if (now) {
-        if (std::string problem = parse_settings(*now, theirs); !problem.empty()) {
-            // Not a text this game wrote: kept aside before this page's goes over it.
-            std::string line = "settings: stored " + key_ + " " + problem + ", written meanwhile by something else; ";
-            if (!keep_aside(line)) {
-                fail(line);
-                return false;
-            }
-            log_.error(line + "; this page's settings go in its place");
-            return true;
-        }
+    if (m.text.size() > kSettingsMaxBytes) {
+        r.problem = failure_prefix() + ": the settings would take more than the " + std::to_string(kSettingsMaxBytes) +
+                    " bytes settings may take; what is stored is left as it was";
+        r.retry = false;
+        return r;
     }
-    // The other page's values, with this page's own changes since it last read or wrote
-    // the text put over them.
-    std::set<std::string, std::less<>> keys;
-    for (const auto& entry : table_.values()) keys.insert(entry.first);
-    for (const auto& entry : base_.values()) keys.insert(entry.first);
-    for (const std::string& k : keys) {
-        const SettingValue* ours = find(table_, k);
-        if (same(ours, find(base_, k))) continue;
-        if (ours) theirs.set(k, *ours);
-        else theirs.remove(k);
-    }
-    table_ = std::move(theirs);
-    text = serialize_settings(table_);
-    if (!told_of_merge_) {
-        told_of_merge_ = true;
-        log_.info("settings: " + key_ + " was changed by another page of the game (another tab?); its values are kept, "
-                  "with this page's changes over them, key by key");
-    }
-    return true;
-}
-
-bool StorageSettings::write_text(const std::string& text) {
-    std::string merged = text;
-    if (!merge_with_stored(merged)) return false;
-    std::string error;
-    if (merged.size() > kJsonMaxBytes) {
-        fail(failure_prefix() + ": the settings would take more than the " + std::to_string(kJsonMaxBytes) +
-             " bytes a settings text may hold; what is stored is left as it was");
-        return false;
-    }
-    if (!store_->put(key_, merged, error)) {
-        fail(failure_prefix() + ": " + error);
-        return false;
-    }
-    base_text_ = std::move(merged);
-    base_ = table_;
-    return true;
+    if (!store_->put(key_, m.text, error)) return refused(failure_prefix() + ": " + error);
+    r.written = true;
+    r.problem = std::move(aside);
+    mine_ = std::move(m.text);
+    r.now = m.table.values();
+    r.others_wrote = m.others_wrote;
+    return r;
 }
 
 }  // namespace ek

@@ -7,8 +7,8 @@
 // memory only until the game is closed.
 //
 // Two pages of the game (two tabs) share the text: a write that finds it changed since
-// this page last read or wrote it takes the other page's values and puts its own changes
-// over them, key by key, and says so once.
+// this page last read or wrote it keeps the other page's values and puts its own changes
+// over them, key by key, and says so once (see stored_settings.h).
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,20 +49,16 @@ public:
     ~StorageSettings() override { flush_quietly(); }
 
 private:
-    bool write_text(const std::string& text) override;
+    WriteResult write_changes(const Handover& h) override;
     std::string failure_prefix() const override { return "settings: cannot store " + key_; }
+    std::string medium() const override { return key_; }
     void load();
     // Copies the stored text aside (pruning older copies first); false when it could not.
     bool keep_aside(std::string& line);
-    // The stored text now, merged with this page's changes since `base_` when another
-    // page wrote it meanwhile; false (logged) when it cannot be written now.
-    bool merge_with_stored(std::string& text);
 
     std::unique_ptr<TextStore> store_;
     std::string key_;
-    std::optional<std::string> base_text_;  // the stored text as this page last read or wrote it
-    SettingsTable base_;                    // the same, as a table
-    bool told_of_merge_ = false;
+    std::optional<std::string> mine_;  // the stored text as this page last read or wrote it
 };
 
 }  // namespace ek

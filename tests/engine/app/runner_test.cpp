@@ -173,6 +173,36 @@ TEST(RunnerTest, SoundChangesNothingInTheDumps) {
     std::filesystem::remove_all(dir);
 }
 
+// The player's own settings file is their windowed games' alone: a headless run without
+// --settings starts with none and keeps them in memory, so that it plays the same every
+// time whatever the file holds, and leaves the file as it was.
+TEST(RunnerTest, OnlyAWindowReadsAndWritesThePlayersOwnSettings) {
+    const std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    std::filesystem::create_directories(dir + "/xdg/emberkeep");
+    const std::string file = dir + "/xdg/emberkeep/settings.json";
+    const std::string players = R"({"version":1,"values":{"HighScore":{"int":5},"PlayerHealth":{"float":37.0}}})";
+    std::ofstream(file) << players;
+    const std::string env = "XDG_DATA_HOME=" + dir + "/xdg DISPLAY=";
+    for (const char* n : {"1", "2", "3"})
+        ASSERT_EQ(run_program("--headless --scene Wave --autoplay --seed 3 --frames 300 --mute --dump-state " + dir +
+                                  "/state" + n,
+                              env),
+                  0);
+    EXPECT_EQ(slurp(dir + "/state1"), slurp(dir + "/state2"));
+    EXPECT_EQ(slurp(dir + "/state1"), slurp(dir + "/state3"));
+    const auto state = nlohmann::json::parse(slurp(dir + "/state1"));
+    EXPECT_FALSE(state["settings"].contains("HighScore")) << "the player's file was not read";
+    EXPECT_EQ(slurp(file), players) << "nor written";
+
+    ASSERT_EQ(run_program("--scene Wave --frames 3 --mute --no-watch --dump-state " + dir + "/window",
+                          "XDG_DATA_HOME=" + dir + "/xdg DISPLAY=:0"),
+              0);
+    EXPECT_EQ(nlohmann::json::parse(slurp(dir + "/window"))["settings"]["PlayerHealth"], 37.0) << "a window reads it";
+    EXPECT_NE(slurp(file).find("HealthSlider"), std::string::npos) << "and writes it";
+    std::filesystem::remove_all(dir);
+}
+
 TEST(RunnerTest, SetWritesTheStoreBeforeTheFirstScene) {
     std::string dir = temp_dir();
     ASSERT_EQ(run("--headless --data " EK_SOURCE_DIR "/tests/data --scene Spawns --frames 1 --settings " + dir +

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,10 @@ std::vector<std::string> names_in(const fs::path& dir) {
 }
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// What a store leaves in its folder once it has written: the file, and the lock that two
+// games take turns with.
+const std::vector<std::string> kWrittenFiles{"settings.json", "settings.json.lock"};
 
 // The threads this process runs now.
 std::size_t threads_now() {
@@ -163,7 +169,7 @@ TEST_F(SettingsFileTest, ValuesSurviveReopenBitForBit) {
         }
     }
     EXPECT_TRUE(no_errors());
-    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"settings.json"}) << "no temporary file is left";
+    EXPECT_EQ(names_in(dir_), kWrittenFiles) << "no temporary file is left";
 }
 
 TEST_F(SettingsFileTest, FileHasTheDocumentedShape) {
@@ -301,7 +307,14 @@ TEST_F(SettingsFileTest, CorruptFileIsSetAsideAndLogged) {
         {"bytes not UTF-8", "{\"version\": 1, \"values\": {\"\xff\xfe\": {\"int\": 1}}}", "\\xFF"},
         {"a key twice", R"({"version": 1, "values": {"Health": {"int": 40}, "Health": {"int": 100}}})",
          "the key \"Health\" is written twice in the object at /values"},
-        {"past the size limit", std::string(kJsonMaxBytes + 1, ' '), "settings.json is larger than 16777216 bytes;"},
+        {"past the size limit", std::string(kSettingsMaxBytes + 1, ' '), "settings.json is larger than the 1048576 bytes settings may take;"},
+        {"more keys than settings hold", [] {
+             std::string t = R"({"version": 1, "values": {)";
+             for (std::size_t i = 0; i <= kMaxSettingKeys; ++i) t += (i ? ",\"k" : "\"k") + std::to_string(i) + R"(": {"int": 1})";
+             return t + "}}";
+         }(), "holds more than the 1024 keys settings may hold"},
+        {"a key too long", R"({"version": 1, "values": {")" + std::string(kMaxSettingKey + 1, 'k') + R"(": {"int": 1}}})",
+         "holds a key longer than 256 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,36 +385,35 @@ TEST_F(SettingsFileTest, ACorruptFileThatCannotBeMovedAsideIsKept) {
 
 // Written compactly: a valid file read in and written back is no larger than it was, so
 // it is never past the reader's limit; a table that would be past it is not written.
+// A file read in is written back no larger, and the next start reads it. A store holds at
+// most so many keys, each of so many bytes: a key past them is refused with one line, so
+// a store of any file costs little to read and to change.
 TEST_F(SettingsFileTest, WhatIsWrittenTheNextStartCanRead) {
     std::string compact = R"({"version":1,"values":{)";
-    for (int i = 0; i < 20000; ++i)
+    for (std::size_t i = 0; i < kMaxSettingKeys; ++i)
         compact += (i ? "," : "") + std::string("\"k") + std::to_string(i) + (i % 2 ? "\":{\"int\":-7}" : "\":{\"float\":0.1}");
     compact += "}}";
     write_file(path_, compact);
     {
         FileSettings s(path_, log_);
         s.set_int("k1", 8);  // a change, so that it is written
+        s.set_int("one.too.many", 1);
+        s.set_int("and.another", 1);
+        EXPECT_FALSE(s.has("one.too.many"));
+        s.set_int(std::string(kMaxSettingKey + 1, 'k'), 1);  // refused however few keys there are
     }
     const std::string written = read_file(path_);
     EXPECT_LE(written.size(), compact.size());
     SettingsTable table;
     EXPECT_EQ(parse_settings(written, table), "");
-    EXPECT_EQ(table.values().size(), 20000u);
-
-    // 17 keys of a MiB each: more than a settings text may hold.
-    {
-        FileSettings s(path_, log_);
-        for (int i = 0; i < 17; ++i) s.set_int(std::string(1 << 20, static_cast<char>('a' + i)), i);
-        for (int frame = 0; frame < 3; ++frame) s.flush();
-        s.set_int("k1", 9);
-        s.flush();
-        EXPECT_EQ(s.writes(), 0u);
-    }
-    EXPECT_EQ(log_.count_containing("settings: cannot write " + path_ +
-                                    ": the settings would take more than the 16777216 bytes a settings text may hold; "
-                                    "what is stored is left as it was"),
+    EXPECT_EQ(table.values().size(), kMaxSettingKeys);
+    EXPECT_EQ(table.get_int("k1", 0), 8);
+    EXPECT_EQ(log_.count_containing("settings: a new key was refused: the settings hold at most 1024 keys of at most "
+                                    "256 bytes"),
               1u);
-    EXPECT_EQ(read_file(path_), written) << "the file keeps what it had";
+    FileSettings few(path_ + ".few", log_);
+    few.set_int(std::string(kMaxSettingKey + 1, 'k'), 1);
+    EXPECT_TRUE(few.values().empty());
 }
 
 // A file named on the command line (not the player's own) is moved aside only when it
@@ -516,7 +528,7 @@ TEST_F(SettingsFileTest, AFlushThatWaitsLeavesTheNewestTableInTheFile) {
     const std::size_t writes = s.writes();
     s.flush_and_wait();
     EXPECT_EQ(s.writes(), writes) << "nothing changed, nothing written";
-    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"settings.json"}) << "no temporary file is left";
+    EXPECT_EQ(names_in(dir_), kWrittenFiles) << "no temporary file is left";
 }
 
 std::size_t env_count(const char* name, std::size_t fallback) {
@@ -593,6 +605,165 @@ TEST_F(SettingsFileTest, KillDuringWritesLeavesOldOrNewFile) {
     }
     // Not a check: how often a kill landed inside a write.
     std::printf("%zu trials, %zu left a temporary file that the next start removed\n", trials, temps_left);
+}
+
+// Two games open on one file: each write takes the file as it is now, keeps the other
+// game's values and puts its own changes over them, key by key, and the game takes the
+// other's values as it writes.
+TEST_F(SettingsFileTest, TwoGamesOnOneFileKeepEachOthersValues) {
+    write_file(path_, R"({"version": 1, "values": {"HighScore": {"int": 10}, "SoundVolume": {"float": 0.8}, "Gone": {"int": 1}}})");
+    Log other;
+    other.set_echo(false);
+    FileSettings a(path_, log_), b(path_, other);
+    a.set_int("HighScore", 253);
+    a.remove("Gone");
+    a.flush_and_wait();
+    b.set_float("SoundVolume", 0.6f);
+    b.flush_and_wait();
+    FileSettings back(path_, log_);
+    EXPECT_EQ(settings_json(back.values()), (json{{"HighScore", 253}, {"SoundVolume", 0.6f}}));
+    EXPECT_EQ(b.get_int("HighScore", 0), 253) << "the other game's best, taken at the write";
+    EXPECT_FALSE(b.has("Gone"));
+    EXPECT_EQ(other.count_containing(path_ + " was changed by another game meanwhile"), 1u);
+    // Where both changed one key, the later write has it.
+    a.set_int("HighScore", 300);
+    b.set_int("HighScore", 290);
+    a.flush_and_wait();
+    b.flush_and_wait();
+    EXPECT_EQ(FileSettings(path_, log_).get_int("HighScore", 0), 290);
+    EXPECT_TRUE(no_errors());
+}
+
+// A write has the file to itself: another game's write waits for it, and a game killed
+// in the middle of one leaves nothing held (the kernel lets go of its lock).
+TEST_F(SettingsFileTest, AWriteHasTheFileToItselfAndAKilledGameHoldsNothing) {
+    WriteGate gate;
+    FileSettings a(path_, log_), b(path_, log_);
+    a.hold_writes_with([&] { gate.pass(); });
+    a.set_int("A", 1);
+    a.flush();
+    gate.wait_for_writer();  // a is in its write, the file its own
+    b.set_int("B", 2);
+    b.flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    b.flush();
+    EXPECT_EQ(b.writes(), 0u) << "b waits for a's write to end";
+    gate.open();
+    a.wait_for_writes();
+    b.wait_for_writes();
+    EXPECT_EQ(settings_json(FileSettings(path_, log_).values()), (json{{"A", 1}, {"B", 2}}));
+
+    int held[2];
+    ASSERT_EQ(::pipe(held), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {  // a game that is killed while it holds the file
+        Log quiet;
+        quiet.set_echo(false);
+        FileSettings s(path_, quiet);
+        s.hold_writes_with([&] {
+            if (::write(held[1], "x", 1) != 1) ::_exit(2);
+            for (;;) ::pause();
+        });
+        s.set_int("Killed", 1);
+        s.flush_and_wait();
+        ::_exit(1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    const pid_t next = ::fork();  // the next game writes, as if nothing had happened
+    ASSERT_GE(next, 0);
+    if (next == 0) {
+        Log quiet;
+        quiet.set_echo(false);
+        FileSettings s(path_, quiet);
+        s.set_int("After", 3);
+        s.flush_and_wait();
+        ::_exit(s.writes() == 1 ? 0 : 1);
+    }
+    int status = -1;
+    for (int i = 0; i < 6000 && ::waitpid(next, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WIFEXITED(status)) {
+        ::kill(next, SIGKILL);
+        ::waitpid(next, nullptr, 0);
+        FAIL() << "the next game's write is stuck behind the killed one's lock";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(FileSettings(path_, log_).get_int("After", 0), 3);
+    ::close(held[0]);
+    ::close(held[1]);
+}
+
+// A full disk (a tmpfs of 64 KiB, filled, in a mount namespace of the test's own): the
+// game runs on with the change, says it once, is told once, and tries again now and then,
+// not in every frame; once there is room again the change is written.
+TEST_F(SettingsFileTest, AFullDiskIsToldOnceAndTriedNowAndThen) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(out[0]);
+        auto say = [&](const std::string& text) {
+            if (::write(out[1], text.data(), text.size()) < 0) ::_exit(3);
+            ::_exit(0);
+        };
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) say("skip: no mount namespace here");
+        if (uid != 0) {
+            write_file("/proc/self/setgroups", "deny");
+            write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+            write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+        }
+        const std::string disk = dir_.string() + "/disk";
+        fs::create_directory(disk);
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+            say("skip: no tmpfs may be mounted here");
+        const std::string path = disk + "/settings.json";
+        Log log;
+        log.set_echo(false);
+        double now = 0;
+        int attempts = 0;
+        std::string seen;
+        {
+            FileSettings s(path, log);
+            s.set_clock([&] { return now; });
+            s.hold_writes_with([&] { ++attempts; });
+            s.set_float("SoundVolume", 0.8f);
+            s.flush_and_wait();
+            write_file(disk + "/filler", std::string(64 << 10, 'x'));  // the disk is full
+            s.set_float("SoundVolume", 0.6f);
+            for (int frame = 0; frame < 120; ++frame, now += 1.0 / 60) {  // two seconds
+                s.flush();
+                s.wait_for_writes();
+            }
+            seen += "attempts " + std::to_string(attempts) + "; file " +
+                    std::to_string(FileSettings(path, log).get_float("SoundVolume", 0)) + "; game " +
+                    std::to_string(s.get_float("SoundVolume", 0)) + "; unsaved '" + s.unsaved() + "' " +
+                    std::to_string(s.unsaved_count()) + "; errors " +
+                    std::to_string(log.count_containing("settings: cannot write " + path)) + "; ";
+            fs::remove(disk + "/filler");
+            s.flush_and_wait();
+            seen += "after " + std::to_string(FileSettings(path, log).get_float("SoundVolume", 0)) + " '" + s.unsaved() + "'";
+        }
+        std::size_t temps = 0;
+        for (const auto& n : names_in(disk)) temps += is_temp_name(n);
+        say(seen + "; temps " + std::to_string(temps));
+    }
+    ::close(out[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report;
+    EXPECT_EQ(report,
+              "attempts 3; file 0.800000; game 0.600000; unsaved 'the disk is full' 1; errors 1; after 0.600000 ''; temps 0");
 }
 
 TEST(ApplyAssignment, GoodInputsSetTypedValues) {

@@ -14,66 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/store/file_settings.h"
+#include "engine/store/memory_text_store.h"
 #include "engine/store/settings_json.h"
 #include "platform/log.h"
 
 namespace ek {
 namespace {
-
-// localStorage as the settings see it, with a quota as a browser has one (counted in
-// bytes of keys and texts); it can be made to refuse, as a full or switched-off one does.
-struct FakeStorage {
-    std::map<std::string, std::string> items;
-    std::size_t quota = std::size_t(-1);
-    int puts = 0;
-    bool refuse_puts = false;
-    bool refuse_gets = false;
-    std::size_t used() const {
-        std::size_t n = 0;
-        for (const auto& [k, v] : items) n += k.size() + v.size();
-        return n;
-    }
-    bool fits(const std::string& key, const std::string& text) const {
-        auto it = items.find(key);
-        return used() - (it == items.end() ? 0 : key.size() + it->second.size()) + key.size() + text.size() <= quota;
-    }
-};
-
-class FakeStore final : public TextStore {
-public:
-    explicit FakeStore(FakeStorage& s) : s_(s) {}
-    bool get(const std::string& key, std::optional<std::string>& text, std::string& error) override {
-        if (s_.refuse_gets) return (error = "SecurityError: storage is disabled", false);
-        auto it = s_.items.find(key);
-        text = it == s_.items.end() ? std::nullopt : std::optional<std::string>(it->second);
-        return true;
-    }
-    bool put(const std::string& key, const std::string& text, std::string& error) override {
-        if (s_.refuse_puts || !s_.fits(key, text)) return (error = "QuotaExceededError", false);
-        ++s_.puts;
-        s_.items[key] = text;
-        return true;
-    }
-    bool erase(const std::string& key, std::string&) override {
-        s_.items.erase(key);
-        return true;
-    }
-    bool copy(const std::string& from, const std::string& to, std::string& error) override {
-        auto it = s_.items.find(from);
-        if (it == s_.items.end()) return (error = "nothing is stored there", false);
-        const std::string text = it->second;
-        return put(to, text, error);
-    }
-    bool keys(const std::string& prefix, std::vector<std::string>& out, std::string&) override {
-        out.clear();
-        for (const auto& [k, v] : s_.items)
-            if (k.rfind(prefix, 0) == 0) out.push_back(k);
-        return true;
-    }
-
-private:
-    FakeStorage& s_;
-};
 
 constexpr const char* kKey = "emberkeep/settings.json";
 
@@ -81,14 +27,14 @@ class StorageSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { log_.set_echo(false); }
     std::unique_ptr<StorageSettings> open() {
-        return std::make_unique<StorageSettings>(std::make_unique<FakeStore>(storage_), kKey, log_);
+        return std::make_unique<StorageSettings>(std::make_unique<MemoryTextStore>(storage_), kKey, log_);
     }
     std::size_t errors() const {
         std::size_t n = 0;
         for (const auto& l : log_.recent()) n += l.level == LogLevel::error;
         return n;
     }
-    FakeStorage storage_;
+    MemoryStorage storage_;
     Log log_;
 };
 
@@ -218,7 +164,7 @@ TEST_F(StorageSettingsTest, TwoTabsMergeTheirChangesKeyByKey) {
     Log other_log;
     other_log.set_echo(false);
     auto a = open();
-    auto b = std::make_unique<StorageSettings>(std::make_unique<FakeStore>(storage_), kKey, other_log);
+    auto b = std::make_unique<StorageSettings>(std::make_unique<MemoryTextStore>(storage_), kKey, other_log);
     a->set_int("HighScore", 5);
     a->remove("Gone");
     a->flush();
@@ -232,7 +178,7 @@ TEST_F(StorageSettingsTest, TwoTabsMergeTheirChangesKeyByKey) {
     EXPECT_EQ(settings_json(stored.values()),
               nlohmann::json::parse(R"({"Coins": 2, "HighScore": 7, "SoundVolume": 0.5})"));
     EXPECT_EQ(a->get_int("HighScore", 0), 7) << "a tab takes the other's values when it writes";
-    EXPECT_EQ(other_log.count_containing("was changed by another page of the game"), 1u);
+    EXPECT_EQ(other_log.count_containing("emberkeep/settings.json was changed by another game meanwhile"), 1u);
     EXPECT_EQ(errors(), 0u);
 
     // Something that is not the game wrote there meanwhile: kept aside, then overwritten.
@@ -252,16 +198,30 @@ TEST(StorageEntries, OnlyTheGamesOwnEntriesHoldSettings) {
         EXPECT_FALSE(own_storage_entry(other)) << other;
 }
 
-TEST_F(StorageSettingsTest, ARefusedWriteIsLoggedOnceAndRetried) {
+// A full storage: one line, the player told, and the write tried again after a second,
+// then after two, four... (not in every frame); the change is kept, and written once
+// there is room.
+TEST_F(StorageSettingsTest, ARefusedWriteIsToldOnceAndTriedLessAndLessOften) {
     auto s = open();
+    double now = 0;
+    s->set_clock([&] { return now; });
     storage_.refuse_puts = true;
     s->set_int("HighScore", 3);
-    for (int i = 0; i < 5; ++i) s->flush();
+    std::vector<int> attempts;  // after each of 16 seconds of frames
+    for (int second = 0; second < 16; ++second) {
+        for (int frame = 0; frame < 60; ++frame, now += 1.0 / 60) s->flush();
+        attempts.push_back(storage_.attempts);
+    }
+    EXPECT_EQ(attempts, (std::vector<int>{1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5}));
     EXPECT_EQ(errors(), 1u);
     EXPECT_TRUE(log_.contains("QuotaExceededError"));
+    EXPECT_EQ(s->unsaved(), "the browser's storage is full");
+    EXPECT_EQ(s->unsaved_count(), 1u);
+    EXPECT_EQ(s->get_int("HighScore", 0), 3) << "the game goes on with the change";
     storage_.refuse_puts = false;
-    s->flush();
+    s->flush_and_wait();  // a scene load or the end does not wait out the pause
     EXPECT_EQ(s->writes(), 1u);
+    EXPECT_EQ(s->unsaved(), "");
     SettingsTable table;
     ASSERT_EQ(parse_settings(storage_.items.at(kKey), table), "");
     EXPECT_EQ(table.get_int("HighScore", 0), 3);
