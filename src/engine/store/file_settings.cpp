@@ -222,12 +222,12 @@ std::string for_player(int error) {
     switch (error) {
         case ENOSPC: return "the disk is full";
 #ifdef EDQUOT
-        case EDQUOT: return "the disk quota is used up";
+        case EDQUOT: return "the quota is full";
 #endif
-        case EROFS: return "the disk is read-only";
+        case EROFS: return "the disk is locked";
         case EACCES:
-        case EPERM: return "the settings folder may not be written";
-        default: return "the disk refused them";
+        case EPERM: return "access is denied";
+        default: return "the disk said no";
     }
 }
 
@@ -380,7 +380,7 @@ void FileSettings::load() {
     // or a pipe that would block the read) is refused and left where it is.
     struct stat st;
     if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        keep_in_memory_only("the settings file is not a file");
+        keep_in_memory_only("the path is wrong");
         log_.error("settings: " + path_ + " is " + (S_ISDIR(st.st_mode) ? "a directory" : "not a regular file") +
                    "; settings are kept in memory only and not saved");
         return;
@@ -407,7 +407,7 @@ void FileSettings::load() {
     }
     std::string line;
     if (set_aside(problem, line)) line += " and starting empty";
-    else keep_in_memory_only("the settings file cannot be read");  // writing would put an empty table over the only copy
+    else keep_in_memory_only("the file is damaged");  // writing would put an empty table over the only copy
     log_.error(std::move(line));
 }
 

@@ -48,7 +48,7 @@ void StorageSettings::load() {
     std::optional<std::string> text;
     std::string error;
     if (!store_->get(key_, text, error)) {
-        keep_in_memory_only("the browser's storage cannot be read");
+        keep_in_memory_only("storage is off");
         log_.error("settings: the browser's storage cannot be read (" + error +
                    "); settings are kept in memory only and not saved");
         return;
@@ -63,7 +63,7 @@ void StorageSettings::load() {
         if (store_->erase(key_, error)) mine_.reset();
         line += " and starting empty";
     } else {
-        keep_in_memory_only("the browser's storage is full");  // writing would put an empty table over the only copy
+        keep_in_memory_only("storage is full");  // writing would put an empty table over the only copy
     }
     log_.error(std::move(line));
 }
@@ -99,8 +99,8 @@ WriteResult StorageSettings::write_changes(const Handover& h) {
     std::string error;
     auto refused = [&](std::string problem) {
         r.problem = std::move(problem);
-        r.for_player = error.find("Quota") != std::string::npos ? "the browser's storage is full"
-                                                                : "the browser does not let the game store them";
+        r.for_player = error.find("Quota") != std::string::npos ? "storage is full"
+                                                                : "the browser said no";
         return r;
     };
     if (!store_->get(key_, current, error)) return refused(failure_prefix() + ": cannot read it first: " + error);

@@ -119,7 +119,7 @@ void StoredSettings::finished(std::uint64_t ticket, const WriteResult& r) {
         if (!r.retry) return;  // what could never be read back waits for the next change
         retry_wait_ = std::clamp(retry_wait_ * 2, kFirstRetry, kLastRetry);
         retry_at_ = clock_() + retry_wait_;
-        set_unsaved(r.for_player.empty() ? "they could not be written" : r.for_player);
+        set_unsaved(r.for_player.empty() ? "the disk said no" : r.for_player);
         return;
     }
     ++writes_;

@@ -68,7 +68,8 @@ public:
     // Tests: the clock the waits after a failure are counted on, in seconds.
     void set_clock(std::function<double()> seconds) { clock_ = std::move(seconds); }
 
-    // Why the settings are not being saved now, in a player's words ("" while they are):
+    // Why the settings are not being saved now, in a player's words, short enough for a line
+    // of the screen ("the disk is full"; "" while they are saved):
     // the last write failed, or the medium is not ours to write. `unsaved_count` counts
     // the times saving stopped, so that the player is told once each time.
     const std::string& unsaved() const { return unsaved_; }

@@ -1,5 +1,6 @@
 #include "engine/ui/player_notice.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/render/draw_list.h"
@@ -10,40 +11,53 @@ namespace ek {
 
 namespace {
 // The HUD's colours: its panels' night blue and their edge, its gold for news.
-constexpr Color kFill{0.067f, 0.09f, 0.188f, 0.93f}, kEdge{0.49f, 0.55f, 0.784f, 1}, kInk{1, 0.85f, 0.35f, 1};
-constexpr float kTop = 150, kHeight = 64, kBorder = 4, kPad = 28;
-constexpr int kFontPx = 36;
+constexpr Color kFill{0.067f, 0.09f, 0.188f, 0.93f}, kEdge{0.49f, 0.55f, 0.784f, 1};
+constexpr Color kInk[2] = {{1, 0.85f, 0.35f, 1}, {0.95f, 0.9f, 0.78f, 1}};
+// Above the banner (from 1020 down), under a paused game's panel (to 860), between the
+// touch buttons (to 500 and from 1420 across).
+constexpr float kTop = 896, kLine = 42, kBorder = 4, kPad = 20;
+constexpr int kFontPx = 28;
 }  // namespace
 
 void PlayerNotice::begin_frame(float unscaled_dt) {
     if (left_ > 0) {
         left_ -= unscaled_dt;
-        if (left_ <= 0) text_.clear();
+        if (left_ <= 0)
+            for (Line& l : lines_) l.text.clear();
     }
     // Told once each time saving stops: a store that keeps failing says it only once.
     if (auto* stored = dynamic_cast<StoredSettings*>(w_.settings.get()); stored && stored->unsaved_count() != told_unsaved_) {
         told_unsaved_ = stored->unsaved_count();
         if (!stored->unsaved().empty())
-            show("Your settings cannot be saved: " + stored->unsaved() + ". They last until the game is closed.");
+            show("Settings cannot be saved: " + stored->unsaved() + ".", "They last until the game is closed.");
     }
 }
 
-void PlayerNotice::show(std::string text) {
-    w_.log.info("told the player: " + text);
-    text_ = std::move(text);
+std::string PlayerNotice::shown() const {
+    return lines_[0].text.empty() ? std::string() : lines_[0].text + " " + lines_[1].text;
+}
+
+void PlayerNotice::show(std::string title, std::string detail) {
+    w_.log.info("told the player: " + title + " " + detail);
+    lines_[0].text = std::move(title);
+    lines_[1].text = std::move(detail);
     left_ = kSeconds;
 }
 
 void PlayerNotice::draw(float) {
     DrawList& dl = w_.system<DrawList>();
-    if (text_.empty() || !dl.has_reader()) return;
+    if (lines_[0].text.empty() || !dl.has_reader()) return;
     const float scale = dl.viewport.scale;
-    if (rendered_ != text_ || rendered_scale_ != scale) {
-        rendered_ = text_;
-        rendered_scale_ = scale;
-        if (!ui_system(w_.world).text().render(text_, kFontPx, scale, slot_)) slot_.w = 0;
+    float widest = 0;
+    for (Line& l : lines_) {
+        if (l.rendered != l.text || l.rendered_scale != scale) {
+            l.rendered = l.text;
+            l.rendered_scale = scale;
+            if (!ui_system(w_.world).text().render(l.text, kFontPx, scale, l.slot)) l.slot.w = 0;
+        }
+        widest = std::max(widest, static_cast<float>(l.slot.w) / scale);
     }
-    const float w = static_cast<float>(slot_.w) / scale + 2 * kPad;
+    const float w = widest + 2 * kPad, h = kLine * 2 + kPad;
     const float x = (DrawList::canvas_width - w) * 0.5f;
     auto rect = [&](float rx, float ry, float rw, float rh, Color c) {
         ScreenQuad q;
@@ -54,19 +68,22 @@ void PlayerNotice::draw(float) {
         q.tint = c;
         dl.add(q);
     };
-    rect(x - kBorder, kTop - kBorder, w + 2 * kBorder, kHeight + 2 * kBorder, kEdge);
-    rect(x, kTop, w, kHeight, kFill);
-    if (slot_.w == 0) return;
-    ScreenQuad t;
-    t.texture = slot_.texture;
-    t.src = {0, 0, slot_.w, slot_.h};
-    t.w = static_cast<float>(slot_.w) / scale;
-    t.h = static_cast<float>(slot_.h) / scale;
-    t.x = x + kPad;
-    t.y = kTop + (kHeight - t.h) * 0.5f;
-    t.screen_pixels = true;
-    t.tint = kInk;
-    dl.add(t);
+    rect(x - kBorder, kTop - kBorder, w + 2 * kBorder, h + 2 * kBorder, kEdge);
+    rect(x, kTop, w, h, kFill);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const TextSlot& s = lines_[i].slot;
+        if (s.w == 0) continue;
+        ScreenQuad t;
+        t.texture = s.texture;
+        t.src = {0, 0, s.w, s.h};
+        t.w = static_cast<float>(s.w) / scale;
+        t.h = static_cast<float>(s.h) / scale;
+        t.x = (DrawList::canvas_width - t.w) * 0.5f;
+        t.y = kTop + kPad * 0.5f + kLine * static_cast<float>(i) + (kLine - t.h) * 0.5f;
+        t.screen_pixels = true;
+        t.tint = kInk[i];
+        dl.add(t);
+    }
 }
 
 }  // namespace ek

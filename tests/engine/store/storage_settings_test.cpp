@@ -215,7 +215,7 @@ TEST_F(StorageSettingsTest, ARefusedWriteIsToldOnceAndTriedLessAndLessOften) {
     EXPECT_EQ(attempts, (std::vector<int>{1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5}));
     EXPECT_EQ(errors(), 1u);
     EXPECT_TRUE(log_.contains("QuotaExceededError"));
-    EXPECT_EQ(s->unsaved(), "the browser's storage is full");
+    EXPECT_EQ(s->unsaved(), "storage is full");
     EXPECT_EQ(s->unsaved_count(), 1u);
     EXPECT_EQ(s->get_int("HighScore", 0), 3) << "the game goes on with the change";
     storage_.refuse_puts = false;

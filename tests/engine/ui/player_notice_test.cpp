@@ -54,7 +54,7 @@ protected:
     FileSettings* store_ = nullptr;
 };
 
-const char* const kUnsaved = "Your settings cannot be saved: the disk refused them. They last until the game is closed.";
+const char* const kUnsaved = "Settings cannot be saved: the disk said no. They last until the game is closed.";
 
 TEST_F(PlayerNoticeTest, AStoreThatCannotSaveIsToldOnceEachTimeItStops) {
     store();
@@ -80,11 +80,16 @@ TEST_F(PlayerNoticeTest, TheLineIsDrawnOverTheGame) {
     play(2);
     ASSERT_FALSE(notice_->shown().empty());
     const auto& quads = impl_of(world).system<DrawList>().screen;
-    ASSERT_GE(quads.size(), 3u);  // the edge, the panel, the line
-    const ScreenQuad& line = quads.back();
-    EXPECT_NE(line.texture, 0u);
-    EXPECT_GT(line.w, 600);
-    EXPECT_NEAR(line.x + line.w / 2, DrawList::canvas_width / 2, 1);
+    ASSERT_EQ(quads.size(), 4u);  // the edge, the panel, the two lines
+    const ScreenQuad &panel = quads[1], &news = quads[2];
+    EXPECT_NE(news.texture, 0u);
+    EXPECT_GT(news.w, 600);
+    EXPECT_NEAR(news.x + news.w / 2, DrawList::canvas_width / 2, 1);
+    // Between the touch buttons, above the banner, under a paused game's panel.
+    EXPECT_GT(panel.x, 500);
+    EXPECT_LT(panel.x + panel.w, 1420);
+    EXPECT_GT(panel.y, 860);
+    EXPECT_LT(panel.y + panel.h, 1020);
 }
 
 TEST_F(PlayerNoticeTest, SettingsKeptInMemoryOnPurposeTellNothing) {
