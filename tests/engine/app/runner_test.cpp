@@ -195,8 +195,9 @@ TEST(RunnerTest, OnlyAWindowReadsAndWritesThePlayersOwnSettings) {
     EXPECT_FALSE(state["settings"].contains("HighScore")) << "the player's file was not read";
     EXPECT_EQ(slurp(file), players) << "nor written";
 
+    // (A window on SDL's dummy driver still opens D-Bus, whose library the leak checker blames.)
     ASSERT_EQ(run_program("--scene Wave --frames 3 --mute --no-watch --dump-state " + dir + "/window",
-                          "XDG_DATA_HOME=" + dir + "/xdg DISPLAY=:0"),
+                          "XDG_DATA_HOME=" + dir + "/xdg DISPLAY=:0 ASAN_OPTIONS=detect_leaks=0"),
               0);
     EXPECT_EQ(nlohmann::json::parse(slurp(dir + "/window"))["settings"]["PlayerHealth"], 37.0) << "a window reads it";
     EXPECT_NE(slurp(file).find("HealthSlider"), std::string::npos) << "and writes it";
