@@ -193,8 +193,8 @@ test('a link\'s address changes nothing the game stores', async (t) => {
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.ek.scene() === 'Wave');
   await frames(page, 5);
-  const stored = await page.evaluate((k) => localStorage.getItem(k), KEY);
-  assert.match(stored || '', /"PlayerHealth":\{"float":100\.0\}/);
+  const stored = JSON.parse(await page.evaluate((k) => localStorage.getItem(k), KEY));
+  assert.equal(stored.values.PlayerHealth.float, 100, 'a plain visit writes the player\'s entry');
 });
 
 // A desktop window of another shape, and a phone on its side with three pixels to a page
