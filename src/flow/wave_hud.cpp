@@ -7,14 +7,28 @@ void WaveHud::on_start() {
     callLabel->set_text("");
 }
 
+// A call waits for the one on show to have had its time: "Wave 4!" and the arrows that
+// follow it a second later are each read whole.
 void WaveHud::Call(std::string text) {
+    if (callLeft > 0) {
+        waiting.push_back(std::move(text));
+        return;
+    }
     callLabel->set_text(std::move(text));
     callLeft = callSeconds;
 }
 
 void WaveHud::on_frame() {
     const float dt = world().delta_time();
-    if (callLeft > 0 && (callLeft -= dt) <= 0) callLabel->set_text("");
+    if (callLeft > 0 && (callLeft -= dt) <= 0) {
+        if (waiting.empty()) {
+            callLabel->set_text("");
+        } else {
+            callLabel->set_text(std::move(waiting.front()));
+            waiting.erase(waiting.begin());
+            callLeft = callSeconds;
+        }
+    }
     if (door->active_self()) {
         if (!doorCalled) Call("The door is open!");
         doorCalled = true;
@@ -54,5 +68,6 @@ void WaveHud::describe(ek::Describe<WaveHud>& d) {
         .state(EK_MEMBER(waveStartsIn))
         .state(EK_MEMBER(arrowsCalled))
         .state(EK_MEMBER(doorCalled))
-        .state(EK_MEMBER(callLeft));
+        .state(EK_MEMBER(callLeft))
+        .state(EK_MEMBER(waiting));
 }

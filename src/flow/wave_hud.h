@@ -1,7 +1,9 @@
 #pragma once
 // Says what is happening in a wave level: "Wave 2 of 4" while it lasts, and a short call
-// when a wave starts, when its arrows begin to fall and when the exit door opens.
+// when a wave starts, when its arrows begin to fall and when the exit door opens, the
+// calls one after the other, each shown its time.
 #include <string>
+#include <vector>
 
 #include "enemies/active_agent.h"
 #include "platform/behaviour.h"
@@ -27,5 +29,6 @@ private:
     float waveStartsIn = 0;  // the pause before the wave's soldiers, counted down
     bool arrowsCalled = false;
     bool doorCalled = false;
-    float callLeft = 0;
+    float callLeft = 0;                // of the call on show
+    std::vector<std::string> waiting;  // the calls after it, in turn
 };

@@ -1,5 +1,5 @@
 // The game's scenery, painted for the art files: the night sky with its mountains, the
-// rolling hills and the band of pines behind the fighting.
+// rolling hills and the band of pines behind the fighting, and the boss's keep.
 #include "visuals/scenery_art.h"
 
 #include <algorithm>
@@ -172,6 +172,93 @@ Picture gen_clouds(PictureParams& p) {
     return img;
 }
 
+// A battlement line: merlons `merlon` pixels wide and high with gaps as wide between them.
+bool merlon_at(int x, int merlon) { return ((x % (2 * merlon)) + 2 * merlon) % (2 * merlon) < merlon; }
+
+// Stone laid in courses four pixels high, each block eight long, every other course moved
+// by half a block: the mortar a shade darker.
+Rgba masonry(Rgba stone, int x, int y) {
+    const bool course = y % 4 == 3;
+    const bool joint = ((x + (y / 4 % 2) * 4) % 8 + 8) % 8 == 0;
+    return course || joint ? shade(stone, 0.82f) : stone;
+}
+
+// One of the keep's towers, standing on the picture's bottom: masonry with a battlement or
+// a pointed roof, and a few slit windows high up, some of them lit.
+void tower(Picture& img, std::uint64_t seed, int i, int cx, int half, int top, int wall, int merlon, Rgba stone,
+           Rgba roof, Rgba window, float lit) {
+    for (int y = top; y < img.h; ++y)
+        for (int x = cx - half; x <= cx + half; ++x) put(img, x, y, masonry(stone, x, y));
+    if (hash01(seed + 81, i) < 0.45f) {
+        const int tall = half * 2 + 3;
+        for (int r = 0; r < tall; ++r) {
+            const int w = (half + 1) * r / tall;
+            for (int x = cx - w; x <= cx + w; ++x) put(img, x, top - tall + r, x == cx - w ? shade(roof, 1.3f) : roof);
+        }
+    } else {
+        for (int x = cx - half - 1; x <= cx + half + 1; ++x)
+            if (merlon_at(x - cx + half + 1, merlon))
+                for (int y = top - merlon; y < top; ++y) put(img, x, y, masonry(stone, x, y));
+    }
+    // Slits two pixels wide down the tower, above the wall; the lit ones glow.
+    const int columns = half >= 9 ? 2 : 1;
+    int n = 0;
+    for (int y = top + 6; y + 5 < std::min(img.h, wall + 8); y += 14)
+        for (int c = 0; c < columns; ++c, ++n) {
+            const int x = columns == 1 ? cx - 1 : cx - 4 + c * 6;
+            const Rgba glass = hash01(seed + 82, i, n) < lit ? window : shade(stone, 0.45f);
+            for (int dy = 0; dy < 5; ++dy)
+                for (int dx = 0; dx < 2; ++dx) put(img, x + dx, y + dy, glass);
+        }
+}
+
+// The keep: a curtain wall with battlements and towers of dark stone against the sky, lit
+// windows in them and moonlight on their top edges, over a glow of fire rising from
+// behind; clear above, so the night sky shows, and tiling side by side without a seam.
+Picture gen_keep(PictureParams& p) {
+    int w = p.integer("width", 640, 16, max_picture_side), h = p.integer("height", 360, 16, max_picture_side);
+    auto seed = static_cast<std::uint64_t>(p.integer("seed", 1, 0, 1 << 30));
+    Rgba stone = p.colour("stone", "#1c1a34"), bottom = p.colour("bottom", "#0e0c1c");
+    Rgba edge = p.colour("edge", "#3c3868"), roof = p.colour("roof", "#2a1830");
+    Rgba window = p.colour("window", "#ff9a3c"), glow = p.colour("glow", "#ff5a2000");
+    float wall = p.real("wall_top", 0.55, 0, 1), glow_height = p.real("glow_height", 0.3, 0, 1);
+    int merlon = p.integer("merlon", 4, 1, 64);
+    int towers = p.integer("towers", 4, 0, 64);
+    int tower_width = p.integer("tower_width", 20, 2, 1000);
+    float tower_height = p.real("tower_height", 0.3, 0, 1);
+    float lit = p.real("windows", 0.4, 0, 1);
+    Picture img = blank(w, h);
+    const int top = static_cast<int>(wall * static_cast<float>(h));
+    // The glow: fire light from below the walls, thickening downward.
+    const int glow_top = std::max(0, top - static_cast<int>(glow_height * static_cast<float>(h)));
+    if (glow.a > 0)
+        for (int y = glow_top; y < top; ++y) {
+            const float t = static_cast<float>(y - glow_top) / static_cast<float>(std::max(1, top - glow_top));
+            for (int x = 0; x < w; ++x) blend(img, x, y, glow, t);
+        }
+    for (int x = 0; x < w; ++x) {
+        const int y0 = merlon_at(x, merlon) ? top - merlon : top;
+        for (int y = y0; y < h; ++y) {
+            const Rgba c = lerp(stone, bottom, static_cast<float>(y - y0) / static_cast<float>(std::max(1, h - y0)));
+            put(img, x, y, masonry(c, x, y));
+        }
+    }
+    for (int i = 0; i < towers; ++i) {
+        const int cx = (2 * i + 1) * w / (2 * towers) +
+                       static_cast<int>((hash01(seed + 83, i) - 0.5f) * static_cast<float>(w) / static_cast<float>(2 * towers));
+        const int half = static_cast<int>(static_cast<float>(tower_width) * (0.35f + 0.3f * hash01(seed + 84, i)));
+        const int rise = static_cast<int>(tower_height * static_cast<float>(h) * (0.5f + 0.5f * hash01(seed + 85, i)));
+        // Drawn at x and x +- w, so a tower cut by an edge carries on across the seam.
+        for (int s = -1; s <= 1; ++s)
+            tower(img, seed, i, cx + s * w, half, top - rise, top, merlon, lerp(stone, edge, 0.15f), roof, window, lit);
+    }
+    // Moonlight on the top edge of the silhouette.
+    for (int x = 0; x < w; ++x)
+        for (int y = 1; y < h; ++y)
+            if (at(img, x, y)[3] == 255 && at(img, x, y - 1)[3] < 255) put(img, x, y, edge);
+    return img;
+}
+
 }  // namespace
 
 void register_scenery_art() {
@@ -179,4 +266,5 @@ void register_scenery_art() {
     register_picture_generator("hills", gen_hills);
     register_picture_generator("trees", gen_trees);
     register_picture_generator("clouds", gen_clouds);
+    register_picture_generator("keep", gen_keep);
 }

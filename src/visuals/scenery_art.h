@@ -1,3 +1,3 @@
 #pragma once
-// Makes the scenery kinds ("sky", "hills", "trees") usable in the art files.
+// Makes the scenery kinds ("sky", "hills", "trees", "clouds", "keep") usable in the art files.
 void register_scenery_art();

@@ -8,6 +8,7 @@
 #include "enemies/active_agent.h"
 #include "enemies/arrow_behavior.h"
 #include "enemies/enemy_behavior.h"
+#include "flow/wave_hud.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "support/game_fixture.h"
@@ -218,7 +219,8 @@ TEST_F(WaveTest, SpawnersSharingATagWaitForEachOther) {
 }
 
 // The level says what is going on: the wave and its count, a call as each wave starts,
-// as its arrows begin and when the door opens; each call goes after a moment.
+// as its arrows begin and when the door opens; the calls one after the other, each shown
+// its whole time (the arrows of wave 2 come a second into "Wave 2!").
 TEST_F(WaveTest, TheHudCallsEachWaveItsArrowsAndTheDoor) {
     ActiveAgent& a = start([](ActiveAgent& s) {
         s.numberOfWaves = 2;
@@ -228,6 +230,8 @@ TEST_F(WaveTest, TheHudCallsEachWaveItsArrowsAndTheDoor) {
     const UiText& wave = at("WaveHud/Wave").get<UiText>();
     const UiText& call = at("WaveHud/Call").get<UiText>();
     std::vector<std::string> calls, waves;
+    std::vector<int> shown;  // frames each call was on show
+    const float seconds = at("WaveHud").get<WaveHud>().callSeconds;
     int after_door = static_cast<int>(4 / kWaveDt);
     for (int f = 0; f < static_cast<int>(120 / kWaveDt) && after_door > 0; ++f) {
         world.step_frame(kWaveDt);
@@ -235,13 +239,19 @@ TEST_F(WaveTest, TheHudCallsEachWaveItsArrowsAndTheDoor) {
         // The soldiers fall as soon as they come: the knight is not the point here.
         for (Object& o : world.tagged("Enemy"))
             if (o.active() && o.find<Enemy_Behavior>()) world.destroy(o);
-        if (!call.text.empty() && (calls.empty() || calls.back() != call.text)) calls.push_back(call.text);
+        if (!call.text.empty() && (calls.empty() || calls.back() != call.text)) {
+            calls.push_back(call.text);
+            shown.push_back(0);
+        }
+        if (!call.text.empty()) ++shown.back();
         if (waves.empty() || waves.back() != wave.text) waves.push_back(wave.text);
     }
     calls.push_back(call.text);
     EXPECT_EQ(calls, (std::vector<std::string>{"Wave 1!", "Wave 1 beaten", "Wave 2!", "Arrows! Keep moving",
                                                "Wave 2 beaten", "Wave 3!", "The door is open!", ""}));
     EXPECT_EQ(waves, (std::vector<std::string>{"Wave 1 of 3", "Wave 2 of 3", "Wave 3 of 3", "All waves beaten"}));
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_NEAR(static_cast<float>(shown[i]) * kWaveDt, seconds, 1.5f * kWaveDt) << calls[i];
 }
 
 }  // namespace

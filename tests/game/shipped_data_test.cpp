@@ -1,6 +1,7 @@
 // Every scene the game ships loads and runs a while without a single error line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -8,14 +9,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "enemies/active_agent.h"
+#include "enemies/fire_ball_spawnner.h"
 #include "engine/audio/audio_system.h"
 #include "engine/data/fields.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/debug_overlay.h"
 #include "engine/ui/pixel_font.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/physics.h"
 #include "platform/ui.h"
 #include "support/game_fixture.h"
+#include "visuals/simplex_noise_canvas.h"
 
 namespace ek::test {
 namespace {
@@ -58,6 +65,118 @@ TEST_F(ShippedData, EveryLabelFitsItsRectAt720And1080Lines) {
                 EXPECT_LE(static_cast<float>(t->rendered().w), b.w * dl.viewport.scale) << t->text;
                 EXPECT_LE(static_cast<float>(t->rendered().h), b.h * dl.viewport.scale) << t->text;
             }
+        }
+    }
+}
+
+// Walked into either wall of a level, the character stands whole on the screen: his
+// sprite's whole frame (which his sword's tip reaches, whichever way he faces) within the
+// camera's view.
+TEST_F(ShippedData, AtTheWallsTheCharacterStandsWholeOnTheScreen) {
+    struct Case {
+        const char* scene;
+        const char* character;
+        const char* left;
+        const char* right;
+    };
+    const Case cases[] = {{"Wave", "Knight", "Left", "Right"},
+                          {"Boss", "Knight", "Left", "Right"},
+                          {"Practice", "Squire", "A", "D"}};
+    for (const Case& c : cases) {
+        for (const char* key : {c.left, c.right}) {
+            SCOPED_TRACE(std::string(c.scene) + ", " + key);
+            ASSERT_TRUE(load(c.scene));
+            if (Ref<Object> s = world.find_path("Spawner")) s->set_active(false);
+            if (Ref<Object> b = world.find_path("Boss")) b->set_active(false);  // and its rain
+            input(world).inject(InputEvent::key_press(key));
+            frames(300);
+            Object& who = at(c.character);
+            const SpriteDef* def = who.get<Sprite>().current();
+            ASSERT_NE(def, nullptr);
+            const float half = static_cast<float>(def->w) / def->pixels_per_unit * std::fabs(who.lossy_scale().x) / 2;
+            Object& cam = *main_camera(world);
+            const float view = cam.get<Camera>().size * DrawList::canvas_width / DrawList::canvas_height;
+            EXPECT_GE(who.position().x - half, cam.position().x - view);
+            EXPECT_LE(who.position().x + half, cam.position().x + view);
+            input(world).inject(InputEvent::key_release(key));
+        }
+    }
+}
+
+// Arrows and fireballs fall under the HUD: behind a panel, a bar or a button nothing of
+// them shows, at 1280 x 720 and at 1920 x 1080. Each piece is drawn with a fireball and an
+// arrow right behind it and without, and the middle of the piece is the same in both.
+TEST(HudDrawing, NoArrowOrFireballShowsThroughIt) {
+    register_all_types();
+    struct Piece {
+        const char* scene;
+        const char* path;
+        const char* shown;  // what must be up for it to show ("" for the level in play)
+    };
+    const Piece pieces[] = {
+        {"Wave", "Hud/HealthBar", ""},       {"Wave", "Hud/PauseButton", ""},
+        {"Wave", "Hud/Touch/Attack", ""},    {"Wave", "Hud/Touch/Left", ""},
+        {"Wave", "Hud/PausePanel", "Hud/PausePanel"}, {"Wave", "Hud/DeathPanel", "Hud/DeathPanel"},
+        {"Wave", "Hud/DeathPanel/TryAgain", "Hud/DeathPanel"}, {"Boss", "Hud/BossBar", ""},
+        {"Boss", "WinMenu/Panel", "WinMenu"},
+    };
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        World world;  // a renderer of its own size
+        world.set_data_dir(source_dir() + "/data");
+        impl_of(world).font_file = host_font();
+        world.log().set_echo(false);
+        RendererOptions o;
+        o.width = w;
+        o.height = h;
+        Renderer& r = attach_renderer(world, o);
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) world.step_frame(1.0f / 60);
+        };
+        auto at = [&](const char* path) -> Object& { return *world.find_path(path); };
+        for (const Piece& p : pieces) {
+            SCOPED_TRACE(std::string(p.scene) + ": " + p.path + " at " + std::to_string(w));
+            ASSERT_TRUE(world.load_scene_now(p.scene));
+            if (Ref<Object> s = world.find_path("Spawner")) s->set_active(false);
+            if (Ref<Object> rain = world.find_path("Boss/Rain")) rain->set_active(false);
+            if (*p.shown) at(p.shown).set_active(true);
+            for (Object& o2 : world.objects())  // the static of the death panel changes every frame
+                if (auto canvas = o2.find<SimplexNoiseCanvas>()) canvas->set_enabled(false);
+            frames(2);
+            const UiRect::Box b = at(p.path).get<UiRect>().compute_box();
+            // The middle half of the piece, in the picture's pixels.
+            const float k = static_cast<float>(h) / DrawList::canvas_height;
+            const int x0 = static_cast<int>((b.x + b.w * 0.25f) * k), x1 = static_cast<int>((b.x + b.w * 0.75f) * k);
+            const int y0 = static_cast<int>((b.y + b.h * 0.25f) * k), y1 = static_cast<int>((b.y + b.h * 0.75f) * k);
+            auto picture = [&] {
+                frames(1);
+                std::vector<std::uint8_t> px;
+                int pw = 0, ph = 0;
+                EXPECT_TRUE(r.read_pixels(px, pw, ph));
+                return px;
+            };
+            const std::vector<std::uint8_t> alone = picture();
+            // The world point behind the piece's middle.
+            Object& cam = *main_camera(world);
+            const float size = cam.get<Camera>().size;
+            const Vec2 behind{cam.position().x + (b.x + b.w / 2 - DrawList::canvas_width / 2) / DrawList::canvas_height * 2 * size,
+                              cam.position().y - (b.y + b.h / 2 - DrawList::canvas_height / 2) / DrawList::canvas_height * 2 * size};
+            // What falls in the level: the wave spawner's arrows, the boss's fireballs.
+            std::vector<Ref<Object>> kinds;
+            if (Ref<Object> s = world.find_path("Spawner")) kinds.push_back(s->get<ActiveAgent>().arrowPrefab);
+            if (Ref<Object> rain = world.find_path("Boss/Rain")) kinds.push_back(rain->get<FireBallSpawnner>().fireball);
+            for (const Ref<Object>& kind : kinds) {
+                Object& falling = world.instantiate(*kind, {behind.x, behind.y});
+                falling.set_local_scale({3, 3});  // over the whole middle
+                falling.get<Body>().set_simulated(false);
+            }
+            const std::vector<std::uint8_t> behind_it = picture();
+            int differ = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+                    differ += alone[i] != behind_it[i] || alone[i + 1] != behind_it[i + 1] || alone[i + 2] != behind_it[i + 2];
+                }
+            EXPECT_EQ(differ, 0);
         }
     }
 }

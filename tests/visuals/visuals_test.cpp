@@ -262,6 +262,25 @@ TEST_F(VisualsTest, TheSkysTextureLivesAsLongAsTheSkyObject) {
     EXPECT_FALSE(textures(world).valid(texture));
 }
 
+// The boss level stands before a keep of its own, painted as the wave level's scenery is:
+// between the HUD and the grass the picture is the keep's stone and its fire light, not
+// the bare black of the night with its grey stars.
+TEST_F(VisualsTest, TheBossLevelHasAKeepForItsBackdrop) {
+    ASSERT_TRUE(load("Boss"));
+    Renderer& r = attach_renderer(world);
+    frames(2, kVisualsDt);
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(r.read_pixels(px, w, h));
+    int night = 0, all = 0;
+    for (int y = 200; y < 480; ++y)
+        for (int x = 0; x < w; ++x, ++all) {
+            const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
+            night += p[0] == p[1] && p[1] == p[2];  // black or a star
+        }
+    EXPECT_LT(night, all / 20);
+}
+
 // Where a cloud of the wave level's sky is, no star of the sky behind it shines through:
 // nothing there is brighter than the cloud's own lit colour.
 TEST_F(VisualsTest, NoStarShinesThroughTheWaveLevelsClouds) {
