@@ -229,6 +229,7 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     std::string template_name_;
+    RefBase copied_from_;  // the template's object this one is a copy of
     int layer_ = 0;
     bool active_self_ = true;
     bool active_ = false;

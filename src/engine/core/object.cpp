@@ -354,6 +354,7 @@ void WorldImpl::clear_scene() {
     behaviours.erase(std::remove(behaviours.begin(), behaviours.end(), nullptr), behaviours.end());
     behaviours_holes = false;
     inline_templates.clear();
+    std::erase_if(data_entries, [](const auto& e) { return e.second.scene; });
 }
 
 // --- copies ---
@@ -389,6 +390,7 @@ Object& WorldImpl::copy_tree(const Object& src, Object* parent, std::unordered_m
     const Object* top = &src;
     while (top->parent_) top = top->parent_;
     dst.template_name_ = src.is_template_ ? top->name_ : src.template_name_;
+    if (src.is_template_) dst.copied_from_.set_handled(const_cast<Object*>(&src));
     map[&src] = &dst;
     for (const auto& c : src.components_) {
         Component& n = new_component(dst, *c->type_);

@@ -127,6 +127,21 @@ struct EnginePart<World> {
     bool charge_stored(std::string_view name);
     std::vector<std::string> layer_names;
     std::vector<std::pair<int, int>> layer_ignore;  // layers that never touch
+    // Where each object made from data was written, by object id, for the workbench's
+    // saves: the file (from the data folder) and the JSON pointer of the entry that made
+    // it or set its values. A template's copy made while the game runs has none of its
+    // own; it knows the template object it was copied from (copied_from).
+    struct DataEntry {
+        std::string file;  // "scenes/Wave.json"
+        std::string at;    // "/objects/3/children/0"; "" for a template file's root
+        bool scene = false;  // from a scene file: gone with the scene
+    };
+    std::unordered_map<std::uint64_t, DataEntry> data_entries;
+    const DataEntry* entry_of(const Object& o) const {
+        auto it = data_entries.find(o.id());
+        return it == data_entries.end() ? nullptr : &it->second;
+    }
+    static Object* copied_from(const Object& o) { return static_cast<Object*>(o.copied_from_.handled()); }
 
     bool ios = false;  // the platform, as the runner found it (World::is_ios)
 

@@ -62,12 +62,13 @@ std::vector<std::string> pointer_steps(std::string_view at) {
     return steps;
 }
 
-std::string pointer_step(const std::string& key) {
+}  // namespace
+
+std::string JsonText::step(std::string_view key) {
     std::string out = "/";
     for (char c : key) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
     return out;
 }
-}  // namespace
 
 std::string flat_text(const OrderedJson& v) {
     std::string out;
@@ -166,14 +167,14 @@ int JsonText::scan_value(std::size_t& i, int parent) {
 int JsonText::find(std::string_view at) const {
     if (nodes_.empty()) return -1;
     int n = 0;
-    for (const std::string& step : pointer_steps(at)) {
+    for (const std::string& token : pointer_steps(at)) {
         const Node& node = nodes_[static_cast<std::size_t>(n)];
         if (node.kind == Kind::object) {
-            n = member(n, step);
+            n = member(n, token);
         } else if (node.kind == Kind::array) {
             std::size_t index = 0;
-            if (step.empty() || step.find_first_not_of("0123456789") != std::string::npos) return -1;
-            index = std::stoul(step);
+            if (token.empty() || token.size() > 9 || token.find_first_not_of("0123456789") != std::string::npos) return -1;
+            index = std::stoul(token);
             n = index < node.kids.size() ? node.kids[index] : -1;
         } else {
             return -1;
@@ -196,7 +197,7 @@ std::string JsonText::pointer_of(int n) const {
         const Node& up = nodes_[static_cast<std::size_t>(node.parent)];
         std::size_t index = 0;
         while (up.kids[index] != n) ++index;
-        steps.push_back(node.member ? pointer_step(node.key) : std::string(1, '/').append(std::to_string(index)));
+        steps.push_back(node.member ? step(node.key) : std::string(1, '/').append(std::to_string(index)));
         n = node.parent;
     }
     std::string out;
@@ -215,6 +216,20 @@ std::optional<OrderedJson> JsonText::value(std::string_view at) const {
     const std::string_view r = raw(at);
     if (r.empty()) return std::nullopt;
     return OrderedJson::parse(r);
+}
+
+std::string JsonText::cut(std::string_view at) const {
+    const int n = find(at);
+    if (n < 0) return {};
+    const Node& node = nodes_[static_cast<std::size_t>(n)];
+    const std::size_t col = column(node.begin);
+    std::string out;
+    for (std::size_t i = node.begin; i < node.end; ++i) {
+        out += text_[i];
+        if (text_[i] != '\n') continue;
+        for (std::size_t k = 0; k < col && i + 1 < node.end && text_[i + 1] == ' '; ++k) ++i;
+    }
+    return out;
 }
 
 std::size_t JsonText::size(std::string_view at) const {
@@ -264,7 +279,7 @@ bool JsonText::replace(std::string_view at, const OrderedJson& v) {
 bool JsonText::set_member(std::string_view object, const std::string& key, const OrderedJson& v) {
     const int o = find(object);
     if (o < 0 || nodes_[static_cast<std::size_t>(o)].kind != Kind::object) return false;
-    const std::string place = std::string(object) + pointer_step(key);
+    const std::string place = std::string(object) + step(key);
     if (member(o, key) >= 0) return replace(place, v);
     add_entry(o, OrderedJson(key).dump() + ": ", v);
     open_if_long(place);

@@ -42,6 +42,8 @@ public:
     // The value as written ("[0, 2]", "0.90"); empty when there is none.
     std::string_view raw(std::string_view at) const;
     std::optional<OrderedJson> value(std::string_view at) const;
+    // The value's text as written, its lines moved left by the column it starts at.
+    std::string cut(std::string_view at) const;
     // Members of an object or items of an array (0 for anything else, or nothing).
     std::size_t size(std::string_view at) const;
     bool is_object(std::string_view at) const;
@@ -54,6 +56,8 @@ public:
     // Replaces the member's value, or adds the member after the object's last one.
     bool set_member(std::string_view object, const std::string& key, const OrderedJson& v);
     bool append(std::string_view array, const OrderedJson& v);
+    // "/key" as a step of a pointer ("~" and "/" in the key escaped).
+    static std::string step(std::string_view key);
 
 private:
     enum class Kind { object, array, scalar };

@@ -36,13 +36,18 @@ bool read_json(const std::string& path, json& out, std::string& err) {
 class DocumentBuilder {
 public:
     DocumentBuilder(WorldImpl& w, std::string file, bool is_template_doc)
-        : w_(w), file_(std::move(file)), template_doc_(is_template_doc) {}
+        : w_(w), file_(std::move(file)), template_doc_(is_template_doc) {
+        if (file_.size() > w_.data_dir.size() && file_.compare(0, w_.data_dir.size(), w_.data_dir) == 0 &&
+            file_[w_.data_dir.size()] == '/')
+            data_file_ = file_.substr(w_.data_dir.size() + 1);
+    }
 
     // `place`: where the entry stands in its list ("objects: item 3"), for the faults of the
-    // entry as a whole; empty for a template file's own root. `existing`: an object copied
+    // entry as a whole; empty for a template file's own root. `at`: the same as a JSON
+    // pointer ("/objects/3"), kept for the workbench's saves. `existing`: an object copied
     // from a template that this entry adjusts.
-    Object* build(const json& j, const std::string& place, Object* parent, bool as_template, Object* tree_root,
-                  Object* existing = nullptr, int depth = 0);
+    Object* build(const json& j, const std::string& place, const std::string& at, Object* parent, bool as_template,
+                  Object* tree_root, Object* existing = nullptr, int depth = 0);
     // Once every entry is built: refs and calls find their targets, then each component
     // type checks what only the whole document can tell.
     void finish();
@@ -64,7 +69,8 @@ private:
     bool charge(std::size_t objects, std::size_t components, const std::string& path, const std::string& copied);
     Object* make_object(const json& j, const std::string& name, const std::string& place, Object* parent,
                         bool as_template, Object* existing, const std::string& parent_path);
-    void build_children(Object& o, const json& kids, bool as_template, Object* tree_root, int depth);
+    void build_children(Object& o, const json& kids, const std::string& at, bool as_template, Object* tree_root,
+                        int depth);
     void set_object_keys(Object& o, const json& j, const std::string& at);
     void build_components(Object& o, const json& list, const std::string& path, Object* tree_root);
     static std::unordered_map<std::string, int> count_types(const json& list);
@@ -89,6 +95,7 @@ private:
 
     WorldImpl& w_;
     std::string file_;
+    std::string data_file_;  // file_ from the data folder ("scenes/Wave.json")
     bool template_doc_;
     int errors_ = 0;
     std::vector<RefRequest> refs_;
@@ -162,8 +169,8 @@ bool DocumentBuilder::charge(std::size_t objects, std::size_t components, const 
     return false;
 }
 
-Object* DocumentBuilder::build(const json& j, const std::string& place, Object* parent, bool as_template,
-                               Object* tree_root, Object* existing, int depth) {
+Object* DocumentBuilder::build(const json& j, const std::string& place, const std::string& at, Object* parent,
+                               bool as_template, Object* tree_root, Object* existing, int depth) {
     if (budget_spent()) return nullptr;
     if (!j.is_object()) {
         error(entry_at(place), "expected an object entry, got " + json_excerpt(j));
@@ -184,18 +191,20 @@ Object* DocumentBuilder::build(const json& j, const std::string& place, Object* 
     if (depth == 0 && !template_doc_) w_.inline_building = as_template ? name : std::string();
     Object* o = make_object(j, name, place, parent, as_template, existing, parent ? parent->path() + "/" : "");
     if (!o) return nullptr;
+    if (!data_file_.empty()) w_.data_entries[o->id()] = {data_file_, at, !template_doc_};
     if (!tree_root) tree_root = o;
     const std::string path = o->path();
     set_object_keys(*o, j, where(path));
     if (auto comps = j.find("components"); comps != j.end()) build_components(*o, *comps, path, tree_root);
     if (auto kids = j.find("children"); kids != j.end()) {
         if (!kids->is_array()) error(where(path), "children: expected a list");
-        else build_children(*o, *kids, as_template, tree_root, depth);
+        else build_children(*o, *kids, at, as_template, tree_root, depth);
     }
     return o;
 }
 
-void DocumentBuilder::build_children(Object& o, const json& kids, bool as_template, Object* tree_root, int depth) {
+void DocumentBuilder::build_children(Object& o, const json& kids, const std::string& at, bool as_template,
+                                     Object* tree_root, int depth) {
     const std::string list = "object '" + o.path() + "': children: item ";
     for (std::size_t i = 0; i < kids.size(); ++i) {
         const json& k = kids[i];
@@ -204,7 +213,8 @@ void DocumentBuilder::build_children(Object& o, const json& kids, bool as_templa
         if (k.is_object() && !k.contains("template") && k.contains("name") && k["name"].is_string() &&
             !o.template_name().empty())
             same = WorldImpl::child_of(o, k["name"].get<std::string>());
-        build(k, list + std::to_string(i), &o, as_template, tree_root, same, depth + 1);
+        build(k, list + std::to_string(i), at + "/children/" + std::to_string(i), &o, as_template, tree_root, same,
+              depth + 1);
     }
 }
 
@@ -679,7 +689,7 @@ Object* WorldImpl::load_store_template(std::string_view name) {
     load_budget.templates.emplace(name);  // counted as it is built
     templates_loading.emplace_back(name);
     DocumentBuilder b(*this, file, true);
-    Object* root = b.build(j, "", nullptr, true, nullptr);
+    Object* root = b.build(j, "", "", nullptr, true, nullptr);
     templates_loading.pop_back();
     // A template cut short by the budget is not kept: a later load would copy it as whole.
     if (!root || load_budget.spent) return nullptr;
@@ -771,14 +781,16 @@ bool WorldImpl::build_scene(const std::string& name, bool live) {
         else if (!v.is_array()) b.error(file, key + ": expected a list");
     if (auto t = j.find("templates"); t != j.end() && t->is_array()) {
         for (std::size_t i = 0; i < t->size(); ++i) {
-            Object* root = b.build((*t)[i], "templates: item " + std::to_string(i), nullptr, true, nullptr);
+            Object* root = b.build((*t)[i], "templates: item " + std::to_string(i), "/templates/" + std::to_string(i),
+                                   nullptr, true, nullptr);
             if (root) inline_templates[root->name()] = root;
         }
     }
     std::vector<Object*> roots;
     if (auto o = j.find("objects"); o != j.end() && o->is_array()) {
         for (std::size_t i = 0; i < o->size(); ++i)
-            if (Object* r = b.build((*o)[i], "objects: item " + std::to_string(i), nullptr, false, nullptr))
+            if (Object* r = b.build((*o)[i], "objects: item " + std::to_string(i), "/objects/" + std::to_string(i),
+                                    nullptr, false, nullptr))
                 roots.push_back(r);
     }
     b.finish();

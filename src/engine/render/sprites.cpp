@@ -53,14 +53,11 @@ void SpriteSystem::check_tiles(Sprite& s, int* nx, int* ny) {
     if (ny) *ny = y;
 }
 
-void SpriteSystem::submit(Sprite& s) {
+const SpriteDef* SpriteSystem::quad_of(const Sprite& s, WorldQuad& q) {
     const SpriteDef* def = s.current();
-    if (!def) return;
-    int nx = 1, ny = 1;
-    check_tiles(s, &nx, &ny);
+    if (!def) return nullptr;
     const Object& o = s.object();
     Vec2 scale = o.lossy_scale();
-    WorldQuad q;
     q.texture = def->texture;
     q.src = {def->x, def->y, def->w, def->h};
     q.position = o.position().xy();
@@ -77,6 +74,15 @@ void SpriteSystem::submit(Sprite& s) {
     }
     q.layer = s.layer_;
     q.order = s.order;
+    return def;
+}
+
+void SpriteSystem::submit(Sprite& s) {
+    WorldQuad q;
+    const SpriteDef* def = quad_of(s, q);
+    if (!def) return;
+    int nx = 1, ny = 1;
+    check_tiles(s, &nx, &ny);
     if (nx == 1 && ny == 1) {
         list_.add(q);
         return;

@@ -11,6 +11,7 @@
 namespace ek {
 
 class DrawList;
+struct WorldQuad;
 
 template <>
 struct EnginePart<Sprite>;
@@ -31,6 +32,14 @@ public:
     Camera* main_camera() const;
     // A refused tile count is one error line (until it is fixed); the counts to draw.
     void check_tiles(Sprite& s, int* nx = nullptr, int* ny = nullptr);
+    // The quad of one tile of the sprite as it would be drawn now (null when it shows
+    // nothing); a tiled sprite repeats it from the grid's corner.
+    static const SpriteDef* quad_of(const Sprite& s, WorldQuad& q);
+    // The enabled sprites of active objects, in the order they are drawn when they tie.
+    template <class F>
+    void each(F&& f) {
+        sprites_.each(f);
+    }
 
 private:
     void submit(Sprite& s);

@@ -147,10 +147,10 @@ TEST_F(WorkbenchModelTest, RefusesABadPathOrValueNamingItAndChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at.object + " " + c.at.component + "." + c.at.field + " = " + c.value);
-        const nlohmann::json before = model.copy_json("Root");
+        const std::string before = model.copy_state("Root").text;
         const std::string error = model.set_field(c.at, c.value);
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-        EXPECT_EQ(model.copy_json("Root"), before);
+        EXPECT_EQ(model.copy_state("Root").text, before);
     }
 }
 
@@ -248,7 +248,7 @@ TEST_F(WorkbenchModelTest, StepsAPausedGameByOneFrameOrOneFixedStepAndHeldFrames
     EXPECT_EQ(w.clock.frame, f0 + 3);
 }
 
-TEST_F(WorkbenchModelTest, CopyAsJsonLoadsBackThroughTheSceneLoaderWithTheSameValues) {
+TEST_F(WorkbenchModelTest, TheStateCopiedLoadsBackThroughTheSceneLoaderWithTheSameValues) {
     Object& kid = at("Root/Kid");
     kid.set_tag("Enemy");
     kid.set_layer(3);
@@ -269,7 +269,7 @@ TEST_F(WorkbenchModelTest, CopyAsJsonLoadsBackThroughTheSceneLoaderWithTheSameVa
     std::filesystem::copy_file(test_data_dir() + "/layers.json", dir + "/layers.json",
                                std::filesystem::copy_options::overwrite_existing);
     std::ofstream(dir + "/build_order.json") << R"({"scenes": ["Copy"]})";
-    std::ofstream(dir + "/scenes/Copy.json") << nlohmann::json{{"objects", {model.copy_json("Root")}}}.dump(2);
+    std::ofstream(dir + "/scenes/Copy.json") << "{\"objects\": [" + model.copy_state("Root").text + "]}";
 
     World copy;
     copy.set_data_dir(dir);
