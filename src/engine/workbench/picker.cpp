@@ -64,6 +64,16 @@ std::optional<Vec2> Picker::canvas_at(Vec2 world) const {
     return Vec2{DrawList::canvas_width / 2 + (world.x - c.x) * k, DrawList::canvas_height / 2 - (world.y - c.y) * k};
 }
 
+bool Picker::marked(const Object& o) {
+    for (const auto& c : WorldImpl::components(o)) {
+        if (!c->enabled()) continue;
+        const auto* s = dynamic_cast<const Sprite*>(c.get());
+        if ((s && s->current()) || dynamic_cast<const Collider*>(c.get()) || dynamic_cast<const UiRect*>(c.get()))
+            return false;
+    }
+    return true;
+}
+
 std::vector<Picker::Hit> Picker::hits(Vec2 canvas) const {
     std::vector<Hit> out;
     if (auto* ui = w_.find_system<UiSystem>()) {
@@ -72,7 +82,7 @@ std::vector<Picker::Hit> Picker::hits(Vec2 canvas) const {
             const UiSystem::Node& n = nodes[i];
             const bool draws = n.image || n.button || (n.text && !n.text->text.empty());
             if (draws && n.rect->active_and_enabled() && n.rect->box().contains(canvas.x, canvas.y))
-                out.push_back({&n.rect->object(), 3, 0, 0, i});
+                out.push_back({&n.rect->object(), 4, 0, 0, i});
         }
     }
     const std::optional<Vec2> p = world_at(canvas);
@@ -101,8 +111,9 @@ std::vector<Picker::Hit> Picker::hits(Vec2 canvas) const {
             }
         }
         if (shows) continue;
+        // Its mark is drawn over the world's sprites.
         if (const std::optional<Vec2> at = canvas_at(o.position().xy()); at && (*at - canvas).length() <= marker_reach)
-            out.push_back({&o, live, -1000, 0, seq});
+            out.push_back({&o, live * 3, 0, 0, seq});
     }
     std::stable_sort(out.begin(), out.end(), [](const Hit& a, const Hit& b) {
         if (a.group != b.group) return a.group > b.group;

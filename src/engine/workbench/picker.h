@@ -28,10 +28,13 @@ public:
     static constexpr float click_slop = 6;    // canvas pixels a click may wander
 
     // What stands under a canvas point, topmost first: the widgets of the screen that
-    // draw or take taps, the world's sprites as they are drawn over each other, colliders,
-    // then objects that draw nothing (a spawn point) near their place; inactive objects
-    // after all the active ones.
+    // draw or take taps, objects that draw nothing (a spawn point) near their place, where
+    // the workbench marks them, the world's sprites as they are drawn over each other,
+    // then colliders; inactive objects after all the active ones.
     std::vector<std::string> under(Vec2 canvas) const;
+    // An object that draws nothing (no sprite, collider or widget of the screen): the
+    // workbench marks its place, where a click finds it.
+    static bool marked(const Object& o);
     // Takes a pointer event of the view; false for one that is not a pointer's.
     bool pointer(const InputEvent& e);
 
@@ -45,7 +48,7 @@ public:
 private:
     struct Hit {
         Object* object;
-        int group;  // 0 inactive, 1 markers and colliders, 2 sprites, 3 the screen's widgets
+        int group;  // 0 inactive, 1 colliders, 2 sprites, 3 marks, 4 the screen's widgets
         int layer = 0, order = 0;
         std::size_t seq = 0;
     };

@@ -20,7 +20,7 @@ using json = nlohmann::json;
 constexpr float margin = 8, routines_h = 120;
 // The panels keep to the band between the HUD's top row and the touch buttons, each side
 // of the play: at 1280 x 720 they cover about a quarter of the picture.
-constexpr float band_top = 0.11f, band_height = 0.62f, scene_share = 0.19f, object_share = 0.25f;
+constexpr float band_top = 0.14f, band_height = 0.6f, scene_share = 0.19f, object_share = 0.25f;
 const ImVec4 grey{0.55f, 0.55f, 0.55f, 1}, red{1, 0.45f, 0.4f, 1}, gold{1, 0.85f, 0.35f, 1};
 
 const char* task_kind(WorkbenchModel::TaskView::Kind k) {
@@ -75,7 +75,7 @@ bool WorkbenchView::offer(const SDL_Event& e) {
     switch (e.type) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return (io.WantCaptureMouse && !picker_.dragging()) || offer_pointer(e);
+    case SDL_MOUSEBUTTONUP: return (over_panel(e) && !picker_.dragging()) || offer_pointer(e);
     case SDL_MOUSEWHEEL: return io.WantCaptureMouse;
     case SDL_KEYDOWN:
         // Undo and redo, unless a text field takes them for its own text.
@@ -88,6 +88,18 @@ bool WorkbenchView::offer(const SDL_Event& e) {
     case SDL_TEXTINPUT: return io.WantCaptureKeyboard;
     default: return false;
     }
+}
+
+// Whether the pointer is over a panel (as they stood in the last frame) or a widget of
+// one is held: ImGui's own answer comes a frame late, after a quick click has passed.
+bool WorkbenchView::over_panel(const SDL_Event& e) const {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ask_where_ || (io.WantCaptureMouse && (ImGui::IsAnyItemActive() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId))))
+        return true;
+    const float x = static_cast<float>(e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x);
+    const float y = static_cast<float>(e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y);
+    return std::any_of(panels_.begin(), panels_.end(),
+                       [&](const Panel& p) { return x >= p.x && y >= p.y && x < p.x + p.w && y < p.y + p.h; });
 }
 
 // The left button in the game's picture picks and drags, as canvas pixels.
@@ -177,7 +189,7 @@ void WorkbenchView::view_marks() {
     const ImU32 mark = IM_COL32(140, 200, 255, 160), picked = IM_COL32(255, 215, 90, 255);
     for (const WorkbenchModel::Node& n : model_.tree()) {
         const Object* o = model_.object(n.path);
-        if (!o || !WorldImpl::components(*o).empty()) continue;
+        if (!o || !n.active || !Picker::marked(*o)) continue;
         if (const std::optional<Vec2> c = picker_.canvas_at(o->position().xy())) {
             const ImVec2 p = at(*c);
             dl->AddLine(ImVec2(p.x - 6, p.y), ImVec2(p.x + 6, p.y), mark, 1.5f);
@@ -348,8 +360,8 @@ void WorkbenchView::edit_note() {
     ImGui::PushTextWrapPos(0);
     ImGui::TextColored(gold, "Changed %s of %s only, %s.", what.c_str(), last.object.c_str(), copy.c_str());
     ImGui::PopTextWrapPos();
-    const std::string tmpl = model_.template_of(last.object);
-    if (ImGui::SmallButton(("Apply to the template " + tmpl).c_str())) apply(model_.apply_to_template(last));
+    const std::string tmpl = model_.template_of(last.object).substr(1);
+    if (ImGui::SmallButton(("Apply to the template '" + tmpl + "'").c_str())) apply(model_.apply_to_template(last));
 }
 
 void WorkbenchView::object_keys() {
@@ -544,7 +556,8 @@ void WorkbenchView::save_dialog() {
         ImGui::SameLine();
         if (ImGui::RadioButton("this copy", p.target == WorkbenchModel::Target::own)) model_.choose(i, WorkbenchModel::Target::own);
         ImGui::SameLine();
-        if (ImGui::RadioButton(("the template " + model_.template_of(p.at.object)).c_str(), p.target == WorkbenchModel::Target::template_))
+        if (ImGui::RadioButton(("the template '" + model_.template_of(p.at.object).substr(1) + "'").c_str(),
+                               p.target == WorkbenchModel::Target::template_))
             model_.choose(i, WorkbenchModel::Target::template_);
         ImGui::PopID();
     }

@@ -48,6 +48,7 @@ public:
 private:
     bool offer(const SDL_Event& e);
     bool offer_pointer(const SDL_Event& e);
+    bool over_panel(const SDL_Event& e) const;
     void toggle() { set_shown(!shown_); }
     void build_frame();
     void scene_window();

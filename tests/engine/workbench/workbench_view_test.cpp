@@ -9,7 +9,8 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/debug_overlay.h"
 #include "platform/graphics.h"
-#include "support/world_fixture.h"
+#include "platform/ui.h"
+#include "support/game_fixture.h"
 
 namespace ek::test {
 namespace {
@@ -62,6 +63,44 @@ TEST_F(WorkbenchViewTest, AHeldFrameShowsAnEditAtOnceAndMovesNothing) {
     }
     EXPECT_EQ(impl_of(world).clock.time, time);
     EXPECT_EQ(loop.frames_run(), 1u);
+}
+
+// At 1280 x 720, the window the desktop opens, the panels leave most of the play in view
+// and the HUD and every touch button clear.
+class WorkbenchLayout : public GameTest {};
+
+TEST_F(WorkbenchLayout, ThePanelsLeaveTheHudAndTheTouchButtonsInViewAt1280x720) {
+    ASSERT_TRUE(load("Wave"));
+    RendererOptions o;
+    o.width = 1280;
+    o.height = 720;
+    Renderer& renderer = attach_renderer(world, o);
+    RunConfig cfg;
+    cfg.headless = true;
+    FrameLoop loop(world, cfg, &renderer);
+    attach_workbench(world, renderer, loop);
+    WorkbenchView* view = nullptr;
+    for (Subsystem* s : impl_of(world).subsystems)
+        if (auto* v = dynamic_cast<WorkbenchView*>(s)) view = v;
+    ASSERT_NE(view, nullptr);
+    view->set_shown(true);
+    view->model().select("Knight");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(loop.step());
+    ASSERT_EQ(view->panels().size(), 2u);
+    float covered = 0;
+    for (const WorkbenchView::Panel& p : view->panels()) covered += p.w * p.h;
+    EXPECT_LE(covered, 0.4f * 1280 * 720);
+    const float k = 1280.0f / 1920.0f;  // window pixels a canvas pixel
+    for (const char* hud : {"Hud/HealthBar", "Hud/Score", "Hud/PauseButton", "Hud/Touch/Left", "Hud/Touch/Right",
+                            "Hud/Touch/Attack", "Hud/Touch/Guard", "WaveHud/Wave"}) {
+        const UiRect::Box b = at(hud).get<UiRect>().box();
+        for (const WorkbenchView::Panel& p : view->panels()) {
+            SCOPED_TRACE(std::string(hud) + " under " + p.name);
+            const bool apart = b.x * k >= p.x + p.w || (b.x + b.w) * k <= p.x || b.y * k >= p.y + p.h ||
+                               (b.y + b.h) * k <= p.y;
+            EXPECT_TRUE(apart) << b.x * k << "," << b.y * k << " " << b.w * k << "x" << b.h * k;
+        }
+    }
 }
 
 }  // namespace
