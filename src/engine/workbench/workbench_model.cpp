@@ -146,17 +146,21 @@ Object* WorkbenchModel::object(std::string_view path) const {
 
 std::string WorkbenchModel::path_of(const Object& o) const {
     const WorldImpl& w = impl_of(world_);
-    std::string path;
+    std::vector<std::string> steps;  // from the object up
     const Object* a = &o;
     for (const Object* up = WorldImpl::parent_of(*a); up; a = up, up = WorldImpl::parent_of(*a))
-        path = "/" + step_name(WorldImpl::children_of(*up), *a) + path;
+        steps.push_back(step_name(WorldImpl::children_of(*up), *a));
+    std::string path;
     if (a->is_template()) {
+        path = "@" + a->name();
         for (const auto* list : {&w.inline_templates, &w.store})
             for (const auto& [name, root] : *list)
-                if (root == a) return "@" + name + path;
-        return "@" + a->name() + path;
+                if (root == a) path = "@" + name;
+    } else {
+        path = step_name(roots(), *a);
     }
-    return step_name(roots(), *a) + path;
+    for (auto s = steps.rbegin(); s != steps.rend(); ++s) path.append("/").append(*s);
+    return path;
 }
 
 std::vector<WorkbenchModel::Node> WorkbenchModel::tree() const {
@@ -441,7 +445,7 @@ std::string WorkbenchModel::copy_of(const std::string& path) const {
     return text;
 }
 
-std::string WorkbenchModel::apply_to_template(const FieldPath& at) {
+std::string WorkbenchModel::apply_to_template(FieldPath at) {
     Object* o = object(at.object);
     Object* src = o ? WorldImpl::copied_from(*o) : nullptr;
     if (!src) return "'" + at.object + "' is not a copy of a template";

@@ -115,7 +115,7 @@ public:
     std::string template_of(const std::string& path) const;
     // Sets the copy's value on its template as well (later copies carry it, and a save
     // writes it into the template's file): "" when done, else why not.
-    std::string apply_to_template(const FieldPath& at);
+    std::string apply_to_template(FieldPath at);
     // The last edit made, undone or made again, for the view to say what it changed.
     const FieldPath& last_edit() const { return last_; }
 
