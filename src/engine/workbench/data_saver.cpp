@@ -14,15 +14,6 @@ namespace ek {
 namespace {
 using json = nlohmann::json;
 
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
-}
-
 // How a file names `target` from inside `root`'s tree ("./Call", "." for the root); none
 // when the target is outside it, "" when a name on the way is not the first of its
 // siblings (the path would name another).
@@ -88,7 +79,7 @@ json object_key(const Object& o, const std::string& key, const std::vector<std::
 
 DataSaver::DataSaver(WorldImpl& w, std::function<Object*(std::string_view)> named, Reader read)
     : w_(w), named_(std::move(named)), read_(std::move(read)) {
-    if (!read_) read_ = [this](const std::string& file, std::string& text) { return read_file(w_.data_dir + "/" + file, text); };
+    if (!read_) read_ = [this](const std::string& file, std::string& text) { return read_text(w_.data_dir + "/" + file, text); };
 }
 
 DataSaver::Doc* DataSaver::doc(const std::string& file, std::string& why) {
@@ -104,6 +95,15 @@ DataSaver::Doc* DataSaver::doc(const std::string& file, std::string& why) {
         return nullptr;
     }
     return &docs_.emplace(file, Doc{std::move(text), std::move(t)}).first->second;
+}
+
+bool DataSaver::read_text(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return !in.bad();
 }
 
 bool DataSaver::held(const WorldImpl& w, const Object& o) {
@@ -355,7 +355,7 @@ std::string DataSaver::commit(std::vector<std::pair<std::string, std::string>>& 
         if (file.empty() || file[0] == '(') continue;
         const std::string path = w_.data_dir + "/" + file, part = path + ".saving";
         std::string disk;
-        if (read_file(path, disk) && disk == d.text.text()) continue;
+        if (read_text(path, disk) && disk == d.text.text()) continue;
         std::error_code ec;
         {
             std::ofstream out(part, std::ios::binary | std::ios::trunc);

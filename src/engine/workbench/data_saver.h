@@ -42,6 +42,8 @@ public:
     // Whether a file holds the object, or can (a child of a copy that one holds), by what
     // the loader recorded: no file is read.
     static bool held(const EnginePart<World>& w, const Object& o);
+    // A file's whole text; false when it cannot be read.
+    static bool read_text(const std::string& path, std::string& out);
 
     // Writes `value` (a field's value as the workbench sets it) for the object's field,
     // or for one of the object's own keys (`component` ""), into its entry: unless the

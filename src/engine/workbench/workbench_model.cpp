@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "engine/core/world_impl.h"
 #include "engine/data/fields.h"
@@ -98,15 +96,6 @@ float degrees_of(float radians) {
     for (float scale = 1; scale <= 1e6f; scale *= 10)
         if (const float short_d = std::round(d * scale) / scale; deg_to_rad(short_d) == radians) return short_d;
     return d;
-}
-
-bool read_text(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
 }
 
 // Whether `o` stands in `root`'s tree.
@@ -519,7 +508,7 @@ std::string WorkbenchModel::save(std::vector<std::string>& files) {
     };
     for (const auto& [file, text] : std::map<std::string, std::string>(written_)) {
         std::string disk;
-        if (!read_text(dir + "/" + file, disk) || disk != text) forget(file);
+        if (!DataSaver::read_text(dir + "/" + file, disk) || disk != text) forget(file);
     }
     for (const Pending& p : std::vector<Pending>(saved_))
         if (!object(p.at.object)) forget(p.file);
@@ -531,7 +520,7 @@ std::string WorkbenchModel::save(std::vector<std::string>& files) {
                 text = f->second;
                 return true;
             }
-            if (!read_text(dir + "/" + file, text)) return false;
+            if (!DataSaver::read_text(dir + "/" + file, text)) return false;
             read_now[file] = text;
             return true;
         });

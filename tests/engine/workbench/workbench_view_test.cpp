@@ -15,6 +15,29 @@
 namespace ek::test {
 namespace {
 
+// The workbench attached to a run that draws into a picture of w x h pixels.
+struct Drawn {
+    Drawn(World& world, int w, int h)
+        : renderer(attach_renderer(world, [&] {
+              RendererOptions o;
+              o.width = w;
+              o.height = h;
+              return o;
+          }())),
+          loop(world, [] {
+              RunConfig cfg;
+              cfg.headless = true;
+              return cfg;
+          }(), &renderer) {
+        attach_workbench(world, renderer, loop);
+        for (Subsystem* s : impl_of(world).subsystems)
+            if (auto* v = dynamic_cast<WorkbenchView*>(s)) view = v;
+    }
+    Renderer& renderer;
+    FrameLoop loop;
+    WorkbenchView* view = nullptr;
+};
+
 class WorkbenchViewTest : public WorldTest {
 protected:
     // Pixels of the last picture that are pure red (the scene's block).
@@ -34,17 +57,9 @@ TEST_F(WorkbenchViewTest, AHeldFrameShowsAnEditAtOnceAndMovesNothing) {
     tex.set_pixel(red, 0, 0, {1, 0, 0, 1});
     tex.add_sprite("test/red", SpriteDef{red, 0, 0, 1, 1, {0.5f, 0.5f}, 1});
     ASSERT_TRUE(load("RenderScene"));
-    RendererOptions o;
-    o.width = 320;
-    o.height = 180;
-    Renderer& renderer = attach_renderer(world, o);
-    RunConfig cfg;
-    cfg.headless = true;
-    FrameLoop loop(world, cfg, &renderer);
-    attach_workbench(world, renderer, loop);
-    WorkbenchView* view = nullptr;
-    for (Subsystem* s : impl_of(world).subsystems)
-        if (auto* v = dynamic_cast<WorkbenchView*>(s)) view = v;
+    Drawn drawn(world, 320, 180);
+    FrameLoop& loop = drawn.loop;
+    WorkbenchView* view = drawn.view;
     ASSERT_NE(view, nullptr);
     DebugOverlay& overlay = impl_of(world).system<DebugOverlay>();
 
@@ -71,17 +86,9 @@ class WorkbenchLayout : public GameTest {};
 
 TEST_F(WorkbenchLayout, ThePanelsLeaveTheHudAndTheTouchButtonsInViewAt1280x720) {
     ASSERT_TRUE(load("Wave"));
-    RendererOptions o;
-    o.width = 1280;
-    o.height = 720;
-    Renderer& renderer = attach_renderer(world, o);
-    RunConfig cfg;
-    cfg.headless = true;
-    FrameLoop loop(world, cfg, &renderer);
-    attach_workbench(world, renderer, loop);
-    WorkbenchView* view = nullptr;
-    for (Subsystem* s : impl_of(world).subsystems)
-        if (auto* v = dynamic_cast<WorkbenchView*>(s)) view = v;
+    Drawn drawn(world, 1280, 720);
+    FrameLoop& loop = drawn.loop;
+    WorkbenchView* view = drawn.view;
     ASSERT_NE(view, nullptr);
     view->set_shown(true);
     view->model().select("Knight");
