@@ -249,6 +249,11 @@ bool read_option(ArgReader& in, RunConfig& cfg) {
 
 }  // namespace
 
+void reload_saved_file(World& world, const std::string& file) {
+    const ReloadResult r = reload_data_file(world, file);
+    if (auto* input = impl_of(world).find_system<InputSystem>()) input->record_reload(file, r.hash);
+}
+
 bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& error) {
     ArgReader in(argc, argv, error);
     while (in.next())
@@ -300,6 +305,15 @@ bool FrameLoop::step() {
         if (auto last = input_->replay_last_frame(); last && !cfg_.frames && !windowed && frames_ >= *last) return false;
         // A recording made in real time replays with the frame times it had.
         if (auto recorded = input_->replay_frame_time(frames_ + 1)) dt = *recorded;
+        // The files saved while it was recorded load before the same frame: the data folder
+        // should hold what they held then.
+        for (const RecordedReload& r : input_->take_replay_reloads()) {
+            const ReloadResult got = reload_data_file(world_, r.file);
+            input_->record_reload(r.file, got.hash);
+            if (got.hash != r.hash)
+                input_->replay_data_differs(r.file + " before frame " + std::to_string(frames_ + 1) +
+                                            " is not what the recorded run loaded");
+        }
     }
     if (turn == FrameGate::Turn::fixed_step) dt = World::fixed_delta;
     if (driver_ && !driver_(world_) && !windowed) return false;
@@ -389,7 +403,7 @@ struct Session {
         take_safe_insets();
         // Between frames: a saved scene is built again before the next one.
         if (watch.watching())
-            for (const std::string& file : watch.changed()) reload_data_file(world, file);
+            for (const std::string& file : watch.changed()) reload_saved_file(world, file);
         if (!loop->step()) return false;
         if (!timings.first_frame_done()) timings.first_frame();
         if (!cfg.sound_out.empty()) sound_file.add(audio_out, loop->last_dt());

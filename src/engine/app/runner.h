@@ -94,6 +94,10 @@ private:
     std::function<void()> held_;
 };
 
+// A data file saved while the game runs (the folder watch saw it) goes into use between two
+// frames, and into the recording, if one is made, for a replay to load it at that frame.
+void reload_saved_file(World& world, const std::string& file);
+
 // False with a one-line message on a bad flag or value.
 bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& error);
 std::string usage();

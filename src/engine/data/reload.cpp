@@ -8,6 +8,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/sound_bank.h"
 #include "engine/data/data_faults.h"
+#include "engine/data/data_hash.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/art.h"
 #include "platform/graphics.h"
@@ -212,7 +213,11 @@ ReloadResult reload_one(WorldImpl& w, const std::string& file) {
 
 ReloadResult reload_data_file(World& world, const std::string& file) {
     WorldImpl& w = impl_of(world);
+    // Of the files the game reads while it runs only: a name that steps out of the data
+    // folder is read for nothing.
+    const std::string hash = classify(w, file).kind != Kind::none ? file_hash(w.data_dir + "/" + file) : std::string();
     ReloadResult r = reload_one(w, file);
+    r.hash = hash;
     if (!r.ok) return r;
     // What did not load may have failed for this file (a scene naming a template that had
     // a fault): each is tried again, and goes into use if it now loads.

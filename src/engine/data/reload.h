@@ -27,6 +27,7 @@ namespace ek {
 struct ReloadResult {
     bool ok = false;
     std::vector<std::string> errors;  // the file's faults as the log said them
+    std::string hash;                 // of the file's bytes as it was read (data_hash.h)
 };
 
 // `file` is relative to the world's data folder ("art/knight.json"). Call it between

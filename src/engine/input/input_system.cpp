@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/data/data_hash.h"
 #include "engine/data/json_read.h"
 #include "engine/render/draw_list.h"
 
@@ -43,7 +45,13 @@ bool InputSystem::load_replay(const std::string& path, std::string& error, bool 
     if (!open_replay_file(path, std::move(stop), source, error)) return false;
     replay_ = std::make_unique<ReplayReader>(path, std::move(source));
     replay_wait_ = wait;
-    if (replay_->start() == ReplayReader::Status::ok) return true;
+    replay_path_ = path;
+    said_data_differs_ = false;
+    if (replay_->start() == ReplayReader::Status::ok) {
+        if (const auto& recorded = replay_->data_hash(); recorded && !w_.data_dir.empty() && *recorded != folder_hash(w_.data_dir))
+            replay_data_differs("the data folder " + w_.data_dir + " is not the one the recorded run began with");
+        return true;
+    }
     error = replay_->error().empty() ? printable(path) + ": stopped before its first line" : replay_->error();
     replay_.reset();
     return false;
@@ -65,9 +73,24 @@ bool InputSystem::start_recording(const std::string& path, std::uint64_t seed, f
     record_failed_ = false;
     record_every_frame_ = every_frame;
     if (!record_) return false;
-    std::string head = json{{"seed", seed}, {"dt", dt}}.dump() + "\n";
+    json first{{"seed", seed}, {"dt", dt}};
+    if (!w_.data_dir.empty()) first["data"] = folder_hash(w_.data_dir);
+    std::string head = first.dump() + "\n";
     if (std::fwrite(head.data(), 1, head.size(), record_) != head.size()) record_failed_ = true;
     return true;
+}
+
+void InputSystem::record_reload(const std::string& file, const std::string& hash) {
+    if (record_) reloads_to_record_.push_back({file, hash});
+}
+
+std::vector<RecordedReload> InputSystem::take_replay_reloads() {
+    return replay_ ? replay_->take_due_reloads() : std::vector<RecordedReload>{};
+}
+
+void InputSystem::replay_data_differs(const std::string& what) {
+    if (std::exchange(said_data_differs_, true)) return;
+    w_.log.error(printable(replay_path_) + ": " + what + ": the replay may go otherwise than the recorded run");
 }
 
 void InputSystem::begin_frame(float unscaled_dt) {
@@ -91,8 +114,10 @@ void InputSystem::begin_frame(float unscaled_dt) {
         if (!std::isfinite(e.x) || !std::isfinite(e.y)) e.x = e.y = InputEvent::off_canvas;
     }
     auto& pending = EnginePart<Input>::pending(input_);
-    if (record_ && (record_every_frame_ || !pending.empty())) {
-        std::string line = encode_input_line(frame, pending, record_every_frame_ ? unscaled_dt : -1.0f) + "\n";
+    if (record_ && (record_every_frame_ || !pending.empty() || !reloads_to_record_.empty())) {
+        std::string line =
+            encode_input_line(frame, pending, record_every_frame_ ? unscaled_dt : -1.0f, reloads_to_record_) + "\n";
+        reloads_to_record_.clear();
         if (std::fwrite(line.data(), 1, line.size(), record_) != line.size() || std::fflush(record_) != 0)
             record_failed_ = true;
     }

@@ -78,10 +78,17 @@ public:
         return replay_ ? replay_->frame_time(frame) : std::nullopt;
     }
     std::optional<std::uint64_t> replay_last_frame() const { return replay_ ? replay_->last_frame() : std::nullopt; }
-    // Writes a first line with the run's seed and frame time, then each frame's events as
-    // a JSON line; with `every_frame` (a run in real time) every frame gets a line with
-    // its own frame time. The file is closed with the system.
+    // Writes a first line with the run's seed, frame time and the hash of the data folder
+    // it begins with, then each frame's events as a JSON line; with `every_frame` (a run in
+    // real time) every frame gets a line with its own frame time. The file is closed with
+    // the system.
     bool start_recording(const std::string& path, std::uint64_t seed, float dt, bool every_frame);
+    // A data file saved again between two frames: the next frame's line carries it.
+    void record_reload(const std::string& file, const std::string& hash);
+    // The reloads the recording has before the frames now due (after advance_replay).
+    std::vector<RecordedReload> take_replay_reloads();
+    // Says, once in a replay, that it runs on other data than the recorded run did.
+    void replay_data_differs(const std::string& what);
     // Ends the recording with the run's last frame, when given, and closes it; false when
     // any line of it could not be written.
     bool finish_recording(std::optional<std::uint64_t> last_frame = std::nullopt);
@@ -97,6 +104,9 @@ private:
     bool record_every_frame_ = false;
     std::FILE* record_ = nullptr;
     bool record_failed_ = false;
+    std::vector<RecordedReload> reloads_to_record_;
+    std::string replay_path_;
+    bool said_data_differs_ = false;
     std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, int>> fingers_;
     bool mouse_down_ = false;
     std::function<bool(const InputEvent&)> capture_;

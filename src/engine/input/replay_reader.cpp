@@ -92,15 +92,32 @@ bool read_dt(const json& j, float& out) {
     return true;
 }
 
+// A frame's reloads: [{"file": "scenes/Wave.json", "hash": "0123456789abcdef"}, ...].
+std::string decode_reloads(const json& j, std::vector<RecordedReload>* out) {
+    if (!j.is_array()) return "reloads: expected a list of {\"file\": F, \"hash\": H}";
+    for (const json& r : j) {
+        auto file = r.is_object() ? r.find("file") : r.end();
+        auto hash = r.is_object() ? r.find("hash") : r.end();
+        if (!r.is_object() || r.size() != 2 || file == r.end() || hash == r.end() || !file->is_string() ||
+            !hash->is_string())
+            return "reloads: expected {\"file\": F, \"hash\": H}, got " + json_excerpt(r);
+        if (out) out->push_back({file->get<std::string>(), hash->get<std::string>()});
+    }
+    return {};
+}
+
 // A frame's line, parsed already; "" when it reads.
-std::string decode_frame(const json& j, std::uint64_t& frame, std::vector<InputEvent>& events, std::optional<float>* dt) {
+std::string decode_frame(const json& j, std::uint64_t& frame, std::vector<InputEvent>& events, std::optional<float>* dt,
+                         std::vector<RecordedReload>* reloads) {
     if (!j.is_object()) return "not a JSON object";
     auto f = j.find("frame");
     auto ev = j.find("events");
     if (f == j.end() || !f->is_number_unsigned() || ev == j.end() || !ev->is_array())
         return "expected {\"frame\": N, \"events\": [...]}";
-    if (std::string k = unknown_key(j, {"frame", "events", "dt"}); !k.empty())
+    if (std::string k = unknown_key(j, {"frame", "events", "dt", "reloads"}); !k.empty())
         return "unknown key '" + printable(k) + "' in a frame's line";
+    if (auto r = j.find("reloads"); r != j.end())
+        if (std::string why = decode_reloads(*r, reloads); !why.empty()) return why;
     frame = f->get<std::uint64_t>();
     if (auto d = j.find("dt"); d != j.end()) {
         float v = 0;
@@ -118,7 +135,8 @@ std::string decode_frame(const json& j, std::uint64_t& frame, std::vector<InputE
 
 }  // namespace
 
-std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt) {
+std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt,
+                              const std::vector<RecordedReload>& reloads) {
     json list = json::array();
     for (const InputEvent& e : events) {
         json j{{"type", type_name(e.type)}};
@@ -132,13 +150,18 @@ std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>
     }
     json line{{"frame", frame}, {"events", std::move(list)}};
     if (dt >= 0) line["dt"] = dt;
+    if (!reloads.empty()) {
+        json r = json::array();
+        for (const RecordedReload& x : reloads) r.push_back({{"file", x.file}, {"hash", x.hash}});
+        line["reloads"] = std::move(r);
+    }
     return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
-                       std::string& error, std::optional<float>* dt) {
+                       std::string& error, std::optional<float>* dt, std::vector<RecordedReload>* reloads) {
     JsonRead read = parse_json(line, "line");
-    error = read.ok() ? decode_frame(read.doc, frame, events, dt) : read.reason;
+    error = read.ok() ? decode_frame(read.doc, frame, events, dt, reloads) : read.reason;
     return error.empty();
 }
 
@@ -195,6 +218,7 @@ ReplayReader::Got ReplayReader::next_line(bool wait, std::string& line) {
 void ReplayReader::make_due(FrameLine& f, std::uint64_t frame) {
     if (due_.empty()) due_ = std::move(f.events);
     else due_.insert(due_.end(), std::make_move_iterator(f.events.begin()), std::make_move_iterator(f.events.end()));
+    due_reloads_.insert(due_reloads_.end(), f.reloads.begin(), f.reloads.end());
     if (f.frame == frame) {
         due_frame_ = frame;
         due_dt_ = f.dt;
@@ -208,7 +232,7 @@ ReplayReader::Status ReplayReader::take_line(const std::string& line, bool first
     if (!j.is_object()) return fail("not a JSON object");
     if (j.contains("frame")) {
         FrameLine f;
-        std::string why = decode_frame(j, f.frame, f.events, &f.dt);
+        std::string why = decode_frame(j, f.frame, f.events, &f.dt, &f.reloads);
         if (!why.empty()) return fail(why);
         if (f.frame == 0) return fail("frame 0: frames count from 1");
         if (f.frame <= read_up_to_)
@@ -231,7 +255,8 @@ ReplayReader::Status ReplayReader::take_line(const std::string& line, bool first
             float dt = 0;
             if (key == "seed" && v.is_number_unsigned()) seed_ = v.get<std::uint64_t>();
             else if (key == "dt" && read_dt(v, dt) && dt > 0) run_dt_ = dt;
-            else return fail("expected {\"seed\": N, \"dt\": S} or a frame's line, got " + json_excerpt(j));
+            else if (key == "data" && v.is_string()) data_hash_ = v.get<std::string>();
+            else return fail("expected {\"seed\": N, \"dt\": S, \"data\": H} or a frame's line, got " + json_excerpt(j));
         }
         return Status::ok;
     }
@@ -281,6 +306,12 @@ ReplayReader::Status ReplayReader::advance(std::uint64_t frame, bool wait) {
 std::vector<InputEvent> ReplayReader::take_due() {
     std::vector<InputEvent> out;
     out.swap(due_);
+    return out;
+}
+
+std::vector<RecordedReload> ReplayReader::take_due_reloads() {
+    std::vector<RecordedReload> out;
+    out.swap(due_reloads_);
     return out;
 }
 

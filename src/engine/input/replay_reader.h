@@ -2,8 +2,10 @@
 // A recording read as the frames need it, a line at a time: a long one takes no more
 // memory than a short one, and a pipe that stays open drives the game as its lines come.
 //
-//   {"seed": S, "dt": D}                            the first line, if any: how the run was made
-//   {"frame": N, "events": [...](, "dt": S)}        frames from 1, each at most once, in order
+//   {"seed": S, "dt": D(, "data": H)}               the first line, if any: how the run was made,
+//                                                   and the data folder it began with
+//   {"frame": N, "events": [...](, "dt": S)         frames from 1, each at most once, in order;
+//    (, "reloads": [{"file": F, "hash": H}])}       the files saved again before that frame
 //   {"last_frame": N}                               the last line, if any: the run ended after N
 //
 // Blank lines are skipped (and counted in the line numbers of errors).
@@ -17,6 +19,14 @@
 #include "platform/input.h"
 
 namespace ek {
+
+// A data file saved while the run was recorded, as the recording carries it: its place
+// under the data folder and the hash of what was loaded (data_hash.h).
+struct RecordedReload {
+    std::string file;
+    std::string hash;
+    bool operator==(const RecordedReload&) const = default;
+};
 
 class ReplayReader {
 public:
@@ -46,10 +56,14 @@ public:
     // due: take_due() hands their events over (a late line's too, in order).
     Status advance(std::uint64_t frame, bool wait);
     std::vector<InputEvent> take_due();
+    // The reloads of the frames now due, in order: the frame loop makes them before its frame.
+    std::vector<RecordedReload> take_due_reloads();
     // The frame time recorded for `frame` (a run in real time), else the run's own.
     std::optional<float> frame_time(std::uint64_t frame) const;
 
     std::optional<std::uint64_t> seed() const { return seed_; }
+    // The data folder's hash as the recorded run began, when the recording says it.
+    const std::optional<std::string>& data_hash() const { return data_hash_; }
     std::optional<std::uint64_t> last_frame() const { return last_frame_; }
     bool ended() const { return ended_; }
     std::uint64_t bytes_read() const { return bytes_read_; }  // from the stream, so far
@@ -61,6 +75,7 @@ private:
         std::uint64_t frame = 0;
         std::vector<InputEvent> events;
         std::optional<float> dt;
+        std::vector<RecordedReload> reloads;
     };
     enum class Got { line, end, nothing, failed, stopped };
     Got next_line(bool wait, std::string& line);
@@ -81,6 +96,8 @@ private:
     std::string error_;
 
     std::optional<std::uint64_t> seed_;
+    std::optional<std::string> data_hash_;
+    std::vector<RecordedReload> due_reloads_;
     std::optional<float> run_dt_;
     std::optional<std::uint64_t> last_frame_;
     std::optional<FrameLine> next_;  // read, for a frame still to come
@@ -91,11 +108,13 @@ private:
 };
 
 // One recording line: {"frame": N, "events": [...]}, with "dt" when the frame's time is
-// kept (dt < 0: not kept).
-std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt = -1);
+// kept (dt < 0: not kept) and "reloads" when files were saved again before the frame.
+std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt = -1,
+                              const std::vector<RecordedReload>& reloads = {});
 // Reads a frame's line alone (no order, no frame 0 check): false with the reason in `error`.
 bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
-                       std::string& error, std::optional<float>* dt = nullptr);
+                       std::string& error, std::optional<float>* dt = nullptr,
+                       std::vector<RecordedReload>* reloads = nullptr);
 
 // A Source over a file or a pipe (never a directory). A wait is given up when `stop`
 // says so (checked a few times a second). False, with `error` set, when it cannot open.

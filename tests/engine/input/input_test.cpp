@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/data/data_hash.h"
 #include "engine/data/json_read.h"
 #include "engine/input/input_system.h"
 #include "engine/render/draw_list.h"
@@ -133,7 +134,7 @@ TEST_F(InputTest, PointerPositionsThatAreNotFiniteGoOffTheCanvasAndAreRecordedSo
     std::ifstream rec(path);
     std::string line;
     ASSERT_TRUE(std::getline(rec, line));  // how the run was made
-    EXPECT_EQ(line, R"({"dt":0.01666666753590107,"seed":1})");
+    EXPECT_EQ(line, R"({"data":")" + folder_hash(world.data_dir()) + R"(","dt":0.01666666753590107,"seed":1})");
     ASSERT_TRUE(std::getline(rec, line));
     std::uint64_t frame = 0;
     std::vector<E> back;
