@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint64_t kFnvStart = 1469598103934665603ull, kFnvPrime = 1099511628211ull;
 
 std::uint64_t fnv(std::uint64_t h, std::string_view bytes) {
-    for (unsigned char c : bytes) h = (h ^ c) * kFnvPrime;
+    for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * kFnvPrime;
     return h;
 }
 
