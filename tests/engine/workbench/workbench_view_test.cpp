@@ -24,16 +24,18 @@ struct Drawn {
               o.height = h;
               return o;
           }())),
-          loop(world, [] {
-              RunConfig cfg;
-              cfg.headless = true;
-              return cfg;
-          }(), &renderer) {
+          loop(world, cfg, &renderer) {
         attach_workbench(world, renderer, loop);
         for (Subsystem* s : impl_of(world).subsystems)
             if (auto* v = dynamic_cast<WorkbenchView*>(s)) view = v;
     }
     Renderer& renderer;
+    // The loop keeps a reference to its configuration: it lives as long as the loop.
+    RunConfig cfg = [] {
+        RunConfig c;
+        c.headless = true;
+        return c;
+    }();
     FrameLoop loop;
     WorkbenchView* view = nullptr;
 };
