@@ -104,21 +104,22 @@ TEST_F(ShippedData, AtTheWallsTheCharacterStandsWholeOnTheScreen) {
 }
 
 // Arrows and fireballs fall under the HUD: behind a panel, a bar or a button nothing of
-// them shows, at 1280 x 720 and at 1920 x 1080. Each piece is drawn with a fireball and an
-// arrow right behind it and without, and the middle of the piece is the same in both.
+// them shows, at 1280 x 720 and at 1920 x 1080. Each screen is drawn with a fireball and
+// an arrow right behind each of its pieces and without, and the middle of every piece is
+// the same in both.
 TEST(HudDrawing, NoArrowOrFireballShowsThroughIt) {
     register_all_types();
-    struct Piece {
+    struct Screen {
         const char* scene;
-        const char* path;
-        const char* shown;  // what must be up for it to show ("" for the level in play)
+        const char* shown;  // what is up ("" for the level in play)
+        std::vector<const char*> pieces;
     };
-    const Piece pieces[] = {
-        {"Wave", "Hud/HealthBar", ""},       {"Wave", "Hud/PauseButton", ""},
-        {"Wave", "Hud/Touch/Attack", ""},    {"Wave", "Hud/Touch/Left", ""},
-        {"Wave", "Hud/PausePanel", "Hud/PausePanel"}, {"Wave", "Hud/DeathPanel", "Hud/DeathPanel"},
-        {"Wave", "Hud/DeathPanel/TryAgain", "Hud/DeathPanel"}, {"Boss", "Hud/BossBar", ""},
-        {"Boss", "WinMenu/Panel", "WinMenu"},
+    const Screen screens[] = {
+        {"Wave", "", {"Hud/HealthBar", "Hud/PauseButton", "Hud/Touch/Attack", "Hud/Touch/Left"}},
+        {"Wave", "Hud/PausePanel", {"Hud/PausePanel"}},
+        {"Wave", "Hud/DeathPanel", {"Hud/DeathPanel/Score", "Hud/DeathPanel/TryAgain", "Hud/DeathPanel/Rise"}},
+        {"Boss", "", {"Hud/BossBar"}},
+        {"Boss", "WinMenu", {"WinMenu/Panel"}},
     };
     for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
         World world;  // a renderer of its own size
@@ -129,54 +130,55 @@ TEST(HudDrawing, NoArrowOrFireballShowsThroughIt) {
         o.width = w;
         o.height = h;
         Renderer& r = attach_renderer(world, o);
-        auto frames = [&](int n) {
-            for (int i = 0; i < n; ++i) world.step_frame(1.0f / 60);
+        auto picture = [&] {
+            world.step_frame(1.0f / 60);
+            std::vector<std::uint8_t> px;
+            int pw = 0, ph = 0;
+            EXPECT_TRUE(r.read_pixels(px, pw, ph));
+            return px;
         };
-        auto at = [&](const char* path) -> Object& { return *world.find_path(path); };
-        for (const Piece& p : pieces) {
-            SCOPED_TRACE(std::string(p.scene) + ": " + p.path + " at " + std::to_string(w));
-            ASSERT_TRUE(world.load_scene_now(p.scene));
+        for (const Screen& screen : screens) {
+            SCOPED_TRACE(std::string(screen.scene) + " " + screen.shown + " at " + std::to_string(w));
+            ASSERT_TRUE(world.load_scene_now(screen.scene));
             if (Ref<Object> s = world.find_path("Spawner")) s->set_active(false);
             if (Ref<Object> rain = world.find_path("Boss/Rain")) rain->set_active(false);
-            if (*p.shown) at(p.shown).set_active(true);
+            if (*screen.shown) world.find_path(screen.shown)->set_active(true);
             for (Object& o2 : world.objects())  // the static of the death panel changes every frame
                 if (auto canvas = o2.find<SimplexNoiseCanvas>()) canvas->set_enabled(false);
-            frames(2);
-            const UiRect::Box b = at(p.path).get<UiRect>().compute_box();
-            // The middle half of the piece, in the picture's pixels.
-            const float k = static_cast<float>(h) / DrawList::canvas_height;
-            const int x0 = static_cast<int>((b.x + b.w * 0.25f) * k), x1 = static_cast<int>((b.x + b.w * 0.75f) * k);
-            const int y0 = static_cast<int>((b.y + b.h * 0.25f) * k), y1 = static_cast<int>((b.y + b.h * 0.75f) * k);
-            auto picture = [&] {
-                frames(1);
-                std::vector<std::uint8_t> px;
-                int pw = 0, ph = 0;
-                EXPECT_TRUE(r.read_pixels(px, pw, ph));
-                return px;
-            };
+            picture();
             const std::vector<std::uint8_t> alone = picture();
-            // The world point behind the piece's middle.
-            Object& cam = *main_camera(world);
-            const float size = cam.get<Camera>().size;
-            const Vec2 behind{cam.position().x + (b.x + b.w / 2 - DrawList::canvas_width / 2) / DrawList::canvas_height * 2 * size,
-                              cam.position().y - (b.y + b.h / 2 - DrawList::canvas_height / 2) / DrawList::canvas_height * 2 * size};
             // What falls in the level: the wave spawner's arrows, the boss's fireballs.
             std::vector<Ref<Object>> kinds;
             if (Ref<Object> s = world.find_path("Spawner")) kinds.push_back(s->get<ActiveAgent>().arrowPrefab);
             if (Ref<Object> rain = world.find_path("Boss/Rain")) kinds.push_back(rain->get<FireBallSpawnner>().fireball);
-            for (const Ref<Object>& kind : kinds) {
-                Object& falling = world.instantiate(*kind, {behind.x, behind.y});
-                falling.set_local_scale({3, 3});  // over the whole middle
-                falling.get<Body>().set_simulated(false);
-            }
-            const std::vector<std::uint8_t> behind_it = picture();
-            int differ = 0;
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
-                    differ += alone[i] != behind_it[i] || alone[i + 1] != behind_it[i + 1] || alone[i + 2] != behind_it[i + 2];
+            Object& cam = *main_camera(world);
+            const float size = cam.get<Camera>().size;
+            std::vector<UiRect::Box> boxes;
+            for (const char* path : screen.pieces) {
+                const UiRect::Box b = world.find_path(path)->get<UiRect>().compute_box();
+                boxes.push_back(b);
+                // The world point behind the piece's middle.
+                const float x = cam.position().x + (b.x + b.w / 2 - DrawList::canvas_width / 2) / DrawList::canvas_height * 2 * size;
+                const float y = cam.position().y - (b.y + b.h / 2 - DrawList::canvas_height / 2) / DrawList::canvas_height * 2 * size;
+                for (const Ref<Object>& kind : kinds) {
+                    Object& falling = world.instantiate(*kind, {x, y});
+                    falling.set_local_scale({3, 3});  // over the whole middle
+                    falling.get<Body>().set_simulated(false);
                 }
-            EXPECT_EQ(differ, 0);
+            }
+            const std::vector<std::uint8_t> behind = picture();
+            const float k = static_cast<float>(h) / DrawList::canvas_height;
+            for (std::size_t n = 0; n < boxes.size(); ++n) {
+                const UiRect::Box& b = boxes[n];
+                // The middle half of the piece, in the picture's pixels.
+                int differ = 0;
+                for (int y = static_cast<int>((b.y + b.h * 0.25f) * k); y < static_cast<int>((b.y + b.h * 0.75f) * k); ++y)
+                    for (int x = static_cast<int>((b.x + b.w * 0.25f) * k); x < static_cast<int>((b.x + b.w * 0.75f) * k); ++x) {
+                        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+                        differ += alone[i] != behind[i] || alone[i + 1] != behind[i + 1] || alone[i + 2] != behind[i + 2];
+                    }
+                EXPECT_EQ(differ, 0) << screen.pieces[n];
+            }
         }
     }
 }
