@@ -33,5 +33,14 @@ void AdReward::Show() {
 }
 
 void AdReward::describe(ek::Describe<AdReward>& d) {
-    d.field(EK_MEMBER(label)).field(EK_MEMBER(most)).field(EK_MEMBER(risesKey)).method(EK_MEMBER(Grant));
+    d.about(
+         "What an ad watched in the menu gives: a rise again banked for the next fall (never points), and a line that "
+         "says what waits")
+        .field(EK_MEMBER(label))
+        .help("the line beside the button that says what is banked")
+        .field(EK_MEMBER(most))
+        .help("the most rises that may be banked", "rises")
+        .field(EK_MEMBER(risesKey))
+        .help("the settings key the banked rises are kept under")
+        .method(EK_MEMBER(Grant));
 }

@@ -81,10 +81,17 @@ void ADs::on_destroy() {
 }
 
 void ADs::describe(ek::Describe<ADs>& d) {
-    d.field(EK_MEMBER(_showAdButton))
+    d.about(
+         "A rewarded ad behind a button: loaded when the service is ready, the button lit once it has loaded, shown "
+         "when pressed")
+        .field(EK_MEMBER(_showAdButton))
+        .help("the button that shows the ad")
         .field(EK_MEMBER(_androidAdUnitId))
+        .help("the ad unit it loads")
         .field(EK_MEMBER(_iOSAdUnitId))
+        .help("kept for the levels' data; nothing reads it")
         .field(EK_MEMBER(onRewarded))
+        .help("calls made when an ad has been watched to its end")
         .state(EK_MEMBER(_adUnitId))
         .state(EK_MEMBER(stopCoroutine))
         .method(EK_MEMBER(LoadAd))

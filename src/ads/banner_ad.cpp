@@ -32,9 +32,13 @@ void BannerAd::OnBannerShown() {}
 void BannerAd::OnBannerHidden() {}
 
 void BannerAd::describe(ek::Describe<BannerAd>& d) {
-    d.enumeration(EK_MEMBER(_bannerPosition), ek::banner_position_names())
+    d.about("Puts the ad service's banner on the screen when the scene starts; a tap on it hides it")
+        .enumeration(EK_MEMBER(_bannerPosition), ek::banner_position_names())
+        .help("where the banner stands on the screen")
         .field(EK_MEMBER(_androidAdUnitId))
+        .help("the banner's ad unit")
         .field(EK_MEMBER(_iOSAdUnitId))
+        .help("kept for the levels' data; nothing reads it")
         .state(EK_MEMBER(_adUnitId))
         .method(EK_MEMBER(LoadBanner));
 }

@@ -19,9 +19,13 @@ void InterstitialAdScript::on_initialization_failed(ek::AdError error, const std
 }
 
 void InterstitialAdScript::describe(ek::Describe<InterstitialAdScript>& d) {
-    d.field(EK_MEMBER(_androidGameId))
+    d.about("Starts the ad service with the game id of the platform the game runs on")
+        .field(EK_MEMBER(_androidGameId))
+        .help("the game's id with the ad service, where the game runs but on iOS")
         .field(EK_MEMBER(_iOSGameId))
+        .help("the game's id with the ad service on iOS")
         .field(EK_MEMBER(_testMode))
+        .help("asks the service for test ads only")
         .state(EK_MEMBER(_gameId))
         .method(EK_MEMBER(Initialize));
 }

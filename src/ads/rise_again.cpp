@@ -32,10 +32,17 @@ void RiseAgain::RiseBanked() {
 }
 
 void RiseAgain::describe(ek::Describe<RiseAgain>& d) {
-    d.field(EK_MEMBER(knight))
+    d.about(
+         "The death panel's second chance, once a level: the knight rises where he fell, from a rise banked or an ad "
+         "watched")
+        .field(EK_MEMBER(knight))
+        .help("the knight who rises")
         .field(EK_MEMBER(adOffer))
+        .help("the offer of an ad to rise (\"Watch an ad to rise again\")")
         .field(EK_MEMBER(bankedOffer))
+        .help("the offer of a banked rise (\"Rise again\")")
         .field(EK_MEMBER(risesKey))
+        .help("the settings key the banked rises are kept under")
         .state(EK_MEMBER(risen))
         .method(EK_MEMBER(Rise))
         .method(EK_MEMBER(RiseBanked));

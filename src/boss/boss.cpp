@@ -101,16 +101,27 @@ Routine Boss::Explode(float delay) {
 }
 
 void Boss::describe(Describe<Boss>& d) {
-    d.own(EK_MEMBER(anim))
+    d.about(
+         "The boss: its health and bar, its second phase at exactly 500, and its death with the shake, the fade, the "
+         "explosion and the win menu")
+        .own(EK_MEMBER(anim))
         .field(EK_MEMBER(boss_HP))
+        .help("its health: a strike takes half its damage; the hit that leaves exactly 500 starts the second phase",
+              "health")
         .field(EK_MEMBER(bossui))
+        .help("its health bar")
         .field(EK_MEMBER(movementSpeed))
+        .help("how fast it rises in its second phase", "units/s")
         .field(EK_MEMBER(UIanything))
+        .help("hidden when it dies (the touch buttons, the bars)")
         .field(EK_MEMBER(winmenu))
+        .help("shown once it dies")
         .own(EK_MEMBER(rb))
         .own(EK_MEMBER(col))
         .field(EK_MEMBER(pos))
+        .help("the second phase's rise leaves it at least as high as this object")
         .field(EK_MEMBER(point))
+        .help("points when it dies", "points")
         .state(EK_MEMBER(isDead))
         .method(EK_MEMBER(BossDeath));
 }

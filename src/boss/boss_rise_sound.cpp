@@ -15,5 +15,11 @@ void BossRiseSound::on_frame() {
 }
 
 void BossRiseSound::describe(Describe<BossRiseSound>& d) {
-    d.field(EK_MEMBER(boss)).field(EK_MEMBER(sound)).names(NameKind::sound).state(EK_MEMBER(played));
+    d.about("Plays a sound once when the boss rises out of reach into its second phase")
+        .field(EK_MEMBER(boss))
+        .help("the boss it listens to")
+        .field(EK_MEMBER(sound))
+        .names(NameKind::sound)
+        .help("the sound, by its name in sounds.json")
+        .state(EK_MEMBER(played));
 }

@@ -13,5 +13,10 @@ void DemoBlinker::on_frame() {
 }
 
 void DemoBlinker::describe(Describe<DemoBlinker>& d) {
-    d.field(EK_MEMBER(target)).field(EK_MEMBER(period)).state(EK_MEMBER(since));
+    d.about("A prop of the demo scene: switches an object off and on")
+        .field(EK_MEMBER(target))
+        .help("the object it switches")
+        .field(EK_MEMBER(period))
+        .help("the time between two switches", "s")
+        .state(EK_MEMBER(since));
 }

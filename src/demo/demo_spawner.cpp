@@ -22,11 +22,18 @@ Routine DemoSpawner::Spawn() {
 }
 
 void DemoSpawner::describe(Describe<DemoSpawner>& d) {
-    d.field(EK_MEMBER(original))
+    d.about("A prop of the demo scene: copies an object every interval, each for a while")
+        .field(EK_MEMBER(original))
+        .help("what it copies")
         .field(EK_MEMBER(interval))
+        .help("the wait between two copies", "s")
         .field(EK_MEMBER(count))
+        .help("how many copies it makes", "copies")
         .field(EK_MEMBER(lifetime))
+        .help("how long each copy lives", "s")
         .field(EK_MEMBER(step))
+        .help("how far each copy stands from the one before", "units")
         .field(EK_MEMBER(jitter))
+        .help("the most a copy is moved at random on each axis", "units")
         .state(EK_MEMBER(spawned));
 }

@@ -133,22 +133,42 @@ void ActiveAgent::CheckPrefab(Component& c, BindContext& ctx) {
 }
 
 void ActiveAgent::describe(Describe<ActiveAgent>& d) {
-    d.field(EK_MEMBER(enemyPrefab))
+    d.about(
+         "Runs a wave level's waves: soldiers from two spawn points, arrows in every other wave, then the exit door "
+         "(see above how its numbers combine)")
+        .field(EK_MEMBER(enemyPrefab))
+        .help("the soldier each wave sends (a template with Enemy_Behavior and Enemy, tagged Enemy)")
         .field(EK_MEMBER(Warpdoor))
+        .help("the exit door, shown once the last wave is beaten")
         .field(EK_MEMBER(spawnPoint1))
+        .help("where the 1st, 3rd, 5th... soldier of a wave comes from")
         .field(EK_MEMBER(spawnPoint2))
+        .help("where the 2nd, 4th, 6th... soldier of a wave comes from")
         .field(EK_MEMBER(arrowSpawners))
+        .help("the places arrows fall from, picked at random")
         .field(EK_MEMBER(arrowPrefab))
+        .help("the arrow (a template with ArrowBehavior)")
         .field(EK_MEMBER(numberOfArrowsPerWave))
+        .help(
+            "arrows before each soldier of an arrow wave; it grows by one after every soldier of every wave, so a "
+            "negative start holds the arrows back",
+            "arrows")
         .field(EK_MEMBER(numberOfEnemies))
+        .help("soldiers in the first wave; each wave after has one more", "soldiers")
         .field(EK_MEMBER(spawnDelay))
+        .help("the wait after each soldier before the next (or its arrows)", "s")
         .field(EK_MEMBER(waveDelay))
+        .help("the pause between the end of a wave and the next", "s")
         .field(EK_MEMBER(numberOfWaves))
+        .help("the currentWave of the last wave: from currentWave 0, numberOfWaves + 1 waves", "wave")
         .field(EK_MEMBER(enemyDamageIncreasePerWave))
+        .help("hurt added to each soldier's damage for each step of currentWave", "health")
         .field(EK_MEMBER(enemySpeedIncreasePerWave))
+        .help("speed added to each soldier's for each step of currentWave", "units/s")
         .state(EK_MEMBER(enemiesRemaining))
         .state(EK_MEMBER(isSpawning))
         .field(EK_MEMBER(currentWave))
+        .help("the wave the level starts at; odd waves drop arrows", "wave")
         .state(EK_MEMBER(playerIsDead))
         .state(EK_MEMBER(waveNumber))
         .state(EK_MEMBER(firstWave))

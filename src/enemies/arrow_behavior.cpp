@@ -21,4 +21,10 @@ void ArrowBehavior::on_trigger(Collider& other) {
 
 std::optional<Threat::Sight> ArrowBehavior::sight() const { return Sight{Way::falls, 0.15f}; }
 
-void ArrowBehavior::describe(Describe<ArrowBehavior>& d) { d.field(EK_MEMBER(player)).field(EK_MEMBER(damage)); }
+void ArrowBehavior::describe(Describe<ArrowBehavior>& d) {
+    d.about("A falling arrow: it hurts the knight it touches and breaks on the ground")
+        .field(EK_MEMBER(player))
+        .help("the knight; the spawner fills it in and nothing reads it")
+        .field(EK_MEMBER(damage))
+        .help("the hurt it does the knight", "health");
+}

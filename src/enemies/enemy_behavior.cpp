@@ -67,14 +67,23 @@ std::optional<Threat::Sight> Enemy_Behavior::sight() const {
 }
 
 void Enemy_Behavior::describe(Describe<Enemy_Behavior>& d) {
-    d.field(EK_MEMBER(speed))
+    d.about("A soldier's run at the knight, and the hurt it does when it reaches him (it is gone then, with no points)")
+        .field(EK_MEMBER(speed))
+        .help("how fast it runs at the knight; the spawner raises it for each wave", "units/s")
         .field(EK_MEMBER(damage))
+        .help("the hurt it does the knight when it reaches him; the spawner raises it for each wave", "health")
         .field(EK_MEMBER(health))
+        .help("kept for the levels' data; a soldier's health is Enemy's Health")
         .field(EK_MEMBER(player))
+        .help("the knight it runs at; the spawner fills it in")
         .field(EK_MEMBER(spawnerTag))
+        .help("the tag of the spawner that sent it, which counts it; the spawner fills it in")
         .field(EK_MEMBER(deathEffectPrefab))
+        .help("the remains copied where it stood when it reached the knight (a template)")
         .field(EK_MEMBER(deathEffectDuration))
+        .help("how long the remains stay", "s")
         .field(EK_MEMBER(deathEffectNoiseScale))
+        .help("how widely the remains' pieces scatter", "per unit")
         .own(EK_MEMBER(rb))
         .own(EK_MEMBER(anim));
 }

@@ -26,5 +26,11 @@ void FireBall::on_trigger(Collider& other) {
 std::optional<Threat::Sight> FireBall::sight() const { return Sight{Way::falls, 0.32f}; }
 
 void FireBall::describe(Describe<FireBall>& d) {
-    d.field(EK_MEMBER(dam)).field(EK_MEMBER(player)).field(EK_MEMBER(point));
+    d.about("A falling fireball: it hurts the knight it touches, and one that reaches the ground was dodged and scores")
+        .field(EK_MEMBER(dam))
+        .help("the hurt it does the knight", "health")
+        .field(EK_MEMBER(player))
+        .help("the knight; the rain writes it and nothing reads it")
+        .field(EK_MEMBER(point))
+        .help("points when it reaches the ground", "points");
 }

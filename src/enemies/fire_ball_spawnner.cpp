@@ -85,19 +85,31 @@ Routine FireBallSpawnner::EnablePlayerRigidbody() {
 }
 
 void FireBallSpawnner::describe(Describe<FireBallSpawnner>& d) {
-    d.field(EK_MEMBER(fireball))
+    d.about(
+         "The boss level's fireball rain: volleys of a random size from random places, up to a cap, started again at "
+         "the boss's second phase")
+        .field(EK_MEMBER(fireball))
+        .help("the fireball (a template with FireBall)")
         .field(EK_MEMBER(FireballSpawners))
+        .help("the places fireballs fall from, picked at random")
         .field(EK_MEMBER(minNumberOfFireballsPerWave))
+        .help("the smallest volley", "fireballs")
         .field(EK_MEMBER(maxNumberOfFireballsPerWave))
+        .help("the largest volley", "fireballs")
         .field(EK_MEMBER(timeBetweenWaves))
+        .help("the wait before a volley", "s")
         .field(EK_MEMBER(timeBetweenFireballs))
+        .help("the wait between two fireballs of a volley", "s")
         .field(EK_MEMBER(player))
+        .help("the object whose collider and body are switched off while the rain falls and back on later (the boss)")
         .field(EK_MEMBER(maxNumberOfFireballsToSpawn))
+        .help("the most fireballs of one rain, from its start or its start again", "fireballs")
         .state(EK_MEMBER(fireballsSpawned))
         .state(EK_MEMBER(numberOfFireballsToSpawn))
         .state(EK_MEMBER(waveTimer))
         .state(EK_MEMBER(fireballTimer))
         .field(EK_MEMBER(delaydrop))
+        .help("how long after the rain's cap the player object's collider and body come back on", "s")
         .state(EK_MEMBER(isSpawningEnabled))
         .state(EK_MEMBER(shouldRestartSpawning))
         .method(EK_MEMBER(RestartSpawning));

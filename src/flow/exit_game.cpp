@@ -4,4 +4,6 @@
 
 void ExitGame::MainMenu() { world().load_scene("Mainmenu"); }
 
-void ExitGame::describe(ek::Describe<ExitGame>& d) { d.method(EK_MEMBER(MainMenu)); }
+void ExitGame::describe(ek::Describe<ExitGame>& d) {
+    d.about("Back to the main menu; nothing else changes").method(EK_MEMBER(MainMenu));
+}

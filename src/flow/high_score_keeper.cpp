@@ -26,9 +26,13 @@ void HighScoreKeeper::on_late_step() {
 }
 
 void HighScoreKeeper::describe(ek::Describe<HighScoreKeeper>& d) {
-    d.field(EK_MEMBER(highScoreKey))
+    d.about("Keeps the best score when a game ends: one of its endings shown, or its own start in the main menu")
+        .field(EK_MEMBER(highScoreKey))
+        .help("the settings key the best score is kept under")
         .field(EK_MEMBER(endings))
+        .help("panels whose showing ends a game (the death panel, the win menu)")
         .field(EK_MEMBER(keepAtStart))
+        .help("keeps the score as soon as its scene starts (the main menu, where a game has just ended)")
         .state(EK_MEMBER(ended))
         .method(EK_MEMBER(KeepHighScore));
 }

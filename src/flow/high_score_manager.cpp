@@ -6,5 +6,8 @@
 void HighScoreManager::on_start() { highScore = world().settings().get_int(highScoreKey, 0); }
 
 void HighScoreManager::describe(ek::Describe<HighScoreManager>& d) {
-    d.shared(EK_MEMBER(highScore)).field(EK_MEMBER(highScoreKey));
+    d.about("Reads the best score from the settings when its scene starts")
+        .shared(EK_MEMBER(highScore))
+        .field(EK_MEMBER(highScoreKey))
+        .help("the settings key the best score is kept under");
 }

@@ -42,9 +42,15 @@ void PauseMenu::resume() {
 }
 
 void PauseMenu::describe(ek::Describe<PauseMenu>& d) {
-    d.field(EK_MEMBER(Touch))
+    d.about(
+         "The pause and resume buttons: the game is paused exactly while the pause panel is shown, and a player who "
+         "looks away finds it paused")
+        .field(EK_MEMBER(Touch))
+        .help("the touch controls, hidden while paused")
         .field(EK_MEMBER(PauseObject))
+        .help("the pause panel")
         .field(EK_MEMBER(PauseButton))
+        .help("the pause button: looking away pauses only while it could be pressed; none, always")
         .shared(EK_MEMBER(PauseCheck))
         .method(EK_MEMBER(Pause))
         .method(EK_MEMBER(resume));

@@ -9,5 +9,8 @@ void Reset::on_start() {
 void Reset::Check() { world().load_scene(levelName); }
 
 void Reset::describe(ek::Describe<Reset>& d) {
-    d.state(EK_MEMBER(currentLevel)).state(EK_MEMBER(levelName)).method(EK_MEMBER(Check));
+    d.about("Loads the level it sits in again, the score and the stored health as they are")
+        .state(EK_MEMBER(currentLevel))
+        .state(EK_MEMBER(levelName))
+        .method(EK_MEMBER(Check));
 }

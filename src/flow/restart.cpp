@@ -8,4 +8,7 @@ void Restart::RestartGame() {
     world().load_scene("Wave");
 }
 
-void Restart::describe(ek::Describe<Restart>& d) { d.method(EK_MEMBER(RestartGame)); }
+void Restart::describe(ek::Describe<Restart>& d) {
+    d.about("Starts the game over at the wave level, the score and the knight's health fresh")
+        .method(EK_MEMBER(RestartGame));
+}

@@ -15,5 +15,10 @@ void Retry::TryAgain() {
 }
 
 void Retry::describe(ek::Describe<Retry>& d) {
-    d.state(EK_MEMBER(level)).state(EK_MEMBER(scoreAtStart)).method(EK_MEMBER(TryAgain));
+    d.about(
+         "The death panel's Try again: this level from its start, the knight at full health and the score it began "
+         "with")
+        .state(EK_MEMBER(level))
+        .state(EK_MEMBER(scoreAtStart))
+        .method(EK_MEMBER(TryAgain));
 }

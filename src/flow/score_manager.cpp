@@ -14,5 +14,8 @@ void ScoreManager::award(ek::World& world, int points) {
 void ScoreManager::on_frame() { scoreText->set_text("Score: " + std::to_string(score)); }
 
 void ScoreManager::describe(ek::Describe<ScoreManager>& d) {
-    d.shared(EK_MEMBER(score)).field(EK_MEMBER(scoreText));
+    d.about("The run's score, shown on a label in every frame")
+        .shared(EK_MEMBER(score))
+        .field(EK_MEMBER(scoreText))
+        .help("the label that shows the score");
 }

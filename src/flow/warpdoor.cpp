@@ -11,4 +11,9 @@ void warpdoor::on_trigger(ek::Collider& other) {
     else world().load_scene(scene);
 }
 
-void warpdoor::describe(ek::Describe<warpdoor>& d) { d.field(EK_MEMBER(scene)).names(ek::NameKind::scene); }
+void warpdoor::describe(ek::Describe<warpdoor>& d) {
+    d.about("The level's exit: the knight walking into its trigger goes on to the next level")
+        .field(EK_MEMBER(scene))
+        .names(ek::NameKind::scene)
+        .help("the scene it leads to, by name; \"\" the next one in the build order");
+}

@@ -57,12 +57,21 @@ void WaveHud::on_frame() {
 }
 
 void WaveHud::describe(ek::Describe<WaveHud>& d) {
-    d.field(EK_MEMBER(spawner))
+    d.about(
+         "Says what a wave level is doing: \"Wave 2 of 4\", and a call when a wave starts, when its arrows begin and "
+         "when the door opens")
+        .field(EK_MEMBER(spawner))
+        .help("the level's wave spawner")
         .field(EK_MEMBER(waveLabel))
+        .help("the label that shows the wave")
         .field(EK_MEMBER(callLabel))
+        .help("the label of the calls")
         .field(EK_MEMBER(door))
+        .help("the exit door, whose opening is called")
         .field(EK_MEMBER(arrowTag))
+        .help("the tag of the spawner's arrows, whose first fall is called")
         .field(EK_MEMBER(callSeconds))
+        .help("how long each call shows", "s")
         .state(EK_MEMBER(firstWave))
         .state(EK_MEMBER(shownWave))
         .state(EK_MEMBER(waveStartsIn))

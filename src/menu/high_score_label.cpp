@@ -6,4 +6,6 @@
 
 void HighScoreLabel::on_frame() { label->set_text("Best: " + std::to_string(HighScoreManager::highScore)); }
 
-void HighScoreLabel::describe(ek::Describe<HighScoreLabel>& d) { d.field(EK_MEMBER(label)); }
+void HighScoreLabel::describe(ek::Describe<HighScoreLabel>& d) {
+    d.about("Shows the best score the menu read, as \"Best: N\"").field(EK_MEMBER(label)).help("the label it writes");
+}

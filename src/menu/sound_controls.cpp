@@ -44,9 +44,15 @@ void SoundControls::Show() {
 }
 
 void SoundControls::describe(Describe<SoundControls>& d) {
-    d.field(EK_MEMBER(label))
+    d.about(
+         "The player's sound buttons: mute, volume up and down, the buzz at hits, with labels that say the choice; "
+         "kept in the settings")
+        .field(EK_MEMBER(label))
+        .help("the label that shows the volume (\"Sound 80%\")")
         .field(EK_MEMBER(vibrationLabel))
+        .help("the label of the buzz (\"Buzz on\"); none, no buzz button")
         .field(EK_MEMBER(step))
+        .help("how much a press of volume up or down changes it", "of the full volume")
         .method(EK_MEMBER(ToggleMute))
         .method(EK_MEMBER(VolumeUp))
         .method(EK_MEMBER(VolumeDown))

@@ -12,14 +12,16 @@
 //         ...
 //     };
 //     void Movement::describe(ek::Describe<Movement>& d) {
-//         d.field(EK_MEMBER(speed)).help("how fast the knight walks", "units/s")
+//         d.about("walks the knight on the touch buttons")
+//             .field(EK_MEMBER(speed)).help("how fast the knight walks", "units/s")
 //             .state(EK_MEMBER(isMoveLef)).own(EK_MEMBER(rb))
 //             .method(EK_MEMBER(PointerDownLeft));
 //     }
 //
-// help() gives the field described last its line for level makers: what it does and its
-// unit. The workbench shows it beside the field and docs/levels.md lists it with the
-// field's default, which is the value of a newly made component.
+// For level makers, about() says what the type is for and help() what the field described
+// last does, with its unit. The workbench shows them beside the fields, and docs/levels.md
+// (made by build/dev/levels_doc) lists them with each field's default, the value of a newly
+// made component. Every field that data sets has its line: a test holds it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,6 +73,8 @@ struct FieldType {
     std::size_t (*size)(const void*) = nullptr;
     void (*resize)(void*, std::size_t) = nullptr;
     void* (*at)(void*, std::size_t) = nullptr;
+    // Ref: what the target must carry, for level makers ("object", "Enemy").
+    std::string (*target_kind)() = nullptr;
 };
 
 // What a text field (or a list of texts) names, so that data naming nothing of that kind
@@ -117,6 +121,7 @@ using Progress = std::map<std::string, double, std::less<>>;
 
 struct TypeInfo {
     std::string name;
+    std::string about;  // for level makers: what the type is for, in a line
     std::function<std::unique_ptr<Component>()> make;
     bool is_behaviour = false;
     std::uint8_t steps = 0;  // StepBits
@@ -189,9 +194,15 @@ Handled* ref_target_on(Object& o);  // defined in object.h
 template <class T>
 struct FieldTypeOf<Ref<T>> {
     static const FieldType* get() {
-        static const FieldType t{FieldKind::ref, &ref_target_on<T>,
+        static const FieldType t{FieldKind::ref,
+                                 &ref_target_on<T>,
                                  [](Handled* h) { return h == nullptr || dynamic_cast<T*>(h) != nullptr; },
-                                 std::is_same_v<T, Object>};
+                                 std::is_same_v<T, Object>,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 &Ref<T>::kind};
         return &t;
     }
 };
@@ -243,6 +254,11 @@ public:
         f.access = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
         f.enum_names = std::move(names);
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+    // The type's own line for level makers: what it is for.
+    Describe& about(const char* what) {
+        info_.about = what;
         return *this;
     }
     // The line of help of the field described last: what it does, and its unit.
@@ -334,6 +350,8 @@ public:
         return r;
     }
     const TypeInfo* find(std::string_view name) const;
+    // Every type, in the order registered.
+    const std::vector<std::unique_ptr<TypeInfo>>& list() const { return types_; }
 
 private:
     // A step the type does not declare itself, nor a base between it and Behaviour, names

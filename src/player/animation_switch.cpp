@@ -26,7 +26,8 @@ void AnimationSwitch::AnimateWalk() { Only("walk"); }
 void AnimationSwitch::Addidle() { anim->set_bool("idle", true); }
 
 void AnimationSwitch::describe(Describe<AnimationSwitch>& d) {
-    d.own(EK_MEMBER(anim))
+    d.about("Plays one of the keyboard character's six animations at a time (idle, attack, death, jump, run, walk)")
+        .own(EK_MEMBER(anim))
         .method(EK_MEMBER(AnimateIDLE))
         .method(EK_MEMBER(AnimateAttack))
         .method(EK_MEMBER(AnimateDeath))

@@ -28,13 +28,19 @@ void Attack::on_late_step() {
 }
 
 void Attack::describe(Describe<Attack>& d) {
-    d.own(EK_MEMBER(anim))
+    d.about("The knight's sword: each press of the attack button strikes every enemy within reach of the attack point")
+        .own(EK_MEMBER(anim))
         .field(EK_MEMBER(attackPoint))
+        .help("the centre of a strike")
         .field(EK_MEMBER(attackRange))
+        .help("the radius of a strike around the attack point", "units")
         .field(EK_MEMBER(attackDamage))
+        .help("the damage of a strike to each enemy struck (which takes half of it)", "damage")
         .field(EK_MEMBER(attackRate))
+        .help("kept for the levels' data; every press strikes")
         .state(EK_MEMBER(nextAttackTime))
         .field(EK_MEMBER(enemyLayers))
+        .help("the physics layers a strike can hit")
         .method(EK_MEMBER(PointerDownAttack))
         .method(EK_MEMBER(PointerUpAttack))
         .method(EK_MEMBER(Attacker));

@@ -13,9 +13,11 @@ void Guard::PointerDownGuard() {
 void Guard::PointerUpGuard() { anim->set_bool("Block", false); }
 
 void Guard::describe(Describe<Guard>& d) {
-    d.own(EK_MEMBER(anim))
+    d.about("The knight's guard, raised by the guard button: it changes how he looks, not what he takes")
+        .own(EK_MEMBER(anim))
         .state(EK_MEMBER(nextGuardTime))
         .field(EK_MEMBER(GuardkRate))
+        .help("how often the guard may go up", "per s")
         .method(EK_MEMBER(PointerDownGuard))
         .method(EK_MEMBER(PointerUpGuard));
 }

@@ -51,12 +51,15 @@ void Movement::on_fixed_step() {
 void Movement::on_collision(Collision&) { ground = true; }
 
 void Movement::describe(Describe<Movement>& d) {
-    d.field(EK_MEMBER(speed))
+    d.about("Walks the knight left and right while the touch buttons (or their keys) are held")
+        .field(EK_MEMBER(speed))
+        .help("how fast he walks", "units/s")
         .state(EK_MEMBER(isMoveLef))
         .state(EK_MEMBER(isMoveRight))
         .state(EK_MEMBER(horizontalMove))
         .state(EK_MEMBER(ground))
         .field(EK_MEMBER(attackPoint))
+        .help("the point his sword strikes around, mirrored to the side he faces")
         .own(EK_MEMBER(rb))
         .own(EK_MEMBER(anim))
         .own(EK_MEMBER(spriteRenderer))

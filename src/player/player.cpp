@@ -112,16 +112,28 @@ void Player::LoadPlayerHealth() {
 }
 
 void Player::describe(Describe<Player>& d) {
-    d.field(EK_MEMBER(playerHealth))
+    d.about("The knight's health: hits, the red of low health, his fall, and the health he carries from level to level")
+        .field(EK_MEMBER(playerHealth))
+        .help("his health now; at 0 or below he falls. A level's knight starts with the health the last level left him",
+              "health")
         .own(EK_MEMBER(anim))
         .field(EK_MEMBER(deathUI))
+        .help("shown when he falls (the death panel); while it is shown the game's time stands still")
         .field(EK_MEMBER(UI))
+        .help("hidden when he falls (the touch buttons, the bars)")
         .field(EK_MEMBER(deathEffectDuration))
+        .help("how long his fall drifts and fades before the death panel", "s")
         .field(EK_MEMBER(deathEffectParticleCount))
+        .help("kept for the levels' data; nothing reads it")
         .field(EK_MEMBER(deathEffectNoiseScale))
+        .help("how far apart the noise is read for places of a fall: a larger one gives falls a livelier drift",
+              "per unit")
         .field(EK_MEMBER(deathEffectNoiseSpeed))
+        .help("kept for the levels' data; nothing reads it")
         .field(EK_MEMBER(healthSlider))
+        .help("the health bar that shows his health")
         .field(EK_MEMBER(hitVibration))
+        .help("how long a phone buzzes at each hit on him, where it can (the player may turn it off)", "ms")
         .state(EK_MEMBER(isDead))
         .state(EK_MEMBER(isPaused))
         .state(EK_MEMBER(elapsedTime))

@@ -65,20 +65,38 @@ void PlayerController::on_frame() {
 }
 
 void PlayerController::describe(Describe<PlayerController>& d) {
-    d.own(EK_MEMBER(rb))
+    d.about(
+         "The keyboard character of the practice yard: the arrows walk it, Space jumps, the pointer or J swings; after "
+         "DeathTime it tires")
+        .own(EK_MEMBER(rb))
         .field(EK_MEMBER(animSwitch))
+        .help("the AnimationSwitch it plays its animations through")
         .field(EK_MEMBER(moveSpeed))
+        .help("its speed to the right; to the left it walks at half", "units/s")
         .field(EK_MEMBER(jumpForce))
+        .help("the push up it gets sixty times a second while a jump pushes", "impulse")
         .field(EK_MEMBER(jumpDuration))
+        .help("how long a jump pushes up", "s")
         .field(EK_MEMBER(jumpAnimationDuration))
+        .help("how long a jump's animation holds off swings and walking animations", "s")
         .field(EK_MEMBER(jumpAnimation))
+        .help("a jump's animation is playing (state: the game sets it)")
         .field(EK_MEMBER(isJumping))
+        .help("a jump is pushing up (state: the game sets it)")
         .field(EK_MEMBER(jumpTimer))
+        .help("time since the jump began (state)", "s")
         .field(EK_MEMBER(jumpAnimTimer))
+        .help("time since the jump's animation began (state)", "s")
         .field(EK_MEMBER(isAttacking))
+        .help("a swing is under way (state)")
         .field(EK_MEMBER(attackTimer))
+        .help("time since the swing began (state)", "s")
         .field(EK_MEMBER(attackDuration))
+        .help("how long a swing lasts", "s")
         .field(EK_MEMBER(DeathTimer))
+        .help("how long it has been about (state)", "s")
         .field(EK_MEMBER(DeathTime))
-        .field(EK_MEMBER(isDead));
+        .help("how long until it tires and counts as dead", "s")
+        .field(EK_MEMBER(isDead))
+        .help("it has tired (state: nothing clears it)");
 }

@@ -9,5 +9,8 @@ void TrainingDummy::HitKnight() {
 }
 
 void TrainingDummy::describe(ek::Describe<TrainingDummy>& d) {
-    d.field(EK_MEMBER(damage)).method(EK_MEMBER(HitKnight));
+    d.about("A straw target of the training yard that hits the knight when its button is pressed")
+        .field(EK_MEMBER(damage))
+        .help("the hurt of each hit on the knight", "health")
+        .method(EK_MEMBER(HitKnight));
 }

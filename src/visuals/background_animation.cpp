@@ -21,16 +21,23 @@ void BackgroundAnimation::on_frame() {
 }
 
 void BackgroundAnimation::describe(Describe<BackgroundAnimation>& d) {
-    d.field(EK_MEMBER(layerTwo))
+    d.about(
+         "Parallax: two background layers placed from the knight's x in every frame, one shifting with him and one "
+         "against him")
+        .field(EK_MEMBER(layerTwo))
+        .help("the layer that shifts with the knight")
         .state(EK_MEMBER(layerTwoMin))
         .state(EK_MEMBER(layerTwoMax))
         .state(EK_MEMBER(layerTwoPosition))
         .field(EK_MEMBER(layerThree))
+        .help("the layer that shifts against him, faster")
         .state(EK_MEMBER(layerThreeMin))
         .state(EK_MEMBER(layerThreeMax))
         .state(EK_MEMBER(layerThreePosition))
         .state(EK_MEMBER(playerMin))
         .state(EK_MEMBER(playerMax))
         .field(EK_MEMBER(playersWay))
-        .field(EK_MEMBER(player));
+        .help("the knight's progress as of the last frame (state)")
+        .field(EK_MEMBER(player))
+        .help("the knight");
 }

@@ -21,5 +21,14 @@ void DeathEffect::on_frame() {
 }
 
 void DeathEffect::describe(Describe<DeathEffect>& d) {
-    d.field(EK_MEMBER(speed)).field(EK_MEMBER(scale)).field(EK_MEMBER(time)).state(EK_MEMBER(startTime));
+    d.about(
+         "Sends its object drifting the way the noise picks where it stands, shrinking away (a piece of a soldier's "
+         "remains)")
+        .field(EK_MEMBER(speed))
+        .help("how fast it drifts", "units/s")
+        .field(EK_MEMBER(scale))
+        .help("how far apart the noise is read for places: a larger one sends neighbours apart", "per unit")
+        .field(EK_MEMBER(time))
+        .help("how long it takes to shrink away; 0 or less, gone at once", "s")
+        .state(EK_MEMBER(startTime));
 }

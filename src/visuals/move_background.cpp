@@ -17,5 +17,12 @@ void MoveBackground::on_frame() {
 }
 
 void MoveBackground::describe(Describe<MoveBackground>& d) {
-    d.field(EK_MEMBER(speed)).state(EK_MEMBER(x)).field(EK_MEMBER(PontoDeDestino)).field(EK_MEMBER(PontoOriginal));
+    d.about("Scrolls its object sideways and puts it back at its start past a point: a layer that wraps (the clouds)")
+        .field(EK_MEMBER(speed))
+        .help("how fast it scrolls; negative to the left", "units/s")
+        .state(EK_MEMBER(x))
+        .field(EK_MEMBER(PontoDeDestino))
+        .help("the x at or past which it jumps back", "units")
+        .field(EK_MEMBER(PontoOriginal))
+        .help("the x it jumps back to", "units");
 }

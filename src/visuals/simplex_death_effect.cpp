@@ -25,10 +25,16 @@ void SimplexDeathEffect::on_frame() {
 }
 
 void SimplexDeathEffect::describe(Describe<SimplexDeathEffect>& d) {
-    d.field(EK_MEMBER(duration))
+    d.about("Jolts its object up and down by the noise, sixty times a second, and removes it after duration")
+        .field(EK_MEMBER(duration))
+        .help("how long it lives", "s")
         .field(EK_MEMBER(scale))
+        .help("how far apart the noise is read for places", "per unit")
         .field(EK_MEMBER(speed))
+        .help("how fast the noise moves on", "per s")
         .field(EK_MEMBER(amplitude))
+        .help("the largest single jolt", "units")
         .field(EK_MEMBER(frequency))
+        .help("kept for the levels' data; nothing reads it")
         .state(EK_MEMBER(time));
 }

@@ -53,5 +53,10 @@ Routine SimplexNoiseCanvas::Animate() {
 }
 
 void SimplexNoiseCanvas::describe(Describe<SimplexNoiseCanvas>& d) {
-    d.field(EK_MEMBER(scale)).field(EK_MEMBER(speed)).state(EK_MEMBER(imageComponent));
+    d.about("Random static on the UiImage of its object, new in every frame (the death panel's lost signal)")
+        .field(EK_MEMBER(scale))
+        .help("kept for the levels' data; nothing reads it")
+        .field(EK_MEMBER(speed))
+        .help("kept for the levels' data; nothing reads it")
+        .state(EK_MEMBER(imageComponent));
 }

@@ -61,5 +61,13 @@ void StarField::on_start() {
 }
 
 void StarField::describe(Describe<StarField>& d) {
-    d.field(EK_MEMBER(width)).field(EK_MEMBER(height)).field(EK_MEMBER(starDensity)).field(EK_MEMBER(starBrightness));
+    d.about("A night sky painted once, black with single-pixel stars, its lower left corner at the world's origin")
+        .field(EK_MEMBER(width))
+        .help("the sky's width", "pixels")
+        .field(EK_MEMBER(height))
+        .help("the sky's height", "pixels")
+        .field(EK_MEMBER(starDensity))
+        .help("the chance that a pixel is a star", "per pixel")
+        .field(EK_MEMBER(starBrightness))
+        .help("the brightest grey a star may have (1 and above: white)");
 }

@@ -259,8 +259,12 @@ void AnimController::bind_events(BindContext* ctx) {
 void AnimController::bind_loaded(Component& c, BindContext& ctx) { static_cast<AnimController&>(c).bind_events(&ctx); }
 
 void AnimController::describe(Describe<AnimController>& d) {
-    d.field("controller", &AnimController::controller)
+    d.about(
+         "Plays an animation controller of data/animators on its object's Sprite, driven by the parameters the "
+         "behaviours set")
+        .field("controller", &AnimController::controller)
         .names(NameKind::controller)
+        .help("the controller, by its file's name in data/animators (\"knight\")")
         .state("events", &AnimController::events_)
         .state("eventsFor", &AnimController::events_for_)
         .bind(&AnimController::bind_loaded);

@@ -103,26 +103,45 @@ void Particles::advance(float dt) {
 }
 
 void Particles::describe(Describe<Particles>& d) {
-    d.field("duration", &Particles::main_duration)
+    d.about("Throws out small sprites or squares that fly, fall and fade (sparks, smoke, embers)")
+        .field("duration", &Particles::main_duration)
+        .help("how long one cycle of throwing lasts", "s")
         .field("looping", &Particles::looping)
+        .help("starts a new cycle when one ends; off, it throws one cycle and stops")
         .field("rate", &Particles::rate)
+        .help("particles thrown out each second while a cycle lasts", "1/s")
         .field("burst", &Particles::burst)
+        .help("particles thrown out at once when a cycle begins", "particles")
         .field("lifetime", &Particles::lifetime)
+        .help("how long a particle lives", "s")
         .field("speed", &Particles::speed)
+        .help("how fast a particle leaves", "units/s")
         .field("spread", &Particles::spread)
+        .help("the width of the cone about direction the particles leave in (360: every way)", "degrees")
         .field("direction", &Particles::direction)
+        .help("the way the particles leave, turning with the object")
         .field("startSize", &Particles::start_size)
+        .help("a particle's size when born; it goes evenly to endSize over its life", "units")
         .field("endSize", &Particles::end_size)
+        .help("a particle's size when it dies", "units")
         .field("startColor", &Particles::start_color)
+        .help("a particle's colour when born; it goes evenly to endColor over its life")
         .field("endColor", &Particles::end_color)
+        .help("a particle's colour when it dies (an alpha of 0 fades it out)")
         .field("gravity", &Particles::gravity)
+        .help("how much of the world's gravity pulls the particles down", "times 9.81 units/s²")
         .field("sprite", &Particles::sprite)
         .names(NameKind::sprite)
+        .help("the picture of a particle, by name; \"\" a plain square")
         .field("playOnStart", &Particles::play_on_start)
+        .help("starts throwing as soon as the object is active")
         .field("maxParticles", &Particles::max_particles)
+        .help("the most particles alive at once; more are not thrown", "particles")
         .field("sortingLayer", &Particles::sorting_layer)
         .names(NameKind::sorting_layer)
-        .field("order", &Particles::order);
+        .help("the band the particles are drawn in (see Sprite)")
+        .field("order", &Particles::order)
+        .help("their place within the band");
 }
 
 // --- the system ---

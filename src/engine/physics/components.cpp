@@ -58,10 +58,16 @@ void Body::on_transform_set() {
 }
 
 void Body::describe(Describe<Body>& d) {
-    d.enumeration("bodyType", &Body::body_type, {"dynamic", "kinematic", "static"})
+    d.about(
+         "Makes its object a body of the physics: it falls, is pushed and moves by velocity; its colliders go with it")
+        .enumeration("bodyType", &Body::body_type, {"dynamic", "kinematic", "static"})
+        .help("dynamic: moved by forces and contacts; kinematic: moved only by its velocity; static: never moves")
         .field("gravityScale", &Body::gravity_scale)
+        .help("how much of the world's gravity (0, -9.81) pulls it", "times")
         .field("fixedRotation", &Body::fixed_rotation)
+        .help("keeps it upright whatever bumps it")
         .field("fixedY", &Body::fixed_y)
+        .help("keeps its height: gravity, pushes and set velocities never lift or drop it (a walker on flat ground)")
         .state("simulated", &Body::simulated_)
         .on_change(&PhysicsSystem::remake);
 }
@@ -101,16 +107,30 @@ namespace {
 template <class T>
 Describe<T>& describe_collider(Describe<T>& d) {
     return d.field("isTrigger", &Collider::is_trigger)
+        .help("touches nothing and tells its behaviours when something enters it (a door, a sword's reach)")
         .field("offset", &Collider::offset)
+        .help("its centre, from the object's place, turning and scaling with it", "units")
         .field("friction", &Collider::friction)
+        .help("how much a body sliding on it is held back: 0 none (a wall a walker slides along)")
         .field("density", &Collider::density)
+        .help("its mass per unit of area: a heavy body is hardly shoved", "mass/units²")
         .on_change(&PhysicsSystem::remake);
 }
 }  // namespace
 
-void BoxShape::describe(Describe<BoxShape>& d) { describe_collider(d).field("size", &BoxShape::size); }
+void BoxShape::describe(Describe<BoxShape>& d) {
+    describe_collider(d)
+        .about("A box that collides, or with isTrigger only tells when something enters it")
+        .field("size", &BoxShape::size)
+        .help("its width and height, times the object's scale", "units");
+}
 
-void CircleShape::describe(Describe<CircleShape>& d) { describe_collider(d).field("radius", &CircleShape::radius); }
+void CircleShape::describe(Describe<CircleShape>& d) {
+    describe_collider(d)
+        .about("A circle that collides, or with isTrigger only tells when something enters it")
+        .field("radius", &CircleShape::radius)
+        .help("its radius, times the larger of the object's scales", "units");
+}
 
 void register_physics_types() {
     Registry::types().add<Body>();

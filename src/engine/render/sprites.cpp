@@ -145,15 +145,23 @@ void Sprite::on_disable() {
 }
 
 void Sprite::describe(Describe<Sprite>& d) {
-    d.field("sprite", &Sprite::sprite)
+    d.about("Draws a picture of the art at its object's place, turned and scaled with it")
+        .field("sprite", &Sprite::sprite)
         .names(NameKind::sprite)
+        .help("the picture, by its name in data/art (\"knight/idle_0\"); \"\" draws nothing")
         .field("color", &Sprite::color)
+        .help("multiplies the picture's colours; its alpha fades it")
         .field("flipX", &Sprite::flip_x)
+        .help("mirrors the picture left to right")
         .field("flipY", &Sprite::flip_y)
+        .help("mirrors the picture top to bottom")
         .field("sortingLayer", &Sprite::sorting_layer)
         .names(NameKind::sorting_layer)
+        .help("the band it is drawn in, back to front: Background, Default, Characters, Foreground, Effects")
         .field("order", &Sprite::order)
-        .field("tiles", &Sprite::tiles);
+        .help("its place within the band: a higher order is drawn over a lower")
+        .field("tiles", &Sprite::tiles)
+        .help("repeats the picture this many times across and up, as one grid on the pivot (a floor, a wall)", "tiles");
 }
 
 // --- Camera ---
@@ -163,7 +171,13 @@ void Camera::on_disable() {
     if (auto* s = impl_of(world()).find_system<SpriteSystem>()) s->remove(this);
 }
 
-void Camera::describe(Describe<Camera>& d) { d.field("size", &Camera::size).field("background", &Camera::background); }
+void Camera::describe(Describe<Camera>& d) {
+    d.about("The view of the world: the earliest made camera is the one drawn")
+        .field("size", &Camera::size)
+        .help("half the height of the world it shows; the width follows at 16:9", "units")
+        .field("background", &Camera::background)
+        .help("the colour behind everything the world draws");
+}
 
 Ref<Object> main_camera(World& w) {
     auto* s = impl_of(w).find_system<SpriteSystem>();

@@ -44,13 +44,24 @@ void UiButton::on_disable() {
 }
 
 void UiRect::describe(Describe<UiRect>& d) {
-    d.field("anchor", &UiRect::anchor)
+    d.about(
+         "A rectangle of the screen, laid out in the 1920 x 1080 canvas inside its parent's: where every widget stands")
+        .field("anchor", &UiRect::anchor)
+        .help("the point of the parent's box it hangs from: [0, 0] top left, [1, 1] bottom right", "fraction")
         .field("pivot", &UiRect::pivot)
+        .help("the point of its own box that sits at the anchor", "fraction")
         .field("position", &UiRect::position)
+        .help("its offset from the anchor, x right and y down", "canvas px")
         .field("size", &UiRect::size)
+        .help("its width and height", "canvas px")
         .field("order", &UiRect::order)
+        .help("for a rect with no rect above it: trees are drawn and take taps by order, the highest on top")
         .field("modal", &UiRect::modal)
-        .field("safeArea", &UiRect::safe_area);
+        .help("while it is shown, only the buttons inside it answer taps and keys (a menu over a level)")
+        .field("safeArea", &UiRect::safe_area)
+        .help(
+            "fills the part of its parent clear of the screen's notch and rounded corners, in place of anchor, pivot, "
+            "position and size");
 }
 
 // --- UiImage ---
@@ -68,7 +79,12 @@ const SpriteDef* UiImage::current() const {
 }
 
 void UiImage::describe(Describe<UiImage>& d) {
-    d.field("color", &UiImage::color).field("sprite", &UiImage::sprite).names(NameKind::sprite);
+    d.about("Fills its UiRect with a picture or a plain colour")
+        .field("color", &UiImage::color)
+        .help("the colour, multiplying the picture's")
+        .field("sprite", &UiImage::sprite)
+        .names(NameKind::sprite)
+        .help("the picture, by name; \"\" a plain colour");
 }
 
 // --- UiText ---
@@ -92,10 +108,15 @@ void UiText::on_destroy() {
 }
 
 void UiText::describe(Describe<UiText>& d) {
-    d.field("text", &UiText::text)
+    d.about("A line of text in its UiRect, in the game's pixel font")
+        .field("text", &UiText::text)
+        .help("what it says")
         .field("fontSize", &UiText::font_size)
+        .help("the height of its letters", "canvas px")
         .field("color", &UiText::color)
-        .enumeration("align", &UiText::align, {"left", "center", "right"});
+        .help("the colour of its letters")
+        .enumeration("align", &UiText::align, {"left", "center", "right"})
+        .help("where the line stands in the rect's width");
 }
 
 // --- UiButton ---
@@ -172,14 +193,23 @@ void UiButton::fire(Event e) {
 }
 
 void UiButton::describe(Describe<UiButton>& d) {
-    d.field("interactable", &UiButton::interactable)
+    d.about("A button of its UiRect: a finger, the mouse or a key presses it, and it calls the methods its data binds")
+        .field("interactable", &UiButton::interactable)
+        .help("off, it answers nothing and is drawn dimmed")
         .field("key", &UiButton::key)
+        .help("keys that press it as a finger would, by name, spaces between (\"Left A\")")
         .field("holds", &UiButton::holds)
+        .help("keys it holds down for the game while pressed (\"Right\"), or \"Pointer\" for the pointer button")
         .field("pressedColor", &UiButton::pressed_color)
+        .help("multiplies its image's colour while it is held")
         .field("disabledColor", &UiButton::disabled_color)
+        .help("multiplies the colours of it and all below it while not interactable")
         .field("onPress", &UiButton::on_press)
+        .help("calls made when a finger or key goes down on it")
         .field("onRelease", &UiButton::on_release)
+        .help("calls made when that finger or key lets go, wherever it is")
         .field("onClick", &UiButton::on_click)
+        .help("calls made when a finger lets go over it (or its key is let go)")
         .bind([](Component& c, BindContext& ctx) {
             const auto& b = static_cast<const UiButton&>(c);
             check_key_names(c, "key", b.key, false, ctx);
@@ -205,10 +235,15 @@ void UiSlider::set_value(float v) {
 }
 
 void UiSlider::describe(Describe<UiSlider>& d) {
-    d.field("minValue", &UiSlider::min_value)
+    d.about("A bar whose fill stands for a value between two bounds (the health bars)")
+        .field("minValue", &UiSlider::min_value)
+        .help("the value of an empty bar")
         .field("maxValue", &UiSlider::max_value)
+        .help("the value of a full bar")
         .field("value", &UiSlider::value_)
-        .field("fill", &UiSlider::fill);
+        .help("the value it starts with, kept between the bounds")
+        .field("fill", &UiSlider::fill)
+        .help("the rect whose width follows the value");
 }
 
 void register_ui_types() {
