@@ -320,12 +320,18 @@ namespace ek::test {
 namespace {
 
 TEST(AnimData, ShippedControllersLoadCleanly) {
-    Log log;
-    log.set_echo(false);
-    AnimControllerDef def;
-    EXPECT_TRUE(load_anim_controller(source_dir() + "/data", "demo", def, log));
-    EXPECT_TRUE(log.recent().empty()) << log.recent().front().text;
-    EXPECT_GT(def.states.size(), 1u);
+    int controllers = 0;
+    for (const auto& e : std::filesystem::directory_iterator(source_dir() + "/data/animators")) {
+        SCOPED_TRACE(e.path().filename().string());
+        Log log;
+        log.set_echo(false);
+        AnimControllerDef def;
+        EXPECT_TRUE(load_anim_controller(source_dir() + "/data", e.path().stem().string(), def, log));
+        for (const LogLine& l : log.recent()) ADD_FAILURE() << l.text;
+        EXPECT_FALSE(def.states.empty());
+        ++controllers;
+    }
+    EXPECT_GT(controllers, 1);
 }
 
 }  // namespace

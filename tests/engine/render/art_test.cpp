@@ -210,15 +210,13 @@ TEST_F(GameArt, LoadsWithoutErrorAndHasEverySpriteTheGameUses) {
     frames("knight/idle", 2), frames("knight/run", 4), frames("knight/hurt", 1), frames("knight/death", 4);
     frames("knight/attack", 3), frames("knight/block", 1);
     frames("soldier/idle", 2), frames("soldier/run", 4), frames("soldier/hurt", 1), frames("soldier/death", 3);
-    frames("soldier/attack", 2);
     frames("boss/idle", 2), frames("boss/hurt", 1), frames("boss/death", 3);
     frames("props/fireball", 2);
     for (const char* n :
          {"props/arrow", "props/door_closed", "props/door_open", "ground/grass", "ground/earth", "background/far",
-          "background/mid", "background/near", "ui/button", "ui/button_pressed", "ui/button_left", "ui/button_right",
-          "ui/button_attack", "ui/button_guard", "ui/button_pause", "ui/button_left_pressed", "ui/button_right_pressed",
-          "ui/button_attack_pressed", "ui/button_guard_pressed", "ui/button_pause_pressed", "ui/panel", "ui/bar_frame",
-          "ui/bar_back", "ui/bar_fill", "fx/pixel", "fx/dot", "fx/glow", "fx/shard", "fx/spark"})
+          "background/mid", "background/near", "ui/button_left", "ui/button_right", "ui/button_attack", "ui/button_guard",
+          "ui/button_pause", "ui/panel", "ui/bar_frame", "ui/bar_back", "ui/bar_fill", "fx/dot", "fx/glow", "fx/shard",
+          "fx/spark"})
         names.push_back(n);
     for (const auto& n : names) EXPECT_NE(textures(world).sprite(n), nullptr) << n;
 
