@@ -315,6 +315,24 @@ TEST_F(EnemiesTest, TheDeathDriftFollowsTheNoiseOfThePlaceAndTheClock) {
     }
 }
 
+// A soldier told to stop running stands idle, and runs on when told again: its
+// animator's own rule (in a level only its death stops one).
+TEST_F(EnemiesTest, ASoldierThatStopsRunningStandsIdle) {
+    Object& s = soldier({4, 0});
+    s.get<Enemy_Behavior>().player = nullptr;  // no pursuit to set "Run" again
+    AnimController& anim = s.get<AnimController>();
+    frames(1, kStep);
+    EXPECT_EQ(anim.current_state_name(), "Run");
+    anim.set_bool("Run", false);
+    frames(1, kStep);
+    EXPECT_EQ(anim.current_state_name(), "Idle");
+    frames(30, kStep);  // both frames of its stand, at two a second
+    EXPECT_EQ(s.get<Sprite>().sprite, "soldier/idle_1");
+    anim.set_bool("Run", true);
+    frames(1, kStep);
+    EXPECT_EQ(anim.current_state_name(), "Run");
+}
+
 // The drift and the fade last a second and a half of game time, plus at most a frame: the
 // colour moves in a straight line to its target over that time, the body till then.
 TEST_F(EnemiesTest, TheDeathDriftsAndFadesForASecondAndAHalf) {
