@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "autoplay/autoplay.h"
 #include "enemies/active_agent.h"
 #include "enemies/fire_ball_spawnner.h"
 #include "engine/audio/audio_system.h"
@@ -29,18 +30,26 @@ namespace {
 
 class ShippedData : public GameTest {};
 
+// Each scene as the code player plays it, until it leaves the scene or five minutes of the
+// game have passed: what comes late in a level (a later wave, a new kind of soldier) is
+// played too.
 TEST_F(ShippedData, EveryScenePlaysWithoutErrors) {
     std::vector<std::string> scenes;
     for (const auto& e : std::filesystem::directory_iterator(source_dir() + "/data/scenes"))
         if (e.path().extension() == ".json") scenes.push_back(e.path().stem().string());
     std::sort(scenes.begin(), scenes.end());
     ASSERT_FALSE(scenes.empty());
+    constexpr float dt = 1.0f / 30.0f;
     for (const std::string& name : scenes) {
         SCOPED_TRACE(name);
-        world.log().clear();
+        std::vector<std::string> errors;
+        world.log().capture_errors(&errors);
         ASSERT_TRUE(load(name));
-        frames(120);
-        for (const LogLine& l : world.log().recent()) EXPECT_NE(l.level, LogLevel::error) << l.text;
+        Autoplay player("expert", 1);
+        for (int f = 0; f < static_cast<int>(300 / dt) && world.scene_name() == name && player.step(world); ++f)
+            world.step_frame(dt);
+        world.log().capture_errors(nullptr);
+        for (const std::string& e : errors) ADD_FAILURE() << e;
     }
 }
 
