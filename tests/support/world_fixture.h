@@ -16,6 +16,7 @@
 #include "platform/describe.h"
 #include "platform/log.h"
 #include "platform/world.h"
+#include "support/reach.h"
 
 namespace ek::test {
 
@@ -67,6 +68,7 @@ protected:
         impl_of(world).font_file = host_font();
         world.log().set_echo(false);
         world.random().seed(7);
+        impl_of(world).reached = &suite_reach();
     }
     void frames(int n, float dt = 1.0f / 60.0f) {
         for (int i = 0; i < n; ++i) world.step_frame(dt);

@@ -72,6 +72,7 @@ void AudioSystem::play(std::string_view name) {
 void AudioSystem::play(int sound) {
     if (sound < 0 || static_cast<std::size_t>(sound) >= requests_.size()) return;
     ++requests_[static_cast<std::size_t>(sound)];
+    w_.reach(ReachKind::sound, bank_.sounds[static_cast<std::size_t>(sound)].name);
     if (!out_ || suspended_) return;
     const float g = gain();
     if (g <= 0 || !out_->start(bank_)) return;

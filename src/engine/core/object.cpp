@@ -378,6 +378,38 @@ void WorldImpl::make_template(Object& root) {
                      behaviours.end());
 }
 
+void WorldImpl::reach_template(const Object& of) {
+    if (!reached) return;
+    const Object* root = &of;
+    while (root->parent_) root = root->parent_;
+    const Object& t = *root;
+    // By its name in the store, else as the scene's own; then what it was built on.
+    auto chain = [this](const Object* at, const std::string* built_on) {
+        for (int depth = 0; depth < 64; ++depth) {
+            if (at) {
+                auto st = store.find(at->name_);
+                if (st != store.end() && st->second == at) reach(ReachKind::template_, at->name_);
+                else reach(ReachKind::template_, scene_name + "/" + at->name_);
+                built_on = &at->template_name_;
+            }
+            if (!built_on || built_on->empty()) return;
+            auto in = inline_templates.find(*built_on);
+            auto st = store.find(*built_on);
+            at = in != inline_templates.end() ? in->second : (st != store.end() ? st->second : nullptr);
+            if (!at) return;
+        }
+    };
+    chain(&t, nullptr);
+    // Copies inside it (a template holding copies of others) are in play with it.
+    std::vector<const Object*> todo(t.children_.begin(), t.children_.end());
+    while (!todo.empty()) {
+        const Object* o = todo.back();
+        todo.pop_back();
+        if (!o->template_name_.empty()) chain(nullptr, &o->template_name_);
+        todo.insert(todo.end(), o->children_.begin(), o->children_.end());
+    }
+}
+
 Object& WorldImpl::copy_tree(const Object& src, Object* parent, std::unordered_map<const Handled*, Handled*>& map,
                              std::vector<std::pair<Object*, const Object*>>& pairs) {
     Object& dst = new_object(src.name_, parent, false);

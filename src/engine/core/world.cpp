@@ -52,6 +52,7 @@ Object& World::instantiate(const Object& original, Vec3 position, float rotation
     std::vector<std::pair<Object*, const Object*>> pairs;
     Object& root = impl_->copy_tree(original, nullptr, map, pairs);
     impl_->copy_fields(pairs, map);
+    if (original.is_template()) impl_->reach_template(original);
     WorldImpl::load_position(root, position);
     WorldImpl::load_rotation(root, rotation);
     impl_->notify([&](WorldListener& l) { l.instantiated(root); });

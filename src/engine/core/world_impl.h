@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/reached.h"
 #include "engine/core/task_queue.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -144,6 +145,14 @@ struct EnginePart<World> {
     static Object* copied_from(const Object& o) { return static_cast<Object*>(o.copied_from_.handled()); }
 
     bool ios = false;  // the platform, as the runner found it (World::is_ios)
+    // What the world reaches of its data, where a test keeps count (else null).
+    Reached* reached = nullptr;
+    void reach(ReachKind kind, std::string_view name) {
+        if (reached) reached->add(data_dir, kind, name);
+    }
+    // A copy of the template (or a part of it) put into play: it, the templates it was
+    // built on and those copied inside it.
+    void reach_template(const Object& t);
 
     // The window was closed or the program asked to stop.
     bool quit_requested = false;

@@ -71,6 +71,7 @@ std::vector<std::string> errors_while(Log& log, F&& f) {
 template <class F>
 void read_data_file(WorldImpl& w, const std::string& file, F&& read) {
     DataFaults& faults = w.system<DataFaults>();
+    w.reach(ReachKind::file, file);
     ++faults.reading;
     std::vector<std::string> lines = errors_while(w.log, read);
     for (const std::string& c : faults.claimed)

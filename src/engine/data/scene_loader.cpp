@@ -260,6 +260,7 @@ Object* DocumentBuilder::make_object(const json& j, const std::string& name, con
     std::vector<std::pair<Object*, const Object*>> pairs;
     Object& o = w_.copy_tree(*src, parent, map, pairs);
     w_.copy_fields(pairs, map);
+    if (!as_template && !template_doc_) w_.reach_template(*src);
     for (auto& p : pairs) built_.push_back(p.first);
     // The scene's own templates are built by this document, their refs not bound yet.
     if (!template_doc_ && w_.inline_templates.count(tname))
@@ -678,6 +679,7 @@ Object* WorldImpl::load_store_template(std::string_view name) {
     }
     ensure_build_order();
     if (load_budget.depth > 0 && load_budget.spent) return nullptr;
+    reach(ReachKind::file, "templates/" + std::string(name) + ".json");
     json j;
     std::string err;
     if (!read_json(file, j, err)) {
@@ -735,6 +737,7 @@ bool WorldImpl::read_scene(const std::string& name, bool live) {
     bool built = false;
     read_data_file(*this, "scenes/" + name + ".json", [&] { built = build_scene(name, true); });
     if (!built) return false;
+    reach(ReachKind::scene, name);
     notify([&](WorldListener& l) { l.scene_loaded(scene_name, scene_index); });
     for (Object* r : loaded_roots)
         if (!r->freed_) activate_tree(*r);

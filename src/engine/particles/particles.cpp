@@ -168,6 +168,7 @@ bool ParticleSystem::look_up(Particles& p) {
         p.looked_up_ = p.sprite;
         p.sprite_version_ = tex.sprites_version();
         p.sprite_def_ = tex.sprite(p.sprite);
+        w_.reach(ReachKind::sprite, p.sprite);
     }
     if (p.sprite_def_) return true;
     if (!std::exchange(p.warned_sprite_, true))

@@ -34,7 +34,10 @@ Camera* SpriteSystem::main_camera() const {
 }
 
 void SpriteSystem::draw(float) {
-    if (!list_.has_reader()) return;
+    if (!list_.has_reader()) {
+        if (w_.reached) sprites_.each([](Sprite& sprite) { sprite.current(); });  // what it shows is reached
+        return;
+    }
     sprites_.each([this](Sprite& sprite) { submit(sprite); });
 }
 
@@ -131,6 +134,7 @@ const SpriteDef* Sprite::current() const {
         looked_up_ = sprite;
         def_version_ = tex.sprites_version();
         def_ = tex.sprite(sprite);
+        impl_of(world()).reach(ReachKind::sprite, sprite);
     }
     return def_;
 }

@@ -17,8 +17,9 @@ bool TextRenderer::render(const std::string& text, int size, float scale, TextSl
         std::error_code ec;
         if (!std::filesystem::exists(pixel_font_file_, ec)) {
             if (log_) log_->info("no pixel font " + pixel_font_file_ + ": text is drawn in DejaVu Sans");
-        } else if (!pixel_.load(pixel_font_file_, err) && log_) {
-            log_->error(err + "; text is drawn in DejaVu Sans instead");
+        } else {
+            if (!pixel_.load(pixel_font_file_, err) && log_) log_->error(err + "; text is drawn in DejaVu Sans instead");
+            if (on_pixel_font_read) on_pixel_font_read();
         }
     }
     // A line is at most a few screens tall: a file asking for more is held to that.

@@ -24,6 +24,8 @@ public:
     using FontFile = std::function<const std::string&()>;
     TextRenderer(Textures& t, std::string pixel_font, FontFile font, Log* log = nullptr)
         : textures_(t), pixel_font_file_(std::move(pixel_font)), font_file_(std::move(font)), log_(log) {}
+    // Told once, when the pixel font's file is first read.
+    std::function<void()> on_pixel_font_read;
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
 

@@ -13,7 +13,9 @@ UiSystem& ui_system(World& w) { return impl_of(w).system<UiSystem>(); }
 UiSystem::EnginePart(WorldImpl& w)
     : w_(w), input_(w.system<InputSystem>().input()), draw_list_(w.system<DrawList>()),
       text_(textures(w.world), w.data_dir.empty() ? std::string() : w.data_dir + "/fonts/pixel.json",
-            [&w]() -> const std::string& { return w.font(); }, &w.log) {}
+            [&w]() -> const std::string& { return w.font(); }, &w.log) {
+    text_.on_pixel_font_read = [&w] { w.reach(ReachKind::file, "fonts/pixel.json"); };
+}
 
 void UiSystem::add(UiRect* r) {
     rects_.push_back(r);
@@ -215,6 +217,10 @@ void UiSystem::draw(float) {
     if (rects_.empty()) return;
     // The boxes are placed whether or not anything draws: taps and the game read them.
     const std::vector<Node>& nodes = layout();
+    if (w_.reached)
+        for (const Node& n : nodes)
+            if (n.image && n.image->active_and_enabled() && !n.image->sprite.empty())
+                w_.reach(ReachKind::sprite, n.image->sprite);
     if (!draw_list_.has_reader()) return;
     Textures& tex = textures(w_.world);
     // A button that is not interactable is dimmed, its label and other children with it.
