@@ -3,13 +3,14 @@
 report says how the games went; every game is then replayed from its recording, and the
 final state must be the same to the byte, so that the report doubles as a soak run.
 
-    scripts/balance.py [--seeds N] [--first S] [--skills expert,novice] [--jobs J]
+    scripts/balance.py [--seeds N] [--first S] [--skills expert,regular,novice,still] [--jobs J]
                        [--binary build/release/emberkeep] [--out build/balance]
 
 Per skill it prints one table: games that reached the boss and that were won, falls,
 game time per level (from its first start to its end, tries included), the knight's
-health at each level's end, and the longest stretch of game time in a level with no
-soldier, arrow or fireball about. Then the soak's summary: games that ended, error lines,
+health at each level's end, and the longest stretch of game time in a level with nothing
+to do (no foe within two seconds' walk of striking reach, nothing falling within three
+units of the knight), as the code player measures it. Then the soak's summary: games that ended, error lines,
 replays that matched, and the peak memory of a game. It writes the figures to
 OUT/balance.png.json and a chart of them to OUT/balance.png (matplotlib, from Debian's
 python3-matplotlib, installed here when missing). Exit status 1 when a game did not end,
@@ -27,7 +28,6 @@ from concurrent.futures import ThreadPoolExecutor
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 LEVELS = ("Wave", "Boss")
-THREATS = ("Soldier", "Arrow", "Fireball")
 # A game the code player gives up on, or wins, ends by itself; this bounds one that does not.
 FRAME_LIMIT = 60 * 60 * 60
 DEBIAN_PYTHON = "/usr/bin/python3"
@@ -66,83 +66,48 @@ def run_measured(cmd):
 def summarise(events_path):
     falls, errors = 0, []
     started, ended, health = {}, {}, {}
+    idle = {}  # level -> the longest stretch with nothing to do, over its tries
     won = gave_up = False
-    scene, scene_time = None, 0.0
-    live = {}  # threat id -> template
-    quiet_from = None  # game time since which no threat was about, in a level
-    longest = {level: 0.0 for level in LEVELS}
-    calm_from = None  # the same for soldiers alone
-    calmest = {level: 0.0 for level in LEVELS}
-    last_time = 0.0
-
-    def close_quiet(t):
-        nonlocal quiet_from
-        if quiet_from is not None and scene in LEVELS:
-            longest[scene] = max(longest[scene], t - quiet_from)
-        quiet_from = None
-
-    def close_calm(t):
-        nonlocal calm_from
-        if calm_from is not None and scene in LEVELS:
-            calmest[scene] = max(calmest[scene], t - calm_from)
-        calm_from = None
-
-    def soldiers():
-        return sum(1 for kind in live.values() if kind == "Soldier")
-
+    scene = None
     with open(events_path, encoding="utf-8") as f:
         for line in f:
             e = json.loads(line)
             t = e["time"]
-            last_time = t
             kind = e["event"]
             if kind == "scene_loaded":
-                close_quiet(t)
-                close_calm(t)
-                live.clear()
                 scene = e["name"]
                 if scene in LEVELS:
                     started.setdefault(scene, t)
-                    quiet_from = calm_from = t
-            elif kind == "instantiate" and e.get("template") in THREATS:
-                if not live:
-                    close_quiet(t)
-                if e["template"] == "Soldier" and not soldiers():
-                    close_calm(t)
-                live[e["id"]] = e["template"]
-            elif kind == "destroy" and e["id"] in live:
-                was_soldier = live.pop(e["id"]) == "Soldier"
-                if not live and scene in LEVELS:
-                    quiet_from = t
-                if was_soldier and not soldiers() and scene in LEVELS:
-                    calm_from = t
             elif kind == "log":
                 text = e["text"]
                 if e["level"] == "error":
                     errors.append(text)
+                if not text.startswith("autoplay: "):
+                    continue
+                words = text.split()
                 if text.startswith("autoplay: fell in"):
                     falls += 1
                 elif text.startswith("autoplay: gave up"):
                     gave_up = True
-                elif text.startswith("autoplay: ") and (" done at " in text or text.startswith("autoplay: won at")):
-                    level = scene if text.startswith("autoplay: won") else text.split()[1]
+                elif " nothing to do for " in text:
+                    level = words[1].rstrip(":")
+                    idle[level] = max(idle.get(level, 0.0), float(text.split(" nothing to do for ")[1].split()[0]))
+                elif " done at " in text or text.startswith("autoplay: won at"):
+                    level = scene if text.startswith("autoplay: won") else words[1]
                     ended[level] = t
-                    health[level] = float(text.rsplit(" ", 1)[1])
+                    health[level] = float(words[-1])
                     won = won or text.startswith("autoplay: won")
-    close_quiet(last_time)
-    close_calm(last_time)
     times = {level: round(ended[level] - started[level], 1) for level in ended if level in started}
     return {"reached_boss": "Boss" in started, "won": won, "gave_up": gave_up, "ended": won or gave_up,
             "falls": falls, "level_time": times, "health": health,
-            "quiet": {level: round(v, 1) for level, v in longest.items() if level in started},
-            "no_soldier": {level: round(v, 1) for level, v in calmest.items() if level in started}, "errors": errors}
+            "idle": {level: v for level, v in idle.items() if level in LEVELS}, "errors": errors}
 
 
-def spread(values):
+def spread(values, digits=0):
     if not values:
         return "-"
     values = sorted(values)
-    return f"{statistics.median(values):.0f} ({values[0]:.0f}-{values[-1]:.0f})"
+    return f"{statistics.median(values):.{digits}f} ({values[0]:.{digits}f}-{values[-1]:.{digits}f})"
 
 
 def table(skill, games):
@@ -151,13 +116,12 @@ def table(skill, games):
             "| | |", "|---|---|",
             f"| reached the boss | {sum(g['reached_boss'] for g in games)} of {n} |",
             f"| won | {sum(g['won'] for g in games)} of {n} |",
-            f"| falls | {sum(g['falls'] for g in games)} in all, median {statistics.median([g['falls'] for g in games]):.0f} |"]
+            f"| falls | {sum(g['falls'] for g in games)} in all, median {statistics.median([g['falls'] for g in games]):.0f} |",
+            f"| games with a fall | {sum(g['falls'] > 0 for g in games)} of {n} |"]
     for level in LEVELS:
         rows.append(f"| {level}: game time, s (median, range) | {spread([g['level_time'][level] for g in games if level in g['level_time']])} |")
         rows.append(f"| {level}: health at its end | {spread([g['health'][level] for g in games if level in g['health']])} |")
-        rows.append(f"| {level}: longest stretch with nothing about, s | {spread([g['quiet'][level] for g in games if level in g['quiet']])} |")
-        if level == "Wave":
-            rows.append(f"| {level}: longest stretch with no soldier, s | {spread([g['no_soldier'][level] for g in games if level in g['no_soldier']])} |")
+        rows.append(f"| {level}: longest stretch with nothing to do, s | {spread([g['idle'][level] for g in games if level in g['idle']], 1)} |")
     whole = [sum(g["level_time"].values()) for g in games if g["won"]]
     rows.append(f"| the whole game, won games, s | {spread(whole)} |")
     return "\n".join(rows)
@@ -184,7 +148,7 @@ def chart(by_skill, path):
     won = [100 * sum(g["won"] for g in by_skill[s]) / max(1, len(by_skill[s])) for s in skills]
     axes[0].bar([i - 0.2 for i in x], reached, 0.4, label="reached the boss")
     axes[0].bar([i + 0.2 for i in x], won, 0.4, label="won")
-    axes[0].set_xticks(list(x), [f"{s} ({k} seeds)" for s, k in zip(skills, n)])
+    axes[0].set_xticks(list(x), [f"{s}\n({k} seeds)" for s, k in zip(skills, n)])
     axes[0].set_ylabel("% of games")
     axes[0].set_ylim(0, 105)
     axes[0].legend()
@@ -203,7 +167,7 @@ def chart(by_skill, path):
     data, labels = [], []
     for s in skills:
         for level in LEVELS:
-            values = [g["quiet"][level] for g in by_skill[s] if level in g["quiet"]]
+            values = [g["idle"][level] for g in by_skill[s] if level in g["idle"]]
             if values:
                 data.append(values)
                 labels.append(f"{s}\n{level}")
@@ -211,7 +175,7 @@ def chart(by_skill, path):
         axes[2].boxplot(data, labels=labels)
     axes[2].axhline(8, color="grey", linestyle="--", linewidth=1)
     axes[2].set_ylabel("seconds")
-    axes[2].set_title("Longest stretch with nothing about")
+    axes[2].set_title("Longest stretch with nothing to do")
     fig.tight_layout()
     fig.savefig(path, dpi=90)
 
@@ -220,7 +184,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--seeds", type=int, default=20)
     ap.add_argument("--first", type=int, default=1, help="the first seed")
-    ap.add_argument("--skills", default="expert,novice")
+    ap.add_argument("--skills", default="expert,regular,novice,still")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "release", "emberkeep"))
     ap.add_argument("--out", default=os.path.join(ROOT, "build", "balance"))

@@ -3,25 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <vector>
 
-#include "game/threat.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "player/movement.h"
 #include "player/player.h"
 
 using namespace ek;
 
 namespace {
-
-// How the knight is built (its template): a strike reaches from its centre to
-// attack point + range.
-constexpr float kReach = 0.9f + 0.9f;
 
 Vec2 centre_of(Object& button) {
     UiRect::Box b = button.get<UiRect>().compute_box();
@@ -46,11 +41,20 @@ const std::vector<Hands>& Autoplay::skills() {
     static const std::vector<Hands> all = {
         // Sees at once, strikes every other frame, never errs; only where it waits and
         // the odd frame of its thumb vary from seed to seed.
-        {"expert", 0, 0, 0, 0.02f, 0.1f, 0.2f, 0, 0, 0, 1.0f, 0},
+        {"expert", 0, 0, 0, 0.02f, 0.1f, 0.2f, 0, 0, 0, 1.0f, 0, 0.45f, 0, false},
+        // A player who knows the game, as a person plays it by hand: a quarter second
+        // behind what happens, at most seven strikes a second, a step away from what it
+        // sees coming down on it (one in five judged to miss, one dodge in ten started
+        // the wrong way); three falls and it quits.
+        {"regular", 0.22f, 0.3f, 0.13f, 0.3f, 0.5f, 1.2f, 0.1f, 0.2f, 0.04f, 2.0f, 3, 0.75f, 0.2f, false},
         // A first-time player on a phone: a third of a second behind what happens, a
-        // thumb that taps five times a second, dodges that sometimes start the wrong way,
-        // soldiers met head-on, strikes that land on the guard; three falls and it quits.
-        {"novice", 0.25f, 0.4f, 0.16f, 0.3f, 0.8f, 1.6f, 0.2f, 0.3f, 0.08f, 2.5f, 3},
+        // thumb that taps five times a second, dodges that start early, sometimes the
+        // wrong way, and misjudge what falls, soldiers met head-on, strikes that land on
+        // the guard; three falls and it quits.
+        {"novice", 0.25f, 0.4f, 0.16f, 0.3f, 0.8f, 1.6f, 0.2f, 0.3f, 0.08f, 2.5f, 3, 1.0f, 0.3f, false},
+        // A person's hands that fight where they stand and never step aside: what a
+        // level does to a player who does not dodge.
+        {"still", 0.22f, 0.3f, 0.13f, 0.3f, 0.5f, 1.2f, 0, 0, 0, 0, 3, 0, 0, true},
     };
     return all;
 }
@@ -67,6 +71,12 @@ Autoplay::Autoplay(std::string_view skill, std::uint64_t seed)
 }
 
 void Autoplay::note(World& w, const std::string& what) { w.log().info(std::string("autoplay: ") + what); }
+
+void Autoplay::note_idle(World& w) {
+    const float idle = idle_.longest(w);
+    if (idle >= 0) note(w, scene_ + ": nothing to do for " + seconds_text(idle) + " s at most");
+    idle_.restart();
+}
 
 void Autoplay::hold(World& w, Finger f, const Ref<Object>& button) {
     Touch& t = fingers_[f];
@@ -97,6 +107,7 @@ void Autoplay::release_all(World& w) {
 }
 
 void Autoplay::new_scene(World& w) {
+    note_idle(w);
     // Through the door: the level before this one in the build order, left alive.
     if (!was_dead_ && scene_index_ > 0 && w.active_scene_index() == scene_index_ + 1)
         note(w, scene_ + " done at " + seconds_text(w.time()) + " s, health " + seconds_text(last_health_));
@@ -109,6 +120,9 @@ void Autoplay::new_scene(World& w) {
     was_dead_ = false;
     dodging_ = rushing_ = false;
     foe_ = 0;
+    misjudged_.clear();
+    stand_x_ = 0;
+    if (Ref<Object> k = w.find_with_tag("Player")) stand_x_ = k->position().x;
     // The knight keeps to what the camera shows, and waits near the middle of it.
     home_ = 0;
     left_ = -8, right_ = 8;
@@ -118,8 +132,9 @@ void Autoplay::new_scene(World& w) {
     if (Ref<Object> cam = camera_) {
         float half = cam->get<Camera>().size * 16.0f / 9.0f;
         home_ = cam->position().x + draw(-hands_.home_spread, hands_.home_spread);
-        left_ = cam->position().x - half + 0.8f;
-        right_ = cam->position().x + half - 0.8f;
+        // The levels' walls stand just inside the view, so the knight stays whole on it.
+        left_ = cam->position().x - half + 1.4f;
+        right_ = cam->position().x + half - 1.4f;
     }
 }
 
@@ -129,7 +144,10 @@ bool Autoplay::step(World& w) {
     if (w.scene_name() != scene_ || (had_camera_ && !camera_)) new_scene(w);
     if (gave_up_) return false;
     if (shown(w, "WinMenu")) {
-        if (won_frames_ == 0) note(w, "won at " + seconds_text(w.time()) + " s, health " + seconds_text(last_health_));
+        if (won_frames_ == 0) {
+            note_idle(w);
+            note(w, "won at " + seconds_text(w.time()) + " s, health " + seconds_text(last_health_));
+        }
         release_all(w);
         return ++won_frames_ < 60;
     }
@@ -137,6 +155,8 @@ bool Autoplay::step(World& w) {
     Ref<Object> knight = w.find_with_tag("Player");
     if (!knight) return true;
     if (auto p = knight->find<Player>()) last_health_ = p->playerHealth;
+    look_around(w, sightings_);
+    idle_.step(w, *knight, sightings_);
     // What it saw a moment ago is what its fingers act on now.
     seen_.push_back(look(w, *knight));
     while (seen_.size() > 1 && seen_[1].seen <= clock_ - reaction_) seen_.pop_front();
@@ -186,22 +206,68 @@ Ref<Object> Autoplay::shown(World& w, std::string_view path) {
     return it->second->active() ? it->second : Ref<Object>();
 }
 
-// The nearest place to `want` that nothing falling will land on.
-float Autoplay::safe_spot(float from, float want) const {
+void Autoplay::see_falling(Object& knight) {
+    falling_.clear();
+    const float kx = knight.position().x;
+    const float head = knight.position().y + 2.0f;
+    for (const Sighting& s : sightings_) {
+        if (s.way != Threat::Way::falls) continue;
+        const float pad = s.halfWidth + kKnightHalf + 0.35f;  // its width, the knight's, and a margin
+        const float x = s.object->position().x;
+        if (hands_.misjudge > 0 && std::fabs(x - kx) < pad) {
+            auto [it, first] = misjudged_.try_emplace(s.object->id(), false);
+            if (first) it->second = rng_.value() < hands_.misjudge;
+            if (it->second) continue;
+        }
+        falling_.push_back({x, pad, seconds_to_fall(*s.object, head), seconds_to_fall(*s.object, 0.3f)});
+    }
+}
+
+// Whether something comes down on the knight within dodge_lead, where he will be by
+// then if he keeps going as he goes.
+bool Autoplay::under_falling(float x, float vx) const {
+    for (const Falling& f : falling_)
+        if (f.seconds <= hands_.dodge_lead && walks_into(x, x + vx * f.gone, std::fabs(vx), f.x, f.reach, f.seconds, f.gone))
+            return true;
+    return false;
+}
+
+// The nearest place to `want` that the knight can walk to, at `speed` from `from`, with
+// nothing that comes down within `horizon` seconds landing on him on the way or there.
+float Autoplay::clear_spot(float from, float want, float horizon, float speed) const {
     auto clear = [&](float x) {
-        for (auto [a, b] : danger_)
-            if (x > a && x < b) return false;
-        return x > left_ && x < right_;
+        if (x <= lo_ || x >= hi_) return false;
+        for (const Falling& f : falling_)
+            if (f.seconds <= horizon && walks_into(from, x, speed, f.x, f.reach, f.seconds, f.gone)) return false;
+        return true;
     };
-    if (clear(want) && clear(from)) return want;
+    if (clear(want)) return want;
     // Search outward from where the knight stands, preferring spots near `want`.
     float best = from, best_cost = 1e9f;
-    for (float x = left_; x <= right_; x += 0.25f) {
+    for (float x = lo_; x <= hi_; x += 0.25f) {
         if (!clear(x)) continue;
         float cost = std::fabs(x - from) * 2 + std::fabs(x - want) * 0.3f;
         if (cost < best_cost) best = x, best_cost = cost;
     }
     return best;
+}
+
+// In reach: face the foe and strike; now and then the thumb finds the guard instead.
+Autoplay::Plan& Autoplay::strike(Plan& p, bool facing_left, bool foe_left) {
+    if (facing_left != foe_left) p.face = foe_left ? -1 : 1;
+    else if (rng_.value() < hands_.fumble) p.guard = true;
+    else p.strike = true;
+    return p;
+}
+
+// Where a step aside can go: the view, and this side of a foe that stands its ground on
+// the floor (the knight cannot pass through it).
+void Autoplay::dodge_bounds(float kx, const Object* stands, float half) {
+    lo_ = left_, hi_ = right_;
+    if (!stands || stands->position().y > 1) return;
+    const float x = stands->position().x;
+    if (kx < x) hi_ = std::min(hi_, x - half - kKnightHalf);
+    else lo_ = std::max(lo_, x + half + kKnightHalf);
 }
 
 // What a player sees now and means to do about it.
@@ -210,34 +276,22 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
     p.seen = clock_;
     const float kx = knight.position().x;
     const bool facing_left = knight.get<Sprite>().flip_x;
+    see_falling(knight);
+    const Ref<Movement> legs = knight.find<Movement>();
+    const float speed = legs ? legs->speed : 0.0f;
 
-    // Everything on screen that can hurt the knight: the nearest foe that runs at him,
-    // the first that stands its ground, and where things will fall.
+    // The nearest foe that runs at the knight, and the first that stands its ground.
     Ref<Object> near, boss;
     float near_d = 1e9f, near_half = 0, boss_half = 0;
-    danger_.clear();
-    for (Object& o : w.objects()) {
-        if (!o.active()) continue;
-        Ref<Threat> threat = o.find<Threat>();
-        std::optional<Threat::Sight> sight = threat ? threat->sight() : std::nullopt;
-        if (!sight) continue;
-        const float x = o.position().x;
-        switch (sight->way) {
-        case Threat::Way::charges:
-            if (std::fabs(x - kx) < near_d) near = o, near_d = std::fabs(x - kx), near_half = sight->halfWidth;
-            break;
-        case Threat::Way::stands:
-            if (!boss) boss = o, boss_half = sight->halfWidth;
-            break;
-        case Threat::Way::falls:
-            if (o.parent() || o.position().y < 0.3f) break;
-            const float pad = sight->halfWidth + 0.35f + 0.35f;  // its width, the knight's, and a margin
-            danger_.emplace_back(x - pad, x + pad);
-            break;
-        }
+    for (const Sighting& s : sightings_) {
+        const float d = std::fabs(s.object->position().x - kx);
+        if (s.way == Threat::Way::charges && d < near_d) near = s.object, near_d = d, near_half = s.halfWidth;
+        if (s.way == Threat::Way::stands && !boss) boss = s.object, boss_half = s.halfWidth;
     }
+    dodge_bounds(kx, boss.get(), boss_half);
 
-    float target_x = home_;
+    float target_x = hands_.stands ? stand_x_ : home_;
+    bool in_reach = false;
     Ref<Object> foe = near;
     float half = near_half;
     if (boss && (!near || std::fabs(boss->position().x - kx) < near_d)) foe = boss, half = boss_half;
@@ -259,13 +313,29 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
             }
         if (foe == boss) target_x = fx + (foe_left ? 1 : -1) * (half + 1.2f);
         if (rushing_) target_x = fx;
-        if (gap < kReach - 0.15f && gap > 0.0f) {
-            // In reach: face it and strike; now and then the thumb finds the guard instead.
-            if (facing_left != foe_left) p.face = foe_left ? -1 : 1;
-            else if (rng_.value() < hands_.fumble) p.guard = true;
-            else p.strike = true;
-            return p;
-        }
+        in_reach = gap < kReach - 0.15f && gap > 0.0f;
+        // A soldier in reach is struck down first: its touch costs more than an arrow.
+        if (in_reach && foe != boss) return strike(p, facing_left, foe_left);
+    }
+    // Something about to come down on it goes before the rest: a step aside, the guard
+    // up (it shows). A wrong start runs toward the danger: the mirror of the safe way.
+    const Ref<Body> body = knight.find<Body>();
+    if (!hands_.stands && under_falling(kx, body ? body->velocity().x : 0.0f)) {
+        if (!dodging_) wrong_way_ = rng_.value() < hands_.wrong_way;
+        dodging_ = true;
+        // What comes down while it steps aside matters; what is still high does not yet.
+        float spot = clear_spot(kx, kx, hands_.dodge_lead + 0.6f, speed);
+        if (wrong_way_) spot = std::clamp(kx - (spot - kx), lo_, hi_);
+        p.walk = true;
+        p.spot = spot;
+        p.slack = 0.1f;
+        p.guard = true;
+        return p;
+    }
+    dodging_ = false;
+    if (foe) {
+        const bool foe_left = foe->position().x < kx;
+        if (in_reach) return strike(p, facing_left, foe_left);
         if (foe != boss && !rushing_ && facing_left != foe_left && near_d < 5.0f) {
             p.face = foe_left ? -1 : 1;  // turn to meet it before it comes into reach
             return p;
@@ -273,16 +343,9 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
     }
     // The door, once the waves are over and nobody is left.
     if (Ref<Object> door = near ? Ref<Object>() : shown(w, "ExitDoor")) target_x = door->position().x;
-    float spot = safe_spot(kx, target_x);
-    const bool dodging = spot != target_x;
-    if (dodging && !dodging_) wrong_way_ = rng_.value() < hands_.wrong_way;
-    dodging_ = dodging;
-    // A wrong start runs toward the danger: the mirror of the safe way, within the view.
-    if (dodging && wrong_way_) spot = std::clamp(kx - (spot - kx), left_, right_);
     p.walk = true;
-    p.spot = spot;
-    p.slack = dodging ? 0.1f : 0.3f;
-    p.guard = dodging;  // the guard goes up while something falls close by (it shows)
+    // One that stands walks only to where it fights: the boss, the door.
+    p.spot = hands_.stands ? target_x : clear_spot(kx, target_x, 1e9f, speed);
     return p;
 }
 

@@ -11,9 +11,9 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "autoplay/idle_watch.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/random.h"
@@ -29,11 +29,15 @@ struct Hands {
     float fumble;                      // chance that a strike's moment goes to the guard instead
     float home_spread;                 // how far from the middle of the view it waits, at most
     int falls;                         // falls in one game before it gives up (0: never)
+    float dodge_lead;                  // steps away from what will hit it this soon, as seen
+    float misjudge;                    // chance that it takes something falling on it to miss
+    bool stands;                       // stands where it fights and never steps aside
 };
 
 class Autoplay {
 public:
-    // The skills by name, the first the default: "expert" and "novice".
+    // The skills by name, the first the default: "expert", "regular", "novice", and
+    // "still", a knight that fights where it stands.
     static const std::vector<Hands>& skills();
     static const Hands* find_skill(std::string_view name);
 
@@ -71,10 +75,16 @@ private:
     void new_scene(ek::World& w);
     Plan look(ek::World& w, ek::Object& knight);
     void act(ek::World& w, ek::Object& knight, const Plan& p);
-    float safe_spot(float from, float want) const;
+    // What falls now that it judges right, into falling_.
+    void see_falling(ek::Object& knight);
+    bool under_falling(float x, float vx) const;
+    float clear_spot(float from, float want, float horizon, float speed) const;
+    void dodge_bounds(float kx, const ek::Object* stands, float half);
+    Plan& strike(Plan& p, bool facing_left, bool foe_left);
     ek::Ref<ek::Object> shown(ek::World& w, std::string_view path);
     float draw(float lo, float hi) { return lo + (hi - lo) * rng_.value(); }
     void note(ek::World& w, const std::string& what);
+    void note_idle(ek::World& w);  // the longest stretch with nothing to do in the level
 
     Hands hands_;
     ek::Random rng_;
@@ -94,6 +104,7 @@ private:
     bool was_dead_ = false;
     float home_ = 0;               // where the knight waits between fights
     float left_ = -8, right_ = 8;  // the part of the level in view
+    float lo_ = -8, hi_ = 8;       // where a step aside can go now
     std::uint64_t foe_ = 0;        // the soldier it has its eye on, and how it meets it
     bool rushing_ = false;
     float lead_ = 0;  // how far ahead it judges the soldier it has its eye on, in seconds
@@ -101,5 +112,13 @@ private:
     bool wrong_way_ = false;
     float last_health_ = 0;
     std::map<std::string, ek::Ref<ek::Object>, std::less<>> found_;  // the scene's buttons and panels
-    std::vector<std::pair<float, float>> danger_;  // where things will fall, this frame
+    std::vector<Sighting> sightings_;  // what can hurt the knight, this frame
+    struct Falling {
+        float x, reach;       // where it lands, and how near it hurts the knight
+        float seconds, gone;  // until it comes down to his head, and to the ground
+    };
+    std::vector<Falling> falling_;
+    std::map<std::uint64_t, bool> misjudged_;  // each thing falling near it, judged once
+    float stand_x_ = 0;                        // where a knight that stands stands
+    IdleWatch idle_;
 };

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "autoplay/autoplay.h"
+#include "autoplay/idle_watch.h"
 #include "enemies/active_agent.h"
+#include "enemies/enemy_behavior.h"
 #include "engine/audio/audio_system.h"
 #include "flow/score_manager.h"
 #include "player/player.h"
@@ -67,7 +69,8 @@ std::string fingerprint(World& w, Autoplay& player, int frames, float dt) {
 
 // A skill and a seed give one game; another seed another game, at both skills.
 TEST_F(AutoplayTest, EachSkillPlaysOneGameASeedAndAnotherGameAnotherSeed) {
-    for (const char* skill : {"expert", "novice"}) {
+    for (const Hands& hands : Autoplay::skills()) {
+        const char* skill = hands.name;
         SCOPED_TRACE(skill);
         std::string games[3];
         const std::uint64_t seeds[3] = {5, 5, 6};
@@ -110,6 +113,44 @@ TEST_F(AutoplayTest, ANoviceTriesAgainTwiceThenGivesUp) {
     for (float h : health_at_start) EXPECT_FLOAT_EQ(h, 100);
     EXPECT_EQ(world.log().count_containing("autoplay: fell in Wave"), 3u);
     EXPECT_EQ(world.log().count_containing("autoplay: gave up after 3 falls"), 1u);
+}
+
+// Nothing to do: no foe within two seconds' walk of striking reach, nothing falling
+// within three units of the knight. Just beyond either, the stretch runs on.
+TEST_F(AutoplayTest, TheIdleWatchCountsTheStretchesWithNothingWithinReach) {
+    struct Case {
+        const char* what;
+        bool soldier;  // else an arrow
+        float dx;      // from the knight
+        bool busy;
+    };
+    const Case cases[] = {
+        {"a soldier two seconds' walk from reach", true, 12.0f, true},
+        {"a soldier farther off", true, 12.5f, false},
+        {"an arrow falling close by", false, 2.9f, true},
+        {"an arrow farther off", false, 3.2f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load("Wave"));
+        at("Spawner").get<ActiveAgent>().set_enabled(false);
+        Object& knight = at("Knight");
+        knight.set_position({-3, 0});
+        frames(1);
+        ActiveAgent& spawner = at("Spawner").get<ActiveAgent>();
+        Object& thing =
+            world.instantiate(c.soldier ? *spawner.enemyPrefab : *spawner.arrowPrefab, {-3 + c.dx, c.soldier ? 0.0f : 8.0f, 0});
+        if (Ref<Enemy_Behavior> pursuit = thing.find<Enemy_Behavior>()) pursuit->speed = 0;
+        IdleWatch watch;
+        std::vector<Sighting> seen;
+        for (int f = 0; f < 60; ++f) {
+            look_around(world, seen);
+            watch.step(world, knight, seen);
+            frames(1);
+        }
+        if (c.busy) EXPECT_FLOAT_EQ(watch.longest(world), 0);
+        else EXPECT_NEAR(watch.longest(world), 1.0f, 0.02f);
+    }
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST(RunnerTest, BadPathsAndFailedWritesAreNamedInOneLine) {
         {base + settings + "--set PlayerHealth=50.0", 0, "emberkeep: --set: PlayerHealth = 50.0 (float)"},
         {base + settings + "--set Big=2e9", 0, "emberkeep: --set: Big = 2e+09 (float)"},
         {base + settings + "--autoplay-skill clumsy", 2,
-         "emberkeep: --autoplay-skill: expected one of expert, novice, got 'clumsy'"},
+         "emberkeep: --autoplay-skill: expected one of expert, regular, novice, still, got 'clumsy'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

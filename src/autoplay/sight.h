@@ -1,0 +1,29 @@
+#pragma once
+// What a player sees of a level: each thing that can hurt the knight, by the way it does,
+// gathered in one pass. The code player and its idle watch look with the same eyes.
+#include <vector>
+
+#include "game/threat.h"
+#include "platform/object.h"
+
+// How the knight is built (its template): a strike reaches from its centre to
+// attack point + range.
+constexpr float kReach = 0.9f + 0.9f;
+constexpr float kKnightHalf = 0.35f;
+
+struct Sighting {
+    ek::Object* object;  // for the step under way
+    Threat::Way way;
+    float halfWidth;
+};
+
+// Every threat in the level now, in creation order; what falls, while it is still in the
+// air. `seen` is emptied first.
+void look_around(ek::World& w, std::vector<Sighting>& seen);
+// Whether a knight walking from `from` toward `to` at `speed`, and stopping there, comes
+// within `reach` of x while something falls through his height, from `start` to `end`
+// seconds from now.
+bool walks_into(float from, float to, float speed, float x, float reach, float start, float end);
+// Seconds until something falling comes down to `height`, from its speed and the gravity
+// on it: 0 once it is there, a large number for something that does not come down.
+float seconds_to_fall(ek::Object& o, float height);
