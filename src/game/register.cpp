@@ -17,6 +17,7 @@
 #include "enemies/enemy_behavior.h"
 #include "enemies/fire_ball.h"
 #include "enemies/fire_ball_spawnner.h"
+#include "enemies/follow_player.h"
 #include "flow/exit_game.h"
 #include "flow/high_score_keeper.h"
 #include "flow/high_score_manager.h"
@@ -41,6 +42,7 @@
 #include "training/training_dummy.h"
 #include "visuals/background_animation.h"
 #include "visuals/death_effect.h"
+#include "visuals/landing_shadow.h"
 #include "visuals/move_background.h"
 #include "visuals/scenery_art.h"
 #include "visuals/simplex_death_effect.h"
@@ -64,6 +66,7 @@ void register_game_types() {
     types.add<FireBall>();
     types.add<ActiveAgent>();
     types.add<FireBallSpawnner>();
+    types.add<FollowPlayer>();
     types.add<Boss>();
     types.add<BossSpawner>();
     types.add<BossRiseSound>();
@@ -81,6 +84,7 @@ void register_game_types() {
     types.add<warpdoor>();
     types.add<TrainingDummy>();
     types.add<DeathEffect>();
+    types.add<LandingShadow>();
     types.add<SimplexDeathEffect>();
     types.add<SimplexNoiseCanvas>();
     types.add<StarField>();

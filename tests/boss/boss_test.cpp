@@ -33,11 +33,12 @@ constexpr float kBossDt = 0.02f;
 class BossTest : public GameTest {
 protected:
     // The boss level with the boss and its rain at their own defaults (the shipped level
-    // tunes both).
+    // tunes both), and without the level's second rain, the storm that lasts the fight.
     void start(std::function<void()> before_first_frame = {}) {
         ASSERT_TRUE(load("Boss"));
         use_defaults(b());
         use_defaults(rain());
+        at("Storm").set_active(false);
         if (before_first_frame) before_first_frame();
         frames(1, kBossDt);
     }
@@ -342,11 +343,11 @@ TEST_F(BossTest, TheWinMenuHoldsTimeWhileTheBossLives) {
     EXPECT_FLOAT_EQ(world.time_scale(), 1);  // gone: nothing holds it any more
 }
 
-// The shipped fight, from a recording of the code player (seed 3): it walks up and
-// strikes, the first volley starts, the 50th strike that lands leaves 500 and the boss
-// rises while the renewed volley falls (all 70 of it), it comes back down, the last
-// strikes, the explosion and the win menu. Re-record it (--scene Boss --autoplay --seed 3
-// --record) when the level's values change.
+// The shipped fight, from a recording of the code player (seed 3): it walks up through
+// the first volley and the storm, strikes 50 times, the boss rises at 500 while the
+// renewed volley falls, comes back down, the 25 last strikes, the explosion and the win
+// menu. Re-record it (--scene Boss --autoplay --seed 3 --record) when the level's values
+// change.
 TEST(BossFight, ARecordedFightPlaysTheWholeLevel) {
     std::string dir = temp_dir("ek_boss");
     // No --frames: the replay ends where the recording did.
@@ -367,8 +368,8 @@ TEST(BossFight, ARecordedFightPlaysTheWholeLevel) {
         if (j["event"] == "log" && j["text"] == "AdService.is_initialised = False") continue;
         EXPECT_NE(j["event"], "log") << line;
     }
-    EXPECT_EQ(fireballs, 3 + 70);  // three of the first volley before the boss rose, then the whole renewed one
-    EXPECT_EQ(strikes, 81);
+    EXPECT_EQ(fireballs, 22);
+    EXPECT_EQ(strikes, 76);  // the 75 that beat it, and one that found nothing
     EXPECT_EQ(explosions, 1);
     EXPECT_TRUE(won);
     std::filesystem::remove_all(dir);

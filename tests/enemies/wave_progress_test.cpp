@@ -63,7 +63,7 @@ TEST_F(WaveProgressTest, ASaveKeepsTheWaveUnderWayWhereTheSpawnersOwnFieldsStaye
     const SpawnerCounts second = played_to_wave(2);
     play_until([&] { return soldiers() >= 1; });
     // The soldiers are tuned anew: the spawner itself is as it was.
-    save("scenes/Wave.json", "\"speed\": 2.8, \"damage\": 4", "\"speed\": 3.2, \"damage\": 4");
+    save("scenes/Wave.json", "\"speed\": 2.5, \"damage\": 2", "\"speed\": 3.2, \"damage\": 2");
     EXPECT_EQ(counts(), second);
     frames(1, kProgressDt);
     EXPECT_EQ(label("Wave"), "Wave 2 of 4");

@@ -26,7 +26,7 @@ protected:
         // The door nearer and faster soldiers: the rest of the run goes otherwise.
         saved_ = original_;
         saved_.replace(saved_.find("\"position\": [7.6, 0]"), 20, "\"position\": [5.5, 0]");
-        saved_.replace(saved_.find("\"speed\": 2.8"), 12, "\"speed\": 4.5");
+        saved_.replace(saved_.find("\"speed\": 2.5"), 12, "\"speed\": 4.5");
         recording_ = dir_ + "/run.jsonl";
     }
     // The knight walks right and swings now and then: a run the soldiers' speed changes.

@@ -292,8 +292,8 @@ TEST_F(ReloadTest, TheFaultPanelShowsTheDataInUseNewestFirst) {
     std::vector<std::string> text = DebugOverlay::fault_text(faults);
     ASSERT_EQ(text.size(), DebugOverlay::fault_lines);
     EXPECT_EQ(text[0], "scenes/Wave.json has faults:");
-    EXPECT_EQ(text[1], "  object 'Hud': RiseAgain.knight: no object 'Knight'");
-    EXPECT_EQ(text.back(), "and 3 more faults");
+    EXPECT_EQ(text[1], "  object 'ArrowSpawns': FollowPlayer.player: no object 'Knight'");
+    EXPECT_EQ(text.back(), "and 4 more faults");
 
     edit("art/knight.json", "\"k\": \"#12121e\"", "\"k\": \"#12121\"");
     ASSERT_FALSE(reload_data_file(world, "art/knight.json").ok);
