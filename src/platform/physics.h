@@ -55,6 +55,10 @@ private:
     Vec2 velocity_{};           // kept until the body exists
     bool simulated_ = true;
     std::uint32_t moving_index_ = UINT32_MAX;  // slot in the system's list of moving bodies
+    // Where the last two fixed steps left it (the same place when it did not move, or
+    // when code placed it since): it is drawn between them.
+    Vec2 step_from_{}, step_to_{};
+    float turn_from_ = 0, turn_to_ = 0;
 };
 
 class Collider : public Component {

@@ -54,7 +54,7 @@ void Body::on_destroy() {
 }
 
 void Body::on_transform_set() {
-    if (handle_) physics_of(world()).move_body(handle_, object());
+    if (handle_) physics_of(world()).move_body(*this);
 }
 
 void Body::describe(Describe<Body>& d) {

@@ -91,8 +91,8 @@ b2BodyType to_b2(BodyType t) {
 }
 
 // The nearest Body on `o` or above it.
-Body* body_above(Object& o) {
-    for (Object* a = &o; a; a = WorldImpl::parent_of(*a))
+Body* body_above(const Object& o) {
+    for (const Object* a = &o; a; a = WorldImpl::parent_of(*a))
         if (auto* b = component_of<Body>(*a)) return b;
     return nullptr;
 }
@@ -154,6 +154,7 @@ void PhysicsSystem::make_body(Body& b) {
     if (!made) return;
     b.handle_ = keep(bodies_, free_bodies_, made);
     b.physics_ = this;
+    place_at(b, {at.x, at.y}, def.angle);
     if (b.body_type != BodyType::static_) track(b);
     if (b.fixed_y && b.body_type != BodyType::static_) fixed_y_.push_back(&b);
     attach_colliders(b, o, true);
@@ -201,15 +202,26 @@ void PhysicsSystem::switch_body(std::uint32_t handle, bool on) {
     });
 }
 
-void PhysicsSystem::move_body(std::uint32_t handle, const Object& o) {
+void PhysicsSystem::place_at(Body& b, Vec2 p, float angle) {
+    b.step_from_ = b.step_to_ = p;
+    b.turn_from_ = b.turn_to_ = angle;
+}
+
+bool PhysicsSystem::move_body(std::uint32_t handle, const Object& o) {
     Vec3 at = o.position();
     float angle = o.rotation();
     if (!(std::fabs(at.x) <= kMaxPosition && std::fabs(at.y) <= kMaxPosition) || !std::isfinite(angle)) {
         w_.log.error("physics: object '" + o.path() + "' was moved beyond the world's edge; its body stays where it was");
-        return;
+        return false;
     }
     b2Body* body = bodies_[handle];
     when_unlocked([body, at, angle] { body->SetTransform({at.x, at.y}, angle); });
+    return true;
+}
+
+void PhysicsSystem::move_body(Body& b) {
+    // Placed by code: drawn at its new place at once, not slid there from the old one.
+    if (move_body(b.handle_, b.object())) place_at(b, b.object().position().xy(), b.object().rotation());
 }
 
 void PhysicsSystem::attach(Collider& c) {
@@ -346,6 +358,10 @@ void PhysicsSystem::BeginContact(b2Contact* contact) {
 }
 
 void PhysicsSystem::fixed_step(float h) {
+    for (Body* b : moving_) {
+        b->step_from_ = b->step_to_;
+        b->turn_from_ = b->turn_to_;
+    }
     world_.Step(h, velocity_iterations, position_iterations);
     // What a contact gave a body of fixed height does not carry on.
     for (Body* f : fixed_y_) {
@@ -367,7 +383,28 @@ void PhysicsSystem::sync_transforms() {
         if (!b->IsAwake() || !b->IsEnabled()) continue;
         const b2Transform& xf = b->GetTransform();
         WorldImpl::place_quietly(body->object(), {xf.p.x, xf.p.y}, b->GetAngle());
+        body->step_to_ = {xf.p.x, xf.p.y};
+        body->turn_to_ = b->GetAngle();
     }
+}
+
+// --- drawing between steps ---
+
+float PhysicsSystem::step_fraction() const {
+    return std::clamp(static_cast<float>(w_.accumulator / static_cast<double>(World::fixed_delta)), 0.0f, 1.0f);
+}
+
+PhysicsSystem::Place PhysicsSystem::drawn_place(const Object& o) const {
+    Place at{o.position().xy(), o.rotation()};
+    const Body* b = body_above(o);
+    if (!b || b->moving_index_ == UINT32_MAX || (b->step_from_ == b->step_to_ && b->turn_from_ == b->turn_to_)) return at;
+    const float t = step_fraction();
+    const Vec2 p = b->step_from_ + (b->step_to_ - b->step_from_) * t;
+    const float turn = (b->turn_from_ + (b->turn_to_ - b->turn_from_) * t) - b->turn_to_;
+    // What hangs under the body turns with it about the body's own place.
+    at.position = p + (turn == 0 ? at.position - b->step_to_ : rotate(at.position - b->step_to_, turn));
+    at.rotation += turn;
+    return at;
 }
 
 void PhysicsSystem::dispatch() {

@@ -42,7 +42,9 @@ public:
     void make_body(Body& b);
     void destroy_body(Body& b);
     void switch_body(std::uint32_t handle, bool on);
-    void move_body(std::uint32_t handle, const Object& o);  // to where the object is now
+    // To where the object is now; false (and an error line) when that is past the world's edge.
+    bool move_body(std::uint32_t handle, const Object& o);
+    void move_body(Body& b);  // code placed its object
     // Hangs the collider on the nearest started Body at or above its object, or on a
     // static body of its own when there is none; a Body not started yet takes its
     // colliders over when it starts.
@@ -83,6 +85,18 @@ public:
 
     std::vector<Ref<Collider>> overlap_circle(Vec2 centre, float radius, std::uint32_t mask);
 
+    // Drawing between fixed steps: how far this frame is past the last step, in steps
+    // (0 to 1), and where an object is drawn at that time. A moving body is drawn that far
+    // from its place at the step before the last towards its place at the last one, and
+    // whatever hangs under it goes with it; the rest is drawn where it is. The objects
+    // themselves stay where the last step left them.
+    struct Place {
+        Vec2 position;
+        float rotation = 0;
+    };
+    float step_fraction() const;
+    Place drawn_place(const Object& o) const;
+
 private:
     void BeginContact(b2Contact* contact) override;
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
@@ -93,6 +107,7 @@ private:
     void attach_colliders(Body& owner, Object& o, bool top);
     void attach_to(Collider& c, Body* owner);
     void sync_transforms();
+    static void place_at(Body& b, Vec2 p, float angle);
     void dispatch();
     void deliver(Collider& self, Collider& other);
     void begin_frame(float unscaled_dt) override;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/physics/physics_system.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/sdl_video.h"
@@ -190,7 +191,9 @@ void Renderer::render() {
         });
         // World y up, screen y down; camera size is half the visible height.
         float k = vh / (2.0f * std::max(cam->size, 1e-4f));
-        Vec2 c = cam->object().position().xy();
+        // A camera that rides on a body is drawn from between its steps, as the body is.
+        const auto* physics = w_.find_system<PhysicsSystem>();
+        Vec2 c = physics ? physics->drawn_place(cam->object()).position : cam->object().position().xy();
         float cx = vp.offset_x + vw * 0.5f, cy = vp.offset_y + vh * 0.5f;
         for (const WorldQuad& q : quads) {
             SDL_Texture* t = texture_for(q.texture);

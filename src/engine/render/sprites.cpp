@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/physics/physics_system.h"
 #include "engine/render/draw_list.h"
 #include "platform/world.h"
 
@@ -38,6 +39,7 @@ void SpriteSystem::draw(float) {
         if (w_.reached) sprites_.each([](Sprite& sprite) { sprite.current(); });  // what it shows is reached
         return;
     }
+    physics_ = w_.find_system<PhysicsSystem>();
     sprites_.each([this](Sprite& sprite) { submit(sprite); });
 }
 
@@ -84,6 +86,11 @@ void SpriteSystem::submit(Sprite& s) {
     WorldQuad q;
     const SpriteDef* def = quad_of(s, q);
     if (!def) return;
+    if (physics_) {
+        const PhysicsSystem::Place at = physics_->drawn_place(s.object());
+        q.position = at.position;
+        q.rotation = at.rotation;
+    }
     int nx = 1, ny = 1;
     check_tiles(s, &nx, &ny);
     if (nx == 1 && ny == 1) {

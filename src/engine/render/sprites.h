@@ -12,6 +12,7 @@ namespace ek {
 
 class DrawList;
 struct WorldQuad;
+class Body;
 
 template <>
 struct EnginePart<Sprite>;
@@ -45,6 +46,7 @@ private:
     void submit(Sprite& s);
     WorldImpl& w_;
     DrawList& list_;
+    const EnginePart<Body>* physics_ = nullptr;  // this frame's, when the world has one
     LiveList<Sprite, &Sprite::slot_> sprites_;  // in the order they were enabled
     std::vector<Camera*> cameras_;
 };
