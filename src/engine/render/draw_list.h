@@ -27,6 +27,9 @@ struct WorldQuad {
     bool flip_x = false, flip_y = false;
     int layer = 0;         // sorting layer index
     int order = 0;
+    // The art's own pixels a unit, whose every pixel is to be seen (0: none to keep, as
+    // a particle's soft glow): the picture is drawn fine enough for them.
+    float pixels_per_unit = 0;
     std::uint32_t seq = 0;  // filled in by the list
 };
 
@@ -86,6 +89,11 @@ public:
     int readers_ = 0;
     static constexpr float canvas_width = 1920;
     static constexpr float canvas_height = 1080;
+    // The art's grid, which the world and the HUD are drawn at before the picture is scaled
+    // to a larger screen: the HUD's art has a pixel for every three canvas pixels, the
+    // world's (16 a unit, under the levels' camera of 5.625 units) two to each of its own.
+    static constexpr int picture_width = 640;
+    static constexpr int picture_height = 360;
 };
 
 // Sorting layers, back to front: Background, Default, Characters, Foreground, Effects.

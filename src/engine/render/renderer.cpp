@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "engine/physics/physics_system.h"
@@ -55,6 +56,9 @@ void Renderer::close() {
     cache_.clear();
     if (white_) SDL_DestroyTexture(white_);
     white_ = nullptr;
+    if (picture_) SDL_DestroyTexture(picture_);
+    picture_ = nullptr;
+    shapes_.clear();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (surface_) SDL_FreeSurface(surface_);
@@ -89,6 +93,7 @@ bool Renderer::open(const RendererOptions& o, std::string& error) {
             if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         }
     }
+    use_picture_ = o.picture;
     if (renderer_) {
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
@@ -161,77 +166,315 @@ void Renderer::drop_released(const Textures& tex) {
             c = {};
         }
     }
+    std::erase_if(shapes_, [&tex](const auto& s) { return !tex.valid(s.first.texture); });
+}
+
+std::size_t Renderer::ShapeHash::operator()(const ShapeKey& k) const {
+    std::uint64_t h = k.texture;
+    for (int v : {k.x, k.y, k.w, k.h}) h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(v);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+Renderer::Shape Renderer::shape_of(TextureId id, const PixelRect& src) {
+    Textures& tex = textures(w_.world);
+    if (!tex.valid(id)) return {{0, 0, 1, 1}, true};  // the white pixel
+    const int tw = tex.width(id), th = tex.height(id);
+    const PixelRect r = src.w > 0 && src.h > 0 ? src : PixelRect{0, 0, tw, th};
+    const std::uint64_t version = tex.version(id);
+    // Text, a texture made and dropped at run time: the old keys would pile up.
+    if (shapes_.size() > 4096) shapes_.clear();
+    auto [it, made] = shapes_.try_emplace(ShapeKey{id, r.x, r.y, r.w, r.h});
+    if (!made && it->second.version == version) return it->second.shape;
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.w, tw), y1 = std::min(r.y + r.h, th);
+    // Outside the texture is clear.
+    bool opaque = x0 == r.x && y0 == r.y && x1 == r.x + r.w && y1 == r.y + r.h;
+    int sx0 = x1, sy0 = y1, sx1 = x0, sy1 = y0;
+    const std::uint8_t* px = tex.pixels(id);
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* a = px + (static_cast<std::size_t>(y) * static_cast<std::size_t>(tw) + static_cast<std::size_t>(x0)) * 4 + 3;
+        for (int x = x0; x < x1; ++x, a += 4) {
+            if (*a != 255) opaque = false;
+            if (*a == 0) continue;
+            sx0 = std::min(sx0, x), sx1 = std::max(sx1, x + 1);
+            sy0 = std::min(sy0, y), sy1 = std::max(sy1, y + 1);
+        }
+    }
+    Shape shape;
+    shape.opaque = opaque;
+    if (sx1 > sx0) shape.seen = {sx0, sy0, sx1 - sx0, sy1 - sy0};
+    it->second = {version, shape};
+    return shape;
+}
+
+bool Renderer::make_picture(int w, int h) {
+    if (picture_ && picture_w_ == w && picture_h_ == h) return true;
+    if (picture_) SDL_DestroyTexture(picture_);
+    picture_ = SDL_RenderTargetSupported(renderer_)
+                   ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h)
+                   : nullptr;
+    if (!picture_) {
+        // Drawn straight to the screen, as before there was a picture: slower, never wrong.
+        w_.log.info(std::string("renderer: no picture to draw into (") + SDL_GetError() + "): drawing at the screen's pixels");
+        use_picture_ = false;
+        return false;
+    }
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+    picture_w_ = w;
+    picture_h_ = h;
+    return true;
+}
+
+void Renderer::count(std::uint64_t pixels, bool opaque) { (opaque ? stats_.opaque : stats_.blended) += pixels; }
+
+namespace {
+std::uint64_t area_in(const SDL_Rect& r, const SDL_Rect& within) {
+    SDL_Rect cut;
+    return SDL_IntersectRect(&r, &within, &cut) ? static_cast<std::uint64_t>(cut.w) * static_cast<std::uint64_t>(cut.h) : 0;
+}
+
+// The part of a quad's place that a part of its source lands on, mirrored as the quad is.
+SDL_Rect part_of(float left, float top, float w, float h, const PixelRect& src, const PixelRect& part, bool fx, bool fy) {
+    float a0 = static_cast<float>(part.x - src.x) / static_cast<float>(src.w);
+    float a1 = static_cast<float>(part.x + part.w - src.x) / static_cast<float>(src.w);
+    float b0 = static_cast<float>(part.y - src.y) / static_cast<float>(src.h);
+    float b1 = static_cast<float>(part.y + part.h - src.y) / static_cast<float>(src.h);
+    if (fx) std::tie(a0, a1) = std::pair(1 - a1, 1 - a0);
+    if (fy) std::tie(b0, b1) = std::pair(1 - b1, 1 - b0);
+    return snap(left + a0 * w, top + b0 * h, (a1 - a0) * w, (b1 - b0) * h);
+}
+
+bool covers(const SDL_Rect& r, const SDL_Rect& area) {
+    return r.x <= area.x && r.y <= area.y && r.x + r.w >= area.x + area.w && r.y + r.h >= area.y + area.h;
+}
+
+bool shows(const ScreenQuad& q) { return q.w > 0 && q.h > 0 && q.tint.a > 0; }
+
+bool over_canvas(const ScreenQuad& q) {
+    return covers(snap(q.x, q.y, q.w, q.h), {0, 0, static_cast<int>(DrawList::canvas_width), static_cast<int>(DrawList::canvas_height)});
+}
+}  // namespace
+
+bool Renderer::whole(const PixelRect& src, SDL_Texture* t) const { return src.w <= 0 || src.h <= 0 || t == white_; }
+
+Renderer::Shape Renderer::shape_for(TextureId id, SDL_Texture* t, const PixelRect& src) {
+    return shape_of(t == white_ ? 0 : id, whole(src, t) ? PixelRect{} : src);
+}
+
+void Renderer::copy(SDL_Texture* t, const SDL_Rect* src, const SDL_Rect& dst, bool opaque, const SDL_Rect& area) {
+    SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(renderer_, t, src, &dst);
+    ++stats_.copies;
+    count(area_in(dst, area), opaque);
+}
+
+Camera* Renderer::main_camera() const {
+    auto* sprites = w_.find_system<SpriteSystem>();
+    return sprites ? sprites->main_camera() : nullptr;
+}
+
+int Renderer::picture_factor() const {
+    const Camera* cam = main_camera();
+    if (!cam) return 1;
+    const float grid = static_cast<float>(DrawList::picture_height) / (2.0f * std::max(cam->size, 1e-4f));
+    float finest = 0;
+    for (const WorldQuad& q : list_.world)
+        if (q.tint.a > 0) finest = std::max(finest, q.pixels_per_unit);
+    return static_cast<int>(std::clamp(std::ceil(finest / grid - 1e-3f), 1.0f, 64.0f));
+}
+
+void Renderer::place_world(const Camera& cam, const Frame& f) {
+    std::vector<WorldQuad>& quads = list_.world;
+    std::sort(quads.begin(), quads.end(), [](const WorldQuad& a, const WorldQuad& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        return a.seq < b.seq;
+    });
+    const float vw = DrawList::canvas_width * f.scale, vh = DrawList::canvas_height * f.scale;
+    // World y up, screen y down; camera size is half the visible height.
+    const float k = vh / (2.0f * std::max(cam.size, 1e-4f));
+    // A camera that rides on a body is drawn from between its steps, as the body is.
+    const auto* physics = w_.find_system<PhysicsSystem>();
+    const Vec2 c = physics ? physics->drawn_place(cam.object()).position : cam.object().position().xy();
+    const float cx = f.x + vw * 0.5f, cy = f.y + vh * 0.5f;
+    placed_.clear();
+    for (const WorldQuad& q : quads) {
+        if (q.tint.a <= 0) continue;
+        SDL_Texture* t = texture_for(q.texture);
+        const Shape shape = shape_for(q.texture, t, q.src);
+        if (shape.seen.w == 0) continue;  // nothing of it shows
+        // A negative size mirrors about the pivot, as a flip does.
+        const bool fx = q.flip_x != (q.size.x < 0), fy = q.flip_y != (q.size.y < 0);
+        const float w = std::fabs(q.size.x) * k, h = std::fabs(q.size.y) * k;
+        const float px = fx ? 1.0f - q.pivot.x : q.pivot.x;
+        const float py = fy ? q.pivot.y : 1.0f - q.pivot.y;  // from the top, on screen
+        const float sx = cx + (q.position.x - c.x) * k, sy = cy - (q.position.y - c.y) * k;
+        placed_.push_back({&q, t, shape, sx - px * w, sy - py * h, w, h, fx, fy});
+    }
+}
+
+void Renderer::draw_placed(const Placed& p, const SDL_Rect& area) {
+    const WorldQuad& q = *p.quad;
+    tint(p.texture, q.tint);
+    const bool opaque = p.shape.opaque && q.tint.a >= 1;
+    const bool all = whole(q.src, p.texture);
+    const auto flip = static_cast<SDL_RendererFlip>((p.fx ? SDL_FLIP_HORIZONTAL : 0) | (p.fy ? SDL_FLIP_VERTICAL : 0));
+    if (q.rotation == 0.0f) {
+        // Only the part of the source that is not clear is drawn.
+        const SDL_Rect src{p.shape.seen.x, p.shape.seen.y, p.shape.seen.w, p.shape.seen.h};
+        const SDL_Rect dst =
+            all ? snap(p.left, p.top, p.w, p.h) : part_of(p.left, p.top, p.w, p.h, q.src, p.shape.seen, p.fx, p.fy);
+        if (flip == SDL_FLIP_NONE) {
+            copy(p.texture, all ? nullptr : &src, dst, opaque, area);
+            return;
+        }
+        SDL_SetTextureBlendMode(p.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyEx(renderer_, p.texture, all ? nullptr : &src, &dst, 0.0, nullptr, flip);
+        count(area_in(dst, area), opaque);
+    } else {
+        const SDL_Rect src{q.src.x, q.src.y, q.src.w, q.src.h};
+        const SDL_FRect dst{p.left, p.top, p.w, p.h};
+        const float px = p.fx ? 1.0f - q.pivot.x : q.pivot.x, py = p.fy ? q.pivot.y : 1.0f - q.pivot.y;
+        const SDL_FPoint centre{px * p.w, py * p.h};
+        SDL_SetTextureBlendMode(p.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        // SDL turns clockwise on a y-down screen; the world turns anticlockwise.
+        SDL_RenderCopyExF(renderer_, p.texture, all ? nullptr : &src, &dst, -static_cast<double>(rad_to_deg(q.rotation)),
+                          &centre, flip);
+        count(static_cast<std::uint64_t>(p.w * p.h), opaque);
+    }
+    ++stats_.copies;
+}
+
+void Renderer::draw_world(const Frame& f, const SDL_Rect& area) {
+    const Camera* cam = main_camera();
+    if (!cam) return;
+    place_world(*cam, f);
+    // What an opaque quad over the whole picture hides is not drawn, the camera's
+    // background neither.
+    std::size_t from = placed_.size();
+    while (from > 0) {
+        const Placed& p = placed_[from - 1];
+        if (p.quad->rotation == 0 && p.shape.opaque && p.quad->tint.a >= 1 && covers(snap(p.left, p.top, p.w, p.h), area))
+            break;
+        --from;
+    }
+    if (from > 0) {
+        --from;
+    } else {
+        set_color(renderer_, cam->background);
+        SDL_RenderFillRect(renderer_, &area);
+        count(static_cast<std::uint64_t>(area.w) * static_cast<std::uint64_t>(area.h), true);
+    }
+    for (std::size_t i = from; i < placed_.size(); ++i) draw_placed(placed_[i], area);
+}
+
+void Renderer::draw_screen(const ScreenQuad& q, const Frame& f, const SDL_Rect& area, bool at_screen) {
+    SDL_Texture* t = texture_for(q.texture);
+    const bool all = whole(q.src, t);
+    const float left = f.x + q.x * f.scale, top = f.y + q.y * f.scale, w = q.w * f.scale, h = q.h * f.scale;
+    tint(t, q.tint);
+    if (q.screen_pixels && !all) {
+        // Screen pixels go one to one onto the screen; into the picture (under a veil) they
+        // are squeezed into their place.
+        SDL_Rect dst = snap(left, top, w, h);
+        if (at_screen) dst.w = q.src.w, dst.h = q.src.h;
+        const SDL_Rect src{q.src.x, q.src.y, q.src.w, q.src.h};
+        copy(t, &src, dst, false, area);
+        return;
+    }
+    const Shape shape = shape_for(q.texture, t, q.src);
+    if (shape.seen.w == 0) return;
+    const bool opaque = shape.opaque && q.tint.a >= 1;
+    if (all) {
+        copy(t, nullptr, snap(left, top, w, h), opaque, area);
+        return;
+    }
+    const SDL_Rect src{shape.seen.x, shape.seen.y, shape.seen.w, shape.seen.h};
+    copy(t, &src, part_of(left, top, w, h, q.src, shape.seen, false, false), opaque, area);
+}
+
+std::size_t Renderer::canvas_cover() {
+    const std::vector<ScreenQuad>& quads = list_.screen;
+    for (std::size_t i = quads.size(); i-- > 0;) {
+        const ScreenQuad& q = quads[i];
+        if (shows(q) && !q.screen_pixels && q.tint.a >= 1 && over_canvas(q) &&
+            shape_for(q.texture, texture_for(q.texture), q.src).opaque)
+            return i;
+    }
+    return SIZE_MAX;
+}
+
+void Renderer::choose_screen_pass(std::size_t first, float picture_scale) {
+    const std::vector<ScreenQuad>& quads = list_.screen;
+    on_screen_.assign(quads.size(), 0);
+    over_.clear();
+    // A veil over the whole canvas (a fade) goes into the picture with all that is under
+    // it, text too, rather than dim the whole screen at the screen's pixels.
+    std::size_t from = quads.size();
+    while (from > first && !(shows(quads[from - 1]) && !quads[from - 1].screen_pixels && over_canvas(quads[from - 1]))) --from;
+    for (std::size_t i = from; i < quads.size(); ++i) {
+        const ScreenQuad& q = quads[i];
+        if (!shows(q)) continue;
+        const bool finer = q.src.w > 0 && q.src.h > 0 && textures(w_.world).valid(q.texture) &&
+                           (static_cast<float>(q.src.w) > q.w * picture_scale + 0.5f ||
+                            static_cast<float>(q.src.h) > q.h * picture_scale + 0.5f);
+        const Box b{q.x, q.y, q.x + q.w, q.y + q.h};
+        bool later = q.screen_pixels || finer;
+        for (std::size_t j = 0; !later && j < over_.size(); ++j)
+            later = b.x0 < over_[j].x1 && over_[j].x0 < b.x1 && b.y0 < over_[j].y1 && over_[j].y0 < b.y1;
+        if (!later) continue;
+        on_screen_[i] = 1;
+        over_.push_back(b);
+    }
 }
 
 void Renderer::render() {
     if (!renderer_) return;
     ++renders_;
+    stats_ = {};
     drop_released(textures(w_.world));
     update_viewport();
     const Viewport& vp = list_.viewport;
     const int ow = vp.window_w, oh = vp.window_h;
-    float vw = DrawList::canvas_width * vp.scale, vh = DrawList::canvas_height * vp.scale;
-    SDL_Rect area = snap(vp.offset_x, vp.offset_y, vw, vh);
+    const Frame screen{vp.scale, vp.offset_x, vp.offset_y};
+    const SDL_Rect area = snap(vp.offset_x, vp.offset_y, DrawList::canvas_width * vp.scale, DrawList::canvas_height * vp.scale);
+    // The art's grid, times the smallest whole factor that keeps every pixel of the finest
+    // art in the world (a sky of single-pixel stars at 100 a unit); a screen no larger
+    // than that draws it all straight.
+    const int factor = picture_factor();
+    const int pw = DrawList::picture_width * factor, ph = DrawList::picture_height * factor;
+    const bool pictured = use_picture_ && area.w > pw && area.h > ph && make_picture(pw, ph);
+    const SDL_Rect into = pictured ? SDL_Rect{0, 0, picture_w_, picture_h_} : area;
+    const Frame out = pictured ? Frame{static_cast<float>(picture_w_) / DrawList::canvas_width, 0, 0} : screen;
+    stats_.picture_w = into.w;
+    stats_.picture_h = into.h;
 
+    // What an opaque quad over the whole canvas hides is not drawn: the world and the
+    // screen quads before it.
+    const std::vector<ScreenQuad>& quads = list_.screen;
+    const std::size_t cover = canvas_cover();
+    const std::size_t first = cover == SIZE_MAX ? 0 : cover;
+    if (pictured) choose_screen_pass(first, out.scale);
+    else on_screen_.assign(quads.size(), 0);
+
+    if (pictured) SDL_SetRenderTarget(renderer_, picture_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-
-    Camera* cam = nullptr;
-    if (auto* sprites = w_.find_system<SpriteSystem>()) cam = sprites->main_camera();
-    if (cam) {
-        set_color(renderer_, cam->background);
-        SDL_RenderFillRect(renderer_, &area);
-
-        std::vector<WorldQuad>& quads = list_.world;
-        std::sort(quads.begin(), quads.end(), [](const WorldQuad& a, const WorldQuad& b) {
-            if (a.layer != b.layer) return a.layer < b.layer;
-            if (a.order != b.order) return a.order < b.order;
-            return a.seq < b.seq;
-        });
-        // World y up, screen y down; camera size is half the visible height.
-        float k = vh / (2.0f * std::max(cam->size, 1e-4f));
-        // A camera that rides on a body is drawn from between its steps, as the body is.
-        const auto* physics = w_.find_system<PhysicsSystem>();
-        Vec2 c = physics ? physics->drawn_place(cam->object()).position : cam->object().position().xy();
-        float cx = vp.offset_x + vw * 0.5f, cy = vp.offset_y + vh * 0.5f;
-        for (const WorldQuad& q : quads) {
-            SDL_Texture* t = texture_for(q.texture);
-            SDL_Rect src{q.src.x, q.src.y, q.src.w, q.src.h};
-            bool whole = q.src.w <= 0 || q.src.h <= 0 || t == white_;
-            // A negative size mirrors about the pivot, as a flip does.
-            bool fx = q.flip_x != (q.size.x < 0), fy = q.flip_y != (q.size.y < 0);
-            float w = std::fabs(q.size.x) * k, h = std::fabs(q.size.y) * k;
-            float px = fx ? 1.0f - q.pivot.x : q.pivot.x;
-            float py = fy ? q.pivot.y : 1.0f - q.pivot.y;  // from the top, on screen
-            float sx = cx + (q.position.x - c.x) * k, sy = cy - (q.position.y - c.y) * k;
-            float left = sx - px * w, top = sy - py * h;
-            tint(t, q.tint);
-            int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
-            if (q.rotation == 0.0f) {
-                SDL_Rect dst = snap(left, top, w, h);
-                if (flip == 0) SDL_RenderCopy(renderer_, t, whole ? nullptr : &src, &dst);
-                else SDL_RenderCopyEx(renderer_, t, whole ? nullptr : &src, &dst, 0.0, nullptr,
-                                      static_cast<SDL_RendererFlip>(flip));
-            } else {
-                SDL_FRect dst{left, top, w, h};
-                SDL_FPoint centre{px * w, py * h};
-                // SDL turns clockwise on a y-down screen; the world turns anticlockwise.
-                SDL_RenderCopyExF(renderer_, t, whole ? nullptr : &src, &dst, -static_cast<double>(rad_to_deg(q.rotation)),
-                                  &centre, static_cast<SDL_RendererFlip>(flip));
-            }
-        }
-    }
-
-    for (const ScreenQuad& q : list_.screen) {
-        if (q.w <= 0 || q.h <= 0) continue;
-        SDL_Texture* t = texture_for(q.texture);
-        SDL_Rect src{q.src.x, q.src.y, q.src.w, q.src.h};
-        bool whole = q.src.w <= 0 || q.src.h <= 0 || t == white_;
-        SDL_Rect dst = snap(vp.offset_x + q.x * vp.scale, vp.offset_y + q.y * vp.scale, q.w * vp.scale, q.h * vp.scale);
-        if (q.screen_pixels && !whole) dst.w = q.src.w, dst.h = q.src.h;
-        tint(t, q.tint);
-        SDL_RenderCopy(renderer_, t, whole ? nullptr : &src, &dst);
+    if (cover == SIZE_MAX) draw_world(out, into);
+    for (std::size_t i = first; i < quads.size(); ++i)
+        if (!on_screen_[i] && shows(quads[i])) draw_screen(quads[i], out, into, !pictured);
+    if (pictured) {
+        // Drawn after the picture, at the screen's pixels: what has finer pixels than the
+        // picture (text, the static), and what is drawn over any of those.
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        copy(picture_, nullptr, area, true, area);
+        for (std::size_t i = first; i < quads.size(); ++i)
+            if (on_screen_[i]) draw_screen(quads[i], screen, area, true);
     }
 
     // The bars go last: they also hide whatever was drawn past the canvas.
