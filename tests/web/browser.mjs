@@ -54,12 +54,22 @@ export function findChromium() {
   throw new Error('no chromium on PATH (apt-get install chromium, or set CHROMIUM)');
 }
 
+// How the browser draws. 'none': no GPU process, Chromium paints in its main process
+// (--disable-gpu; the tests' default: fast to start, the same pictures). 'software': a GPU
+// process on software GL (SwiftShader), which pays for every pixel drawn as a phone's GPU
+// does: what a benchmark of drawing measures.
+export const gpuFlags = {
+  none: ['--disable-gpu'],
+  software: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+};
+
 // A headless Chromium with a fresh profile of its own, a touch screen of 1280 x 720 page
-// pixels unless `screen` says otherwise ({ viewport, deviceScaleFactor }).
-// Resolves to { context, close }.
-export async function launch(screen = {}) {
+// pixels unless `screen` says otherwise ({ viewport, deviceScaleFactor }), drawing as `gpu`
+// says (gpuFlags). Resolves to { context, close }.
+export async function launch(screen = {}, { gpu = 'none' } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'emberkeep-chromium-'));
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  if (!gpuFlags[gpu]) throw new Error(`launch: gpu '${gpu}' is none of ${Object.keys(gpuFlags).join(', ')}`);
+  const args = [...gpuFlags[gpu], '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'];
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
@@ -125,4 +135,33 @@ export function events(page) {
     try { out.push(JSON.parse(l.text)); } catch { /* a line that only looks like one */ }
   }
   return out;
+}
+
+// A UI element's rectangle on the 1920 x 1080 canvas, from the scene data: each UiRect
+// sits in its parent's by anchor, pivot, position and size (y down).
+export function uiRect(file, names) {
+  let objects = JSON.parse(fs.readFileSync(path.join(sourceDir, 'data', file), 'utf8'));
+  objects = objects.objects || [objects];
+  let rect = { x: 0, y: 0, w: 1920, h: 1080 };
+  for (const name of names) {
+    const o = objects.find((c) => c.name === name);
+    if (!o) throw new Error(`${file}: no ${names.join('/')}`);
+    const r = (o.components || []).find((c) => c.type === 'UiRect');
+    if (r) {
+      const [ax, ay] = r.anchor || [0, 0], [px, py] = r.pivot || [0, 0];
+      const [x, y] = r.position || [0, 0], [w, h] = r.size;
+      rect = { x: rect.x + ax * rect.w + x - px * w, y: rect.y + ay * rect.h + y - py * h, w, h };
+    }
+    objects = o.children || [];
+  }
+  return rect;
+}
+
+// The centre of a canvas rectangle in page pixels.
+export async function onPage(page, rect) {
+  const box = await page.locator('#canvas').boundingBox();
+  return {
+    x: box.x + ((rect.x + rect.w / 2) * box.width) / 1920,
+    y: box.y + ((rect.y + rect.h / 2) * box.height) / 1080,
+  };
 }

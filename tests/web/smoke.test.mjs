@@ -7,39 +7,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { events, forTest, openGame, sourceDir, webDir } from './browser.mjs';
+import { events, forTest, onPage, openGame, sourceDir, uiRect, webDir } from './browser.mjs';
 
 const shots = process.env.EK_WEB_SHOTS || path.join(sourceDir, 'build/web-smoke');
 const KEY = 'emberkeep/settings.json';
-
-// A UI element's rectangle on the 1920 x 1080 canvas, from the scene data: each UiRect
-// sits in its parent's by anchor, pivot, position and size (y down).
-function uiRect(file, names) {
-  let objects = JSON.parse(fs.readFileSync(path.join(sourceDir, 'data', file), 'utf8'));
-  objects = objects.objects || [objects];
-  let rect = { x: 0, y: 0, w: 1920, h: 1080 };
-  for (const name of names) {
-    const o = objects.find((c) => c.name === name);
-    assert.ok(o, `${file}: no ${names.join('/')}`);
-    const r = (o.components || []).find((c) => c.type === 'UiRect');
-    if (r) {
-      const [ax, ay] = r.anchor || [0, 0], [px, py] = r.pivot || [0, 0];
-      const [x, y] = r.position || [0, 0], [w, h] = r.size;
-      rect = { x: rect.x + ax * rect.w + x - px * w, y: rect.y + ay * rect.h + y - py * h, w, h };
-    }
-    objects = o.children || [];
-  }
-  return rect;
-}
-
-// The centre of a canvas rectangle in page pixels.
-async function onPage(page, rect) {
-  const box = await page.locator('#canvas').boundingBox();
-  return {
-    x: box.x + ((rect.x + rect.w / 2) * box.width) / 1920,
-    y: box.y + ((rect.y + rect.h / 2) * box.height) / 1080,
-  };
-}
 
 // Distinct colours in a screenshot, counted by the page itself (it decodes PNG).
 function colours(page, png) {

@@ -368,6 +368,7 @@ struct Session {
     std::FILE* events_file = nullptr;
     std::unique_ptr<EventLog> events;
     std::unique_ptr<FrameLoop> loop;
+    Renderer* renderer = nullptr;  // none headless, unless a screenshot is due
     host::FolderWatch watch;
 
     explicit Session(const RunConfig& c) : cfg(c) {}
@@ -416,10 +417,10 @@ private:
     int choose_display();
     int open_event_dump();
     int open_input(std::uint64_t& seed);
-    int open_renderer(Renderer*& renderer);
+    int open_renderer();
     int open_player_settings();
     int open_sound();
-    int start_first_scene(Renderer* renderer, std::uint64_t seed);
+    int start_first_scene(std::uint64_t seed);
     void watch_data();
 };
 
@@ -449,13 +450,12 @@ int Session::start() {
     ad_service.set_latency(cfg.ads_latency);
     // Headless runs draw only for a screenshot.
     timings.begin("the window");
-    Renderer* renderer = nullptr;
-    if (int code = open_renderer(renderer); code != go_on) return code;
+    if (int code = open_renderer(); code != go_on) return code;
     timings.begin("the settings");
     if (int code = open_player_settings(); code != go_on) return code;
     timings.begin("the sounds");
     if (int code = open_sound(); code != go_on) return code;
-    return start_first_scene(renderer, seed);
+    return start_first_scene(seed);
 }
 
 int Session::choose_display() {
@@ -525,7 +525,7 @@ int Session::open_input(std::uint64_t& seed) {
     return go_on;
 }
 
-int Session::open_renderer(Renderer*& renderer) {
+int Session::open_renderer() {
     if (!windowed && cfg.screenshot.empty()) return go_on;
     RendererOptions ro;
     ro.target = windowed ? RendererOptions::Target::window : RendererOptions::Target::surface;
@@ -582,7 +582,7 @@ int Session::open_sound() {
     return go_on;
 }
 
-int Session::start_first_scene(Renderer* renderer, std::uint64_t seed) {
+int Session::start_first_scene(std::uint64_t seed) {
     const std::vector<std::string>& order = world.build_order();
     std::string first = !cfg.scene.empty() ? cfg.scene : (order.empty() ? std::string() : order.front());
     if (first.empty()) {
@@ -661,6 +661,9 @@ int run(const RunConfig& cfg) {
     steps.scene = [session] { return session->world.scene_name(); };
     steps.state = [session] {
         return state_dump(session->world).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    steps.drawing = [session](const std::string& path) {
+        return drawing_report(session->world, session->renderer, path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
     steps.leaving = [session] { session->world.settings().flush_and_wait(); };
     // The player looks away: the game hears it as input in its next frame (and pauses).

@@ -2,6 +2,8 @@
 
 #include "engine/core/world_impl.h"
 #include "engine/data/fields.h"
+#include "engine/physics/physics_system.h"
+#include "engine/render/renderer.h"
 #include "engine/store/settings_json.h"
 
 namespace ek {
@@ -39,6 +41,32 @@ nlohmann::json state_dump(World& world) {
         objects.push_back(jo);
     }
     d["objects"] = objects;
+    return d;
+}
+
+nlohmann::json drawing_report(World& world, Renderer* renderer, const std::string& path) {
+    using nlohmann::json;
+    json d;
+    if (renderer) {
+        const DrawStats& s = renderer->stats();
+        int w = 0, h = 0;
+        renderer->output_size(w, h);
+        d["blended"] = s.blended;
+        d["opaque"] = s.opaque;
+        d["copies"] = s.copies;
+        d["picture"] = {s.picture_w, s.picture_h};
+        d["output"] = {w, h};
+        d["renders"] = renderer->renders();
+    } else {
+        d["blended"] = nullptr;
+    }
+    d["time"] = impl_of(world).clock.time;
+    d["place"] = nullptr;
+    if (Ref<Object> o = world.find_path(path)) {
+        const auto* physics = impl_of(world).find_system<PhysicsSystem>();
+        const Vec2 at = physics ? physics->drawn_place(*o).position : o->position().xy();
+        d["place"] = {at.x, at.y};
+    }
     return d;
 }
 

@@ -201,11 +201,17 @@ int run_frames(Run run) {
 }  // namespace ek::host
 
 // Hooks for the page, its tests and benchmarks: the state dump (scene, objects, settings)
-// as JSON, the scene's name, the frames run. The text lives until the next call.
+// as JSON, the drawing's, the scene's name, the frames run. The text lives until the next call.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* ek_state() {
     static std::string text;
     return ek::host::g_loop ? ek::host::kept(text, ek::host::g_loop->run.state()) : "null";
+}
+// What the last picture cost and where the object at `path` is drawn (engine/app/state_dump.h).
+EMSCRIPTEN_KEEPALIVE const char* ek_drawing(const char* path) {
+    static std::string text;
+    return ek::host::g_loop && ek::host::g_loop->run.drawing ? ek::host::kept(text, ek::host::g_loop->run.drawing(path ? path : ""))
+                                                             : "null";
 }
 EMSCRIPTEN_KEEPALIVE const char* ek_scene() {
     static std::string text;

@@ -60,6 +60,8 @@ struct Run {
     std::function<std::uint64_t()> frames;  // the frames run so far
     std::function<std::string()> scene;     // the loaded scene's name
     std::function<std::string()> state;     // the state dump, as JSON text
+    // What the last picture cost and where the object at a path was drawn, as JSON text.
+    std::function<std::string(const std::string& path)> drawing;
     std::function<void()> leaving;          // the page is hidden or closed: keep what must outlive it
     std::function<void()> hidden;           // the page is hidden: the player no longer sees the game
 };
