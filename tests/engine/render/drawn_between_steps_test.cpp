@@ -14,7 +14,7 @@
 #include "platform/physics.h"
 #include "support/world_fixture.h"
 
-namespace ek::test {
+namespace ek::test::drawn_between_steps {
 namespace {
 
 constexpr float kStep = World::fixed_delta;
@@ -106,4 +106,4 @@ TEST_F(DrawnBetweenSteps, AMovingBodyIsDrawnAtANewPlaceInEveryFrameAtEveryRate) 
 }
 
 }  // namespace
-}  // namespace ek::test
+}  // namespace ek::test::drawn_between_steps

@@ -14,24 +14,10 @@
 #include "platform/graphics.h"
 #include "platform/ui.h"
 #include "support/game_fixture.h"
+#include "support/screen_picture.h"
 
-namespace ek::test {
+namespace ek::test::picture {
 namespace {
-
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> rgba;
-    std::uint32_t at(int x, int y) const {
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
-        return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-Shot read(Renderer& r) {
-    Shot s;
-    EXPECT_TRUE(r.read_pixels(s.rgba, s.w, s.h));
-    return s;
-}
 
 // 844 x 390 page pixels at 3 pixels each, as a phone held sideways.
 constexpr int kPhoneW = 2532, kPhoneH = 1170;
@@ -82,7 +68,7 @@ TEST_F(PictureOfTheGame, APhonesScreenBlendsAtMostOneAndAHalfMegapixelsAFrame) {
             if (UiImage* veil = o.find<UiImage>().get(); veil && std::string(c.shown) == "Fade") veil->color.a = 0.6f;
         }
         frames(2);
-        read(r);
+        read_picture(r);
         EXPECT_LE(r.stats().blended, c.most);
         EXPECT_GT(r.stats().blended, 0u);
     }
@@ -97,10 +83,10 @@ TEST_F(PictureOfTheGame, ShowsAtTheArtsGridWhatTheScreensOwnPixelsShow) {
             ASSERT_TRUE(load(scene));
             Renderer& r = attach(w, w * 9 / 16);
             frames(90);
-            const Shot pictured = read(r);
+            const ScreenPicture pictured = read_picture(r);
             EXPECT_EQ(r.stats().picture_w, 640);
             attach(w, w * 9 / 16, false);
-            const Shot straight = read(r);
+            const ScreenPicture straight = read_picture(r);
             int differ = 0;
             for (std::size_t i = 0; i < pictured.rgba.size(); i += 4)
                 for (std::size_t k = 0; k < 3; ++k)
@@ -154,7 +140,7 @@ TEST_F(PictureTest, TextAtTheScreensPixelsKeepsItsPlaceInTheDrawingOrder) {
     list().add(label);
     list().add(box(420, 0, 300, 300, {0, 0, 1, 1}));  // over its right part
     r.render();
-    const Shot s = read(r);
+    const ScreenPicture s = read_picture(r);
     EXPECT_EQ(s.at(100, 100), kRed);
     EXPECT_EQ(s.at(201, 101), kGreen) << "the text over the box drawn before it";
     EXPECT_EQ(s.at(270, 110), kGreen);
@@ -175,7 +161,7 @@ TEST_F(PictureTest, AVeilOverTheCanvasTakesTheTextUnderItIntoThePicture) {
     list().add(label);
     list().add(box(0, 0, 1920, 1080, {0, 0, 0, 0.5f}));
     r.render();
-    const Shot s = read(r);
+    const ScreenPicture s = read_picture(r);
     auto half_green = [](std::uint32_t c) { return c >= 0x007e00u && c <= 0x0081ffu && (c & 0xff00ffu) == 0; };
     EXPECT_PRED1(half_green, s.at(210, 110)) << "dimmed by the veil over it";
     EXPECT_PRED1(half_green, s.at(318, 158)) << "squeezed into its place, not drawn a screen pixel a pixel";
@@ -199,7 +185,7 @@ TEST_F(PictureTest, AnOpaqueCoverHidesWhatIsUnderItAndIsCopiedWithoutBlending) {
     r.render();
     EXPECT_EQ(r.stats().copies, 2 + 1) << "nothing under the cover is drawn";
     EXPECT_EQ(r.stats().blended, 100u * 100u);
-    EXPECT_EQ(read(r).at(640, 360), kBlue);
+    EXPECT_EQ(read_picture(r).at(640, 360), kBlue);
 }
 
 TEST_F(PictureTest, OnlyThePartOfASpriteThatIsNotClearIsDrawn) {
@@ -212,7 +198,7 @@ TEST_F(PictureTest, OnlyThePartOfASpriteThatIsNotClearIsDrawn) {
     Sprite& s = world.create_object("S").add<Sprite>();
     s.set_sprite(SpriteDef{id, 0, 0, 4, 4, {0.5f, 0.5f}, 2});  // 16 picture pixels a texture pixel
     frames(1);
-    const Shot shot = read(r);
+    const ScreenPicture shot = read_picture(r);
     EXPECT_EQ(r.stats().blended, 2u * 16u * 16u);
     // In its place: the drawn part lies where it lay in the whole, 32 screen pixels a
     // texture pixel, the opaque one left of the middle and the half one right of it.
@@ -235,11 +221,11 @@ TEST_F(PictureTest, ArtFinerThanThePicturesGridKeepsEveryPixel) {
     frames(1);
     list().add(ScreenQuad{checker, {0, 0, 64, 64}, 100, 100, 64, 64});
     r.render();
-    const Shot s = read(r);
+    const ScreenPicture s = read_picture(r);
     for (int x = 100; x < 110; ++x) EXPECT_NE(s.at(x, 120), s.at(x + 1, 120)) << "UI at " << x;
     for (int x = 480; x < 490; ++x) EXPECT_NE(s.at(x, 500), s.at(x + 1, 500)) << "world at " << x;
     EXPECT_EQ(r.stats().picture_w, 1920) << "the world at 96 a unit needs the screen's pixels";
 }
 
 }  // namespace
-}  // namespace ek::test
+}  // namespace ek::test::picture

@@ -14,6 +14,7 @@
 #include "engine/render/screenshot.h"
 #include "platform/graphics.h"
 #include "support/program.h"
+#include "support/screen_picture.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -21,15 +22,6 @@ namespace {
 
 constexpr std::uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kBlack = 0x000000;
 constexpr std::uint32_t kBackground = 0x202020;
-
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> rgba;
-    std::uint32_t at(int x, int y) const {
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
-        return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-    }
-};
 
 class RenderTest : public WorldTest {
 protected:
@@ -40,11 +32,9 @@ protected:
         o.height = h;
         return attach_renderer(world, o);
     }
-    Picture frame() {
+    ScreenPicture frame() {
         frames(1);
-        Picture p;
-        EXPECT_TRUE(impl_of(world).system<Renderer>().read_pixels(p.rgba, p.w, p.h));
-        return p;
+        return read_picture(impl_of(world).system<Renderer>());
     }
     Camera& camera(Vec2 at = {}, float size = 5) {
         Camera& c = world.create_object("Cam", at).add<Camera>();
@@ -228,7 +218,7 @@ TEST_F(RenderTest, SolidSpriteLandsWhereTheCameraSeesIt) {
         // Texture 0 is a white pixel; the tint makes it green. Half a pixel per unit: 2 units.
         Sprite& s = sprite({3, 1}, SpriteDef{0, 0, 0, 1, 1, c.pivot, 0.5f});
         s.color = {0, 1, 0, 1};
-        Picture p = frame();
+        ScreenPicture p = frame();
         ASSERT_EQ(p.w, 1280);
         EXPECT_EQ(p.at(c.left, c.top), kGreen);
         EXPECT_EQ(p.at(c.left + 143, c.top + 143), kGreen);
@@ -269,7 +259,7 @@ TEST_F(RenderTest, LetterboxBarsAroundTheCanvas) {
         // As the UI would have in its drawing phase; render() draws the list again.
         dl.add(ScreenQuad{0, {}, 0, 0, 300, 150, {0, 1, 0, 1}});
         r.render();
-        Picture p;
+        ScreenPicture p;
         ASSERT_TRUE(r.read_pixels(p.rgba, p.w, p.h));
         EXPECT_FLOAT_EQ(dl.viewport.scale, c.scale);
         EXPECT_FLOAT_EQ(dl.viewport.offset_x, c.off_x);
@@ -324,7 +314,7 @@ TEST_F(RenderTest, DrawOrderIsLayerThenOrderThenSubmission) {
         b.color = {0, 0, 1, 1};
         b.sorting_layer = c.second.layer;
         b.order = c.second.order;
-        Picture p = frame();
+        ScreenPicture p = frame();
         EXPECT_EQ(p.at(640 + 20, 360), c.on_top);  // where both cover
         world.destroy_now(a.object());
         world.destroy_now(b.object());
@@ -358,7 +348,7 @@ TEST_F(RenderTest, FlipsMirrorsAndTurnsTheImage) {
         s.flip_x = c.flip_x;
         s.object().set_local_scale(c.scale);
         s.object().set_rotation(deg_to_rad(c.degrees));
-        Picture p = frame();
+        ScreenPicture p = frame();
         EXPECT_EQ(p.at(c.ax, c.ay), c.a);
         EXPECT_EQ(p.at(c.bx, c.by), c.b);
         world.destroy_now(s.object());
@@ -371,7 +361,7 @@ TEST_F(RenderTest, MirroringTurnsAboutThePivot) {
     // Pivot at the left edge: mirrored, the sprite lies left of its object.
     Sprite& s = sprite({0, 0}, SpriteDef{0, 0, 0, 1, 1, {0, 0.5f}, 1});
     s.color = {0, 1, 0, 1};
-    Picture p = frame();
+    ScreenPicture p = frame();
     EXPECT_EQ(p.at(640 + 36, 360), kGreen);
     EXPECT_EQ(p.at(640 - 36, 360), kBackground);
     s.flip_x = true;
@@ -387,7 +377,7 @@ TEST_F(RenderTest, TintAndAlphaBlend) {
     TextureId id = strip({{1, 1, 1, 1}, {1, 1, 1, 0}});  // opaque, then clear
     Sprite& s = sprite({0, 0}, SpriteDef{id, 0, 0, 2, 1, {0.5f, 0.5f}, 1});
     s.color = {1, 0.5f, 0, 0.5f};
-    Picture p = frame();
+    ScreenPicture p = frame();
     std::uint32_t left = p.at(600, 360);
     EXPECT_NEAR(static_cast<int>(left >> 16), 128, 2);
     EXPECT_NEAR(static_cast<int>((left >> 8) & 0xff), 64, 2);
@@ -415,7 +405,7 @@ TEST_F(RenderTest, SubRectangleOfATexture) {
     camera();
     TextureId id = strip({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}});
     sprite({0, 0}, SpriteDef{id, 1, 0, 1, 1, {0.5f, 0.5f}, 1});
-    Picture p = frame();
+    ScreenPicture p = frame();
     EXPECT_EQ(p.at(640 - 35, 360), kGreen);
     EXPECT_EQ(p.at(640 + 35, 360), kGreen);
 }
@@ -437,7 +427,7 @@ TEST_F(RenderTest, SceneDataSetsSpriteAndCamera) {
     EXPECT_EQ(s.order, 3);
     EXPECT_EQ(at("Cam").get<Camera>().size, 5);
     attach();
-    Picture p = frame();
+    ScreenPicture p = frame();
     // Block: 4 x 2 units centred on (2, 1) -> 288 x 144 px centred on (784, 288); flipped.
     EXPECT_EQ(p.at(784 - 100, 288), kGreen);
     EXPECT_EQ(p.at(784 + 100, 288), kRed);
@@ -451,7 +441,7 @@ TEST_F(RenderTest, ASurfaceRendersOnlyThePicturesThatAreRead) {
     frames(50);
     EXPECT_EQ(r.renders(), 0u) << "headless frames cost no software rendering";
     EXPECT_EQ(list().viewport.window_w, 64) << "pointer mapping still follows the target";
-    Picture p = frame();
+    ScreenPicture p = frame();
     EXPECT_EQ(r.renders(), 1u);
     EXPECT_EQ(p.at(10, 10), kBlue);
 }
@@ -459,13 +449,13 @@ TEST_F(RenderTest, ASurfaceRendersOnlyThePicturesThatAreRead) {
 TEST_F(RenderTest, PngRoundTrip) {
     attach(64, 36);
     camera().background = {0, 0, 1, 1};
-    Picture p = frame();
+    ScreenPicture p = frame();
     const std::string dir = test::temp_dir("ek_render");
     ASSERT_FALSE(dir.empty());
     std::string path = dir + "/roundtrip.png";
     std::string error;
     ASSERT_TRUE(impl_of(world).system<Renderer>().save_png(path, error)) << error;
-    Picture back;
+    ScreenPicture back;
     ASSERT_TRUE(load_png(path, back.rgba, back.w, back.h, error)) << error;
     EXPECT_EQ(back.w, 64);
     EXPECT_EQ(back.h, 36);
