@@ -27,9 +27,6 @@ struct WorldQuad {
     bool flip_x = false, flip_y = false;
     int layer = 0;         // sorting layer index
     int order = 0;
-    // The art's own pixels a unit, whose every pixel is to be seen (0: none to keep, as
-    // a particle's soft glow): the picture is drawn fine enough for them.
-    float pixels_per_unit = 0;
     std::uint32_t seq = 0;  // filled in by the list
 };
 

@@ -274,16 +274,6 @@ Camera* Renderer::main_camera() const {
     return sprites ? sprites->main_camera() : nullptr;
 }
 
-int Renderer::picture_factor() const {
-    const Camera* cam = main_camera();
-    if (!cam) return 1;
-    const float grid = static_cast<float>(DrawList::picture_height) / (2.0f * std::max(cam->size, 1e-4f));
-    float finest = 0;
-    for (const WorldQuad& q : list_.world)
-        if (q.tint.a > 0) finest = std::max(finest, q.pixels_per_unit);
-    return static_cast<int>(std::clamp(std::ceil(finest / grid - 1e-3f), 1.0f, 64.0f));
-}
-
 void Renderer::place_world(const Camera& cam, const Frame& f) {
     std::vector<WorldQuad>& quads = list_.world;
     std::sort(quads.begin(), quads.end(), [](const WorldQuad& a, const WorldQuad& b) {
@@ -439,11 +429,8 @@ void Renderer::render() {
     const int ow = vp.window_w, oh = vp.window_h;
     const Frame screen{vp.scale, vp.offset_x, vp.offset_y};
     const SDL_Rect area = snap(vp.offset_x, vp.offset_y, DrawList::canvas_width * vp.scale, DrawList::canvas_height * vp.scale);
-    // The art's grid, times the smallest whole factor that keeps every pixel of the finest
-    // art in the world (a sky of single-pixel stars at 100 a unit); a screen no larger
-    // than that draws it all straight.
-    const int factor = picture_factor();
-    const int pw = DrawList::picture_width * factor, ph = DrawList::picture_height * factor;
+    // A screen no larger than the art's grid draws it all straight.
+    const int pw = DrawList::picture_width, ph = DrawList::picture_height;
     const bool pictured = use_picture_ && area.w > pw && area.h > ph && make_picture(pw, ph);
     const SDL_Rect into = pictured ? SDL_Rect{0, 0, picture_w_, picture_h_} : area;
     const Frame out = pictured ? Frame{static_cast<float>(picture_w_) / DrawList::canvas_width, 0, 0} : screen;

@@ -142,8 +142,6 @@ private:
     void update_viewport();
     void close();
     Camera* main_camera() const;
-    // How many times the art's grid the picture must be to hold the finest world art.
-    int picture_factor() const;
     bool make_picture(int w, int h);
     void place_world(const Camera& cam, const Frame& f);
     void draw_placed(const Placed& p, const SDL_Rect& area);

@@ -67,7 +67,6 @@ const SpriteDef* SpriteSystem::quad_of(const Sprite& s, WorldQuad& q) {
     q.src = {def->x, def->y, def->w, def->h};
     q.position = o.position().xy();
     float ppu = def->pixels_per_unit > 0 ? def->pixels_per_unit : 1.0f;
-    q.pixels_per_unit = ppu;
     q.size = {static_cast<float>(def->w) / ppu * scale.x, static_cast<float>(def->h) / ppu * scale.y};
     q.pivot = def->pivot;
     q.rotation = o.rotation();
