@@ -323,11 +323,15 @@ void WorkbenchView::object_window() {
             ImGui::SameLine();
             if (ImGui::SmallButton("Copy state")) copy_out(model_.copy_state(sel), "as it stands now");
             if (ImGui::IsItemHovered()) ImGui::SetTooltip("Every field as it is now in the running game");
+            ImGui::PushTextWrapPos(0);
             if (!error_.empty()) ImGui::TextColored(red, "%s", error_.c_str());
             else if (!note_.empty()) ImGui::TextColored(grey, "%s", note_.c_str());
+            ImGui::PopTextWrapPos();
             edit_note();
             // The routines keep the window's foot in sight, however long the fields run.
             if (ImGui::BeginChild("components", ImVec2(0, -routines_h))) {
+                // The values take under half the width: the names beside them are long.
+                ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.45f);
                 object_keys();
                 for (const WorkbenchModel::ComponentView& c : model_.components(sel)) {
                     ImGui::PushID(c.name.c_str());
@@ -337,6 +341,7 @@ void WorkbenchView::object_window() {
                     if (ImGui::CollapsingHeader(c.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) component_fields(c);
                     ImGui::PopID();
                 }
+                ImGui::PopItemWidth();
             }
             ImGui::EndChild();
             ImGui::Separator();
@@ -401,7 +406,7 @@ void WorkbenchView::object_keys() {
                 ImGui::EndCombo();
             }
         }
-        help_for_last_item(line);
+        help_for_last_item(std::string(key) + ": " + line);
         if (ImGui::IsItemDeactivated() && held_ == k) held_.clear();
         ImGui::PopID();
     }
@@ -416,7 +421,7 @@ void WorkbenchView::component_fields(const WorkbenchModel::ComponentView& c) {
         if (!f.info->settable) ImGui::PushStyleColor(ImGuiCol_Text, grey);  // state, not data
         field_editor(at, f);
         if (!f.info->settable) ImGui::PopStyleColor();
-        help_for_last_item(model_.help_line(*c.type, *f.info));
+        help_for_last_item(f.label + ": " + model_.help_line(*c.type, *f.info));
         if (ImGui::IsItemDeactivated() && held_ == key_of(at)) held_.clear();
         ImGui::PopID();
     }
