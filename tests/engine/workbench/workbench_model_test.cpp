@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/app/runner.h"
 #include "engine/workbench/workbench_model.h"
 #include "platform/physics.h"
-#include "support/world_fixture.h"
+#include "support/game_fixture.h"
 
 namespace ek::test {
 namespace {
@@ -295,6 +296,32 @@ TEST_F(WorkbenchModelTest, TheStateCopiedLoadsBackThroughTheSceneLoaderWithTheSa
     EXPECT_EQ(back.local_scale(), kid.local_scale());
     // The copy's own refs name the copy, not the tree it was copied from.
     EXPECT_EQ(copy.find_path("Root")->find<Gauge>()->peer.get(), copy.find_path("Root")->find<Gauge>().get());
+}
+
+// The wave level's soldier, as a level maker sees it: its two speeds and two healths say
+// whose they are, the knight's sword its layers by name.
+class WorkbenchOnTheWaveLevel : public GameTest {
+protected:
+    WorkbenchOnTheWaveLevel() { EXPECT_TRUE(load("Wave")); }
+    WorkbenchModel model{world};
+};
+
+TEST_F(WorkbenchOnTheWaveLevel, NamesAFieldByItsComponentWhereTwoShareItsNameAndLayersByName) {
+    std::map<std::string, std::string> labels;
+    for (const char* component : {"Enemy_Behavior", "Enemy", "Body"})
+        for (const WorkbenchModel::FieldView& f : model.fields("@Soldier", component))
+            labels[std::string(component) + "." + f.info->name] = f.label;
+    EXPECT_EQ(labels["Enemy_Behavior.speed"], "Enemy_Behavior.speed");
+    EXPECT_EQ(labels["Enemy.speed"], "Enemy.speed");
+    EXPECT_EQ(labels["Enemy.Health"], "Health");  // Health and health are two names
+    EXPECT_EQ(labels["Enemy_Behavior.damage"], "damage");
+    EXPECT_EQ(labels["Body.gravityScale"], "gravityScale");
+    EXPECT_EQ(model.value({"Knight", "Attack", "enemyLayers"}), (nlohmann::json{"Enemy", "Boss"}));
+    ASSERT_EQ(model.set_field({"Knight", "Attack", "enemyLayers"}, R"(["Boss"])"), "");
+    EXPECT_EQ(model.value({"Knight", "Attack", "enemyLayers"}), (nlohmann::json{"Boss"}));
+    EXPECT_EQ(model.copy_of("Knight"), "a copy of 'Knight' (templates/Knight.json)");
+    EXPECT_EQ(model.template_of("Knight"), "@Knight");
+    EXPECT_EQ(model.copy_of("Spawner"), "");
 }
 
 }  // namespace
