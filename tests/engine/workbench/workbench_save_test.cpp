@@ -139,6 +139,9 @@ TEST_F(WorkbenchSave, WritesEachEditWhereItsObjectWasWritten) {
          {{"[0, 1]", "[0, 1.5]"}}},
         {"a copy's own key, into its template", {"Crate", "", "tag"}, "\"Crate\"", Target::template_, {},
          {{"\"tag\": \"Box\"", "\"tag\": \"Crate\""}}},
+        // The copy's ref to itself is the template's to itself.
+        {"a copy's ref into its own tree, into its template", {"Crate", "Crank", "target"}, "\"Crate\"",
+         Target::template_, {}, {{"\"target\": \"./Lid\"", "\"target\": \".\""}}},
     };
     const std::string scene0 = scene(), crate0 = crate();
     for (const Case& c : cases) {
@@ -198,6 +201,16 @@ TEST_F(WorkbenchSave, AChangeToACopyAsksWhereItGoesUnlessOnlyItsTemplateHoldsIt)
     ASSERT_EQ(save(), "");
     EXPECT_NE(crate().find("\"tint\": [0, 1, 0, 1]"), std::string::npos) << crate();
     EXPECT_EQ(yard->world.load_template("Crate")->get<Crank>().tint, (Color{0, 1, 0, 1}));  // later copies carry it
+}
+
+TEST_F(WorkbenchSave, AStoredTemplateNamesNoObjectOfTheScene) {
+    ASSERT_EQ(model().set_field({"Crate", "Crank", "target"}, "\"Post\""), "");
+    EXPECT_EQ(model().apply_to_template({"Crate", "Crank", "target"}),
+              "the template 'Crate' (templates/Crate.json) cannot name 'Post', an object of the scene");
+    EXPECT_EQ(yard->world.load_template("Crate")->get<Crank>().target.get(), yard->world.load_template("Crate")->child("Lid").get());
+    model().choose(0, WorkbenchModel::Target::own);  // the copy's own entry may
+    ASSERT_EQ(save(), "");
+    EXPECT_NE(scene().find("\"components\": [{\"type\": \"Crank\", \"target\": \"Post\"}]"), std::string::npos) << scene();
 }
 
 TEST_F(WorkbenchSave, RefusesAFileChangedSinceItLoadedAndWritesNothing) {
