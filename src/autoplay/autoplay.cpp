@@ -211,9 +211,14 @@ void Autoplay::see_falling(Object& knight) {
     const float kx = knight.position().x;
     const float head = knight.position().y + 2.0f;
     for (const Sighting& s : sightings_) {
-        if (s.way != Threat::Way::falls) continue;
         const float pad = s.halfWidth + kKnightHalf + 0.35f;  // its width, the knight's, and a margin
         const float x = s.object->position().x;
+        if (s.way == Threat::Way::rushes) {
+            // Its lane is dangerous while it runs there: out of it by then, or past it.
+            falling_.push_back({x + s.lane / 2, std::fabs(s.lane) / 2 + pad, s.runsIn, s.runsIn + s.runsFor});
+            continue;
+        }
+        if (s.way != Threat::Way::falls) continue;
         if (hands_.misjudge > 0 && std::fabs(x - kx) < pad) {
             auto [it, first] = misjudged_.try_emplace(s.object->id(), false);
             if (first) it->second = rng_.value() < hands_.misjudge;

@@ -75,7 +75,8 @@ private:
     void new_scene(ek::World& w);
     Plan look(ek::World& w, ek::Object& knight);
     void act(ek::World& w, ek::Object& knight, const Plan& p);
-    // What falls now that it judges right, into falling_.
+    // What falls now that it judges right, and the lanes of those about to run along the
+    // ground, into falling_.
     void see_falling(ek::Object& knight);
     bool under_falling(float x, float vx) const;
     float clear_spot(float from, float want, float horizon, float speed) const;

@@ -17,7 +17,7 @@ void look_around(World& w, std::vector<Sighting>& seen) {
         std::optional<Threat::Sight> sight = threat ? threat->sight() : std::nullopt;
         if (!sight) continue;
         if (sight->way == Threat::Way::falls && (o.parent() || o.position().y < 0.3f)) continue;
-        seen.push_back({&o, sight->way, sight->halfWidth});
+        seen.push_back({&o, sight->way, sight->halfWidth, sight->lane, sight->runsIn, sight->runsFor});
     }
 }
 

@@ -15,6 +15,7 @@ struct Sighting {
     ek::Object* object;  // for the step under way
     Threat::Way way;
     float halfWidth;
+    float lane = 0, runsIn = 0, runsFor = 0;  // of one that rushes
 };
 
 // Every threat in the level now, in creation order; what falls, while it is still in the

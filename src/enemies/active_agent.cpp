@@ -92,7 +92,7 @@ Routine ActiveAgent::SpawnEnemies() {
             }
             ++numberOfArrowsPerWave;
             const Ref<Object>& from = i % 2 == 0 ? spawnPoint1 : spawnPoint2;
-            Object& enemy = world().instantiate(*enemyPrefab, from->position());
+            Object& enemy = world().instantiate(*EnemyFor(i), from->position());
             // The raises go on the template's values, so they do not pile up from copy to copy.
             enemy.get<WaveMember>().enlist({object().tag(), world().find_with_tag("Player"),
                                             enemyDamageIncreasePerWave * currentWave,
@@ -119,17 +119,33 @@ Routine ActiveAgent::SpawnEnemies() {
     }
 }
 
+const Ref<Object>& ActiveAgent::EnemyFor(int i) const {
+    const int wave = currentWave - FirstWave();
+    if (wave >= 0 && static_cast<std::size_t>(wave) < waveEnemies.size()) {
+        const auto& kinds = waveEnemies[static_cast<std::size_t>(wave)];
+        if (!kinds.empty()) return kinds[static_cast<std::size_t>(i) % kinds.size()];
+    }
+    return enemyPrefab;
+}
+
 // A new kind of soldier that lacks one of these would be struck, counted or seen by
 // nothing: better said once at load than found missing in the middle of a wave.
 void ActiveAgent::CheckPrefab(Component& c, BindContext& ctx) {
-    const Object* t = static_cast<ActiveAgent&>(c).enemyPrefab.get();
-    if (!t) return;
-    const std::string name = "'" + t->name() + "'";
-    if (t->tag() != "Enemy")
-        ctx.error(c, "enemyPrefab", name + " is tagged '" + t->tag() + "': the sword and the wave's count look for 'Enemy'");
-    if (!t->find<Strikable>()) ctx.error(c, "enemyPrefab", name + " has no Strikable: the sword cannot hurt it");
-    if (!t->find<WaveMember>()) ctx.error(c, "enemyPrefab", name + " has no WaveMember: the wave cannot send or count it");
-    if (!t->find<Threat>()) ctx.error(c, "enemyPrefab", name + " has no Threat: the code player cannot see it");
+    const ActiveAgent& a = static_cast<ActiveAgent&>(c);
+    auto check = [&](const Object* t, const std::string& field) {
+        if (!t) return;
+        const std::string name = "'" + t->name() + "'";
+        if (t->tag() != "Enemy")
+            ctx.error(c, field, name + " is tagged '" + t->tag() + "': the sword and the wave's count look for 'Enemy'");
+        if (!t->find<Strikable>()) ctx.error(c, field, name + " has no Strikable: the sword cannot hurt it");
+        if (!t->find<WaveMember>()) ctx.error(c, field, name + " has no WaveMember: the wave cannot send or count it");
+        if (!t->find<Threat>()) ctx.error(c, field, name + " has no Threat: the code player cannot see it");
+    };
+    check(a.enemyPrefab.get(), "enemyPrefab");
+    for (std::size_t w = 0; w < a.waveEnemies.size(); ++w)
+        for (std::size_t k = 0; k < a.waveEnemies[w].size(); ++k)
+            check(a.waveEnemies[w][k].get(),
+                  "waveEnemies: item " + std::to_string(w) + ": item " + std::to_string(k));
 }
 
 void ActiveAgent::describe(Describe<ActiveAgent>& d) {
@@ -138,6 +154,9 @@ void ActiveAgent::describe(Describe<ActiveAgent>& d) {
          "(see above how its numbers combine)")
         .field(EK_MEMBER(enemyPrefab))
         .help("the soldier each wave sends (a template with Enemy_Behavior and Enemy, tagged Enemy)")
+        .field(EK_MEMBER(waveEnemies))
+        .help("the templates each wave sends in turn, wave by wave from the level's first; a wave past the list or "
+              "with none sends enemyPrefab")
         .field(EK_MEMBER(Warpdoor))
         .help("the exit door, shown once the last wave is beaten")
         .field(EK_MEMBER(spawnPoint1))

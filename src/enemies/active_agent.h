@@ -9,6 +9,10 @@
 class ActiveAgent : public ek::Behaviour {
     EK_TYPE(ActiveAgent);
     ek::Ref<ek::Object> enemyPrefab;
+    // The templates each wave sends in turn, wave by wave from the level's first (the
+    // third soldier of a wave of ["@Soldier", "@Charger"] is a soldier again); a wave past
+    // the list, or with none, sends enemyPrefab.
+    std::vector<std::vector<ek::Ref<ek::Object>>> waveEnemies;
     ek::Ref<ek::Object> Warpdoor;
     ek::Ref<ek::Object> spawnPoint1;  // the 1st, 3rd, 5th ... soldier of a wave
     ek::Ref<ek::Object> spawnPoint2;  // the 2nd, 4th, 6th ...
@@ -38,6 +42,8 @@ class ActiveAgent : public ek::Behaviour {
 
 private:
     ek::Routine SpawnEnemies();
+    // The template of the wave's i-th soldier (from 0).
+    const ek::Ref<ek::Object>& EnemyFor(int i) const;
     // The soldiers this spawner made that are still about (its tag is their mark).
     int EnemiesLeft() const;
     // At load: what the sword, the count and the code player need of enemyPrefab.

@@ -13,6 +13,7 @@
 #include "demo/demo_spawner.h"
 #include "enemies/active_agent.h"
 #include "enemies/arrow_behavior.h"
+#include "enemies/charger.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_behavior.h"
 #include "enemies/fire_ball.h"
@@ -62,6 +63,7 @@ void register_game_types() {
     types.add<AnimationSwitch>();
     types.add<Enemy_Behavior>();
     types.add<Enemy>();
+    types.add<Charger>();
     types.add<ArrowBehavior>();
     types.add<FireBall>();
     types.add<ActiveAgent>();

@@ -42,10 +42,11 @@ TEST_F(AutoplayTest, FromTheMainMenuToTheWinMenu) {
     EXPECT_TRUE(at("WinMenu").active_self());
     EXPECT_GT(ScoreManager::score, 0);
     // On the way every effect of the game was called for, each by its own event; all but
-    // the knight's cry of pain, since this player is never hit (tests/player has it).
+    // the knight's cry of pain and a charger's blow landing, since this player is never
+    // hit (tests/player and tests/enemies have them).
     const AudioSystem& audio = impl_of(world).system<AudioSystem>();
     for (const SoundDef& s : audio.bank().sounds)
-        if (s.name != "hurt") {
+        if (s.name != "hurt" && s.name != "ram") {
             EXPECT_GT(audio.requests(s.name), 0) << s.name;
         }
     EXPECT_EQ(audio.requests("rise"), 1);

@@ -27,7 +27,9 @@ void PrintTo(const SpawnerCounts& c, std::ostream* os) {
 class WaveProgressTest : public DataCopyTest {
 protected:
     WaveProgressTest() {
-        world.settings().set_float("PlayerHealth", 1e6f);  // the knight outlives every wave
+        // Soldiers only, which the knight's contact ends: he outlives every wave.
+        edit("scenes/Wave.json", R"("waveEnemies": [[], [], ["@Soldier", "@Soldier", "@WaveCharger"], ["@Soldier", "@WaveCharger", "@Soldier"]],)", "");
+        world.settings().set_float("PlayerHealth", 1e6f);
         EXPECT_TRUE(load("Wave"));
     }
     ActiveAgent& spawner() { return at("Spawner").get<ActiveAgent>(); }

@@ -32,6 +32,7 @@ protected:
         EXPECT_TRUE(load("Wave"));
         ActiveAgent& a = at("Spawner").get<ActiveAgent>();
         use_defaults(a);  // the schedule of the spawner's own defaults, not the level's tuning
+        a.waveEnemies.clear();  // the one template of every wave
         if (adjust) adjust(a);
         return a;
     }
