@@ -166,6 +166,16 @@ TEST_F(EnemyKindsTest, ASpawnerSaysAtLoadWhatItsEnemyLacks) {
         for (const std::string& l : c.lines) want.push_back(field + l);
         EXPECT_EQ(errors, want);
     }
+    // A template of a wave's own list is checked the same way, named by its place there.
+    data.write("templates/Kind.json", R"({"name": "Kind", "tag": "Enemy", "components": [{"type": "Enemy_Behavior"}]})");
+    data.write("scenes/Hollow.json", R"({"objects": [{"name": "Spawner", "components": [
+        {"type": "ActiveAgent", "waveEnemies": [[], ["@Kind"]], "enabled": false}]}]})");
+    World w;
+    w.log().set_echo(false);
+    w.set_data_dir(data.dir());
+    ASSERT_TRUE(w.load_scene_now("Hollow"));
+    EXPECT_TRUE(w.log().contains(data.dir() + "/scenes/Hollow.json: object 'Spawner': ActiveAgent.waveEnemies: item 1: "
+                                              "item 0: 'Kind' has no Strikable: the sword cannot hurt it"));
 }
 
 }  // namespace

@@ -162,6 +162,35 @@ TEST_F(WaveTest, EachWaveAlternatesFromTheFirstSpawnPointWithItsRaises) {
     }
 }
 
+// Each wave sends the templates of its own entry in turn, a wave past the list or with an
+// empty entry the one enemyPrefab; the wave counts them all and the raises go on each.
+TEST_F(WaveTest, EachWaveSendsItsOwnTemplatesInTurn) {
+    ActiveAgent& a = start([](ActiveAgent& s) {
+        s.numberOfEnemies = 3;
+        s.numberOfWaves = 3;
+        s.numberOfArrowsPerWave = -100;  // no arrows
+    });
+    Ref<Object> soldier = a.enemyPrefab, charger(impl_of(world).inline_templates.at("WaveCharger"));
+    ASSERT_TRUE(charger);
+    a.waveEnemies = {{charger}, {}, {soldier, charger}};
+    std::vector<std::pair<int, std::string>> made;
+    std::set<std::uint64_t> seen;
+    for (int f = 0; f < static_cast<int>(200 / kWaveDt) && !a.Warpdoor->active_self(); ++f) {
+        world.step_frame(kWaveDt);
+        for (Object& o : world.tagged("Enemy")) {
+            if (!seen.insert(o.id()).second) continue;
+            made.emplace_back(a.currentWave, o.template_name());
+            world.destroy(o);  // gone at once: the next wave comes without a fight
+        }
+    }
+    using Made = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(made, (Made{{0, "WaveCharger"}, {0, "WaveCharger"}, {0, "WaveCharger"},
+                          {1, "Soldier"}, {1, "Soldier"}, {1, "Soldier"}, {1, "Soldier"},
+                          {2, "Soldier"}, {2, "WaveCharger"}, {2, "Soldier"}, {2, "WaveCharger"}, {2, "Soldier"},
+                          {3, "Soldier"}, {3, "Soldier"}, {3, "Soldier"}, {3, "Soldier"}, {3, "Soldier"}, {3, "Soldier"}}));
+    EXPECT_TRUE(a.Warpdoor->active_self());
+}
+
 // The next wave waits waveDelay after the last soldier is gone; an arrow wave then takes a
 // second for its first arrow.
 TEST_F(WaveTest, TheNextWaveWaitsTheWaveDelayAfterTheLastSoldierIsGone) {
