@@ -125,6 +125,7 @@ void Charger::describe(Describe<Charger>& d) {
         .own(EK_MEMBER(rb))
         .own(EK_MEMBER(anim))
         .enumeration(EK_MEMBER(phase), {"walk", "brace", "charge", "rest"})
+        .help("where it is in its round: walk, brace (its tell), charge or rest; data may start it in one")
         .state(EK_MEMBER(phaseLeft))
         .state(EK_MEMBER(direction))
         .state(EK_MEMBER(push));

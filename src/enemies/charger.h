@@ -18,8 +18,8 @@ class Charger : public ek::Behaviour, public WaveMember, public Threat {
     float walkSpeed = 1.4f;
     float chargeSpeed = 8;
     float chargeRange = 4.5f;
-    float braceSeconds = 0.7f;
-    float chargeSeconds = 0.75f;
+    float braceSeconds = 0.9f;
+    float chargeSeconds = 0.65f;
     float restSeconds = 2;
     float recoil = 4;        // how fast the blow throws it back, units a second, slowing to a stop
     float hitReach = 0.75f;  // from its centre to the knight's, along the ground, for a blow

@@ -47,12 +47,12 @@ TEST_F(ChargerTest, ItWalksBracesChargesAndRestsAsItsFieldsSay) {
         const char* state;
     };
     // From 8 units off at 1.4 units a second it is 4.5 off after 2.5 s; the tell lasts
-    // 0.7 s; the charge, 8 units a second, reaches the knight who stood still 0.47 s on,
+    // 0.9 s; the charge, 8 units a second, reaches the knight who stood still 0.47 s on,
     // and it rests 2 s, then comes again.
     const Phase phases[] = {
         {0.5f, Charger::Phase::walk, -1.4f, "Walk"},
         {2.7f, Charger::Phase::brace, 0, "Brace"},
-        {3.4f, Charger::Phase::charge, -8, "Charge"},
+        {3.6f, Charger::Phase::charge, -8, "Charge"},
         {5.2f, Charger::Phase::rest, 0, "Rest"},
         {6.0f, Charger::Phase::brace, 0, "Brace"},  // still near: its tell again
     };
@@ -86,8 +86,10 @@ TEST_F(ChargerTest, ALandedChargeHurtsTheKnightAndThrowsItBackWinded) {
 }
 
 // A wave of chargers alone, one after another from both sides, at each skill: the code
-// player clears it, and most of their charges miss it.
+// player clears it and stands; the hands that step out of a lane take fewer blows than
+// those that fight where they stand, and the expert's none.
 TEST_F(ChargerTest, TheCodePlayerKeepsOutOfTheLaneAndCutsThemDown) {
+    std::map<std::string, int> landed;
     for (const Hands& hands : Autoplay::skills()) {
         SCOPED_TRACE(hands.name);
         Statics::all().reset();
@@ -99,25 +101,22 @@ TEST_F(ChargerTest, TheCodePlayerKeepsOutOfTheLaneAndCutsThemDown) {
         a.numberOfEnemies = 4;
         a.spawnDelay = 8;
         Autoplay player(hands.name, 7);
-        std::map<std::uint64_t, Charger::Phase> seen;
-        int charges = 0, landed = 0;
         float health = 100;
         for (int f = 0; f < static_cast<int>(120 / kChargerDt) && !at("ExitDoor").active_self(); ++f) {
             player.step(world);
             world.step_frame(kChargerDt);
-            for (Object& o : world.tagged("Enemy")) {
-                const Charger::Phase now = o.get<Charger>().phase_now();
-                if (now == Charger::Phase::charge && seen[o.id()] != now) ++charges;
-                seen[o.id()] = now;
-            }
             const float now = knight().get<Player>().playerHealth;
-            landed += now < health;
+            landed[hands.name] += now < health;
             health = now;
         }
         EXPECT_TRUE(at("ExitDoor").active_self()) << "the wave was never cleared";
         EXPECT_GT(health, 0);
-        EXPECT_LT(2 * landed, charges) << landed << " of " << charges << " charges landed";
     }
+    EXPECT_EQ(landed["expert"], 0);
+    for (const Hands& hands : Autoplay::skills())
+        if (!hands.stands) {
+            EXPECT_LT(landed[hands.name], landed["still"]) << hands.name;
+        }
 }
 
 }  // namespace
