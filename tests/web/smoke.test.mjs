@@ -124,8 +124,11 @@ test('the game in headless Chromium', async (t) => {
   });
 
   await t.test('a corrupt stored text is set aside as it was and the game starts', async () => {
-    // Cut short; and whole but for a NUL and what follows it, which a C string would not see.
-    for (const bad of ['{"version": 1, "values": {', '{"version": 1, "values": {}}\u0000junk']) {
+    // Cut short; whole but for a NUL and what follows it, which a C string would not see;
+    // and a key holding half a surrogate pair, which has no UTF-8 (the runtime's encoder
+    // took it and the next character for a pair).
+    const halves = ['{"version": 1, "values": {"a\udc00b": {"int": 1}}}', '{"version": 1, "values": {"a\ud800b": {"int": 1}}}'];
+    for (const bad of ['{"version": 1, "values": {', '{"version": 1, "values": {}}\u0000junk', ...halves]) {
       await page.evaluate(([k, v]) => { localStorage.clear(); localStorage.setItem(k, v); }, [KEY, bad]);
       page.lines.length = 0;
       await openGame(browser.context, browser.url, { page });
@@ -166,6 +169,19 @@ test('a link\'s address changes nothing the game stores', async (t) => {
   await frames(page, 5);
   const stored = JSON.parse(await page.evaluate((k) => localStorage.getItem(k), KEY));
   assert.equal(stored.values.PlayerHealth.float, 100, 'a plain visit writes the player\'s entry');
+});
+
+// A start that fails (a data folder with no game in it) is said on the page, with why,
+// instead of the loading bar standing at 100% for ever.
+test('a start that fails says so on the page', async (t) => {
+  const browser = await forTest(t, undefined, { tested: false });
+  const page = await browser.context.newPage();
+  await page.goto(`${browser.url}?loop=timeout&arg=--data&arg=/`);
+  await page.waitForFunction(() => window.ek && window.ek.exitCode !== null, null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.ek.exitCode), 1);
+  const said = await page.locator('#loading .text').textContent();
+  assert.match(said, /^The game could not start: no scene to start/);
+  assert.ok(await page.locator('#loading').isVisible());
 });
 
 // A desktop window of another shape, and a phone on its side with three pixels to a page

@@ -653,7 +653,10 @@ int Session::finish(int code) {
 int run(const RunConfig& cfg) {
     auto session = std::make_shared<Session>(cfg);
     int code = session->start();
-    if (code >= 0) return code;
+    if (code >= 0) {
+        host::start_failed(code);
+        return code;
+    }
     host::Run steps;
     steps.frame = [session] { return session->frame(); };
     steps.done = [session] { return session->finish(session->loop->exit_code()); };
@@ -735,6 +738,7 @@ int run_main(int argc, const char* const* argv) {
             return 0;
         }
         std::fprintf(stderr, "emberkeep: %s\n", error.c_str());
+        host::start_failed(2);
         return 2;
     }
     cfg.settings_in_memory = from_link;

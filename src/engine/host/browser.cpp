@@ -179,6 +179,8 @@ const char* kept(std::string& store, std::string text) {
 
 }  // namespace
 
+void start_failed(int code) { ek_tell_page(1, code); }
+
 int run_frames(Run run) {
     g_loop = new PageLoop{std::move(run)};
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on_visibility);

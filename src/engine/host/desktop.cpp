@@ -74,6 +74,8 @@ void keep_screen_awake(bool) {}
 void suspend_sound(bool) {}
 Insets safe_insets() { return {}; }
 
+void start_failed(int) {}  // the status and the lines on stderr say it
+
 int run_frames(Run run) {
     while (run.frame()) {
     }

@@ -65,6 +65,9 @@ struct Run {
     std::function<void()> leaving;          // the page is hidden or closed: keep what must outlive it
     std::function<void()> hidden;           // the page is hidden: the player no longer sees the game
 };
+// The run ended before its first frame, with this exit status: the browser's page says
+// that the game could not start (and the last line it wrote, which says why).
+void start_failed(int code);
 // Runs `run.frame` until it returns false, then returns run.done(). In the browser it
 // returns 0 at once and the page's loop calls them later: whatever they use must outlive
 // the call.

@@ -272,7 +272,7 @@ ReplayReader::Status ReplayReader::start() {
         case Got::line:
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             return take_line(line, true);
-        case Got::end: ended_ = true; return Status::ok;
+        case Got::end: return end_here();
         case Got::nothing: continue;  // not when waiting
         case Got::failed: return Status::failed;
         case Got::stopped: return Status::stopped;
@@ -295,12 +295,20 @@ ReplayReader::Status ReplayReader::advance(std::uint64_t frame, bool wait) {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             if (Status s = take_line(line, false); s != Status::ok) return s;
             continue;
-        case Got::end: ended_ = true; return Status::ok;
+        case Got::end: return end_here();
         case Got::nothing: return Status::ok;
         case Got::failed: return Status::failed;
         case Got::stopped: return Status::stopped;
         }
     }
+}
+
+// A recording that stops without its last line (what a killed game leaves) ended with its
+// last frame's line.
+ReplayReader::Status ReplayReader::end_here() {
+    ended_ = true;
+    if (!last_frame_) last_frame_ = read_up_to_;
+    return Status::ok;
 }
 
 std::vector<InputEvent> ReplayReader::take_due() {

@@ -64,6 +64,8 @@ public:
     std::optional<std::uint64_t> seed() const { return seed_; }
     // The data folder's hash as the recorded run began, when the recording says it.
     const std::optional<std::string>& data_hash() const { return data_hash_; }
+    // The run's last frame: its last line's, or once the stream has ended without one,
+    // the last frame that has a line (0 for none).
     std::optional<std::uint64_t> last_frame() const { return last_frame_; }
     bool ended() const { return ended_; }
     std::uint64_t bytes_read() const { return bytes_read_; }  // from the stream, so far
@@ -83,6 +85,7 @@ private:
     // Reads one line into its place: the run's line, a frame's (next_), or the last one.
     Status take_line(const std::string& line, bool first);
     void make_due(FrameLine& f, std::uint64_t frame);
+    Status end_here();
 
     std::string name_;
     Source source_;

@@ -193,6 +193,17 @@ TEST_F(ReplayRun, AnOpenPipeDrivesTheRunToItsLastFrame) {
     EXPECT_EQ(buttons, (std::vector<std::string>{"2 press", "4 release", "4 click"}));
 }
 
+// A recording cut off without its last line, as a killed game leaves it, ends headless
+// at its last frame's line instead of running on for ever.
+TEST_F(ReplayRun, ARecordingWithoutItsLastLineEndsAtItsLastFrame) {
+    std::ofstream(dir_ + "/cut.jsonl") << R"({"seed": 5, "dt": 0.02})" "\n"
+                                       << R"({"frame": 2, "events": [{"type": "key_down", "key": "J"}]})" "\n"
+                                       << R"({"frame": 7, "events": [{"type": "key_up", "key": "J"}]})" "\n";
+    Background game(args("--input " + dir_ + "/cut.jsonl --dump-state " + dir_ + "/state"));
+    ASSERT_EQ(game.wait(std::chrono::minutes(2)), 0);
+    EXPECT_EQ(nlohmann::json::parse(slurp(dir_ + "/state"))["frame"], 7);
+}
+
 // A bad line further on stops the run there, naming file and line, with status 2.
 TEST_F(ReplayRun, ABadLineLaterOnStopsTheRunThere) {
     {
