@@ -29,6 +29,12 @@ targets=(
   "scene_budget 32768 fuzz/seeds/scene_budget tests/data/scenes"
   "layers 4096 data/layers.json tests/data/layers.json"
   "sounds 16384 data/sounds.json tests/data/sounds.json"
+  "physics 4096 fuzz/seeds/physics"
+  "pixel_font 16384 data/fonts"
+  "build_order 4096 fuzz/seeds/build_order data/build_order.json tests/data/build_order.json"
+  "reload 16384 fuzz/seeds/reload"
+  "workbench 4096 fuzz/seeds/workbench"
+  "command_line 4096 fuzz/seeds/command_line"
 )
 
 out=build/fuzz
