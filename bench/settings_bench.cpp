@@ -64,9 +64,13 @@ void BM_OneWrite(benchmark::State& state) {
 // Each repetition one write, so that the median is the median write.
 BENCHMARK(BM_OneWrite)->Iterations(1)->Repetitions(300)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
+// With the game's few keys, and with as many keys as a settings file may hold: a change
+// costs a frame little whatever the file holds.
 void BM_FrameHandsAChangeOver(benchmark::State& state) {
     Store store;
     FileSettings& s = store.settings;
+    for (int k = 4; k < state.range(0); ++k) s.set_int("Key" + std::to_string(k), k);
+    s.flush_and_wait();
     int n = 0;
     for (auto _ : state) {
         fill(s, ++n);
@@ -75,7 +79,12 @@ void BM_FrameHandsAChangeOver(benchmark::State& state) {
     s.flush_and_wait();
     state.counters["writes"] = static_cast<double>(s.writes());
 }
-BENCHMARK(BM_FrameHandsAChangeOver)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameHandsAChangeOver)
+    ->Arg(4)
+    ->Arg(static_cast<int>(kMaxSettingKeys))
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FrameFlushesNothing(benchmark::State& state) {
     Store store;

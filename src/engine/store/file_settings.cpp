@@ -175,7 +175,7 @@ MergedSettings merge_settings(const std::optional<std::string>& current, const s
     }
     if (!read) {
         m.table = SettingsTable{};
-        for (const auto& [key, value] : h.table) m.table.set(key, value);
+        if (mine) parse_settings(*mine, m.table);
         m.others_wrote = false;  // nothing of theirs to keep
     }
     apply_changes(m.table, h.changes);

@@ -24,8 +24,9 @@ std::string parse_settings(std::string_view text, SettingsTable& table);
 std::string serialize_settings(const SettingsTable& table);
 
 // What a write puts in a medium that holds `current` (nullopt: nothing): the changes over
-// what it holds, or over the store's whole table where it holds nothing that reads. `mine`
-// is the text this store last read or wrote there: anything else is another game's.
+// what it holds. `mine` is the text this store last read or wrote there: anything else is
+// another game's, and where the medium holds nothing that reads, the changes go over
+// `mine`, which with them is what the store holds.
 struct MergedSettings {
     std::string text;  // to write
     SettingsTable table;

@@ -6,7 +6,6 @@ namespace ek {
 
 void Handover::join(Handover&& newer) {
     for (auto& [key, value] : newer.changes) changes[key] = std::move(value);
-    table = std::move(newer.table);
 }
 
 SettingsWriter::SettingsWriter(Write write, std::function<void()> hold)

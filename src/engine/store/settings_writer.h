@@ -23,11 +23,10 @@ namespace ek {
 using SettingChanges = std::map<std::string, std::optional<SettingValue>, std::less<>>;
 
 // What a write is given: this store's changes, to put over what the medium holds now, key
-// by key, and its whole table, for a medium that holds nothing it can read.
+// by key.
 struct Handover {
     SettingChanges changes;
-    SettingsMap table;
-    // The newer changes go over these, and the newer table replaces this one.
+    // The newer changes go over these.
     void join(Handover&& newer);
 };
 

@@ -71,7 +71,6 @@ void StoredSettings::write_now() {
         auto it = table_.values().find(key);
         h.changes.emplace(key, it == table_.values().end() ? std::nullopt : std::optional<SettingValue>(it->second));
     }
-    h.table = table_.values();
     const std::uint64_t ticket = ++handed_over_;
     for (const std::string& key : changed_) in_flight_[key] = ticket;
     changed_.clear();

@@ -83,8 +83,8 @@ protected:
     explicit StoredSettings(Log& log);
     ~StoredSettings() override = default;
 
-    // Puts `h.changes` over what the medium holds now (or `h.table` over what it cannot
-    // read) and writes the result. It may run on the writer's thread: it touches nothing
+    // Puts `h.changes` over what the medium holds now (or over what this store last read or
+    // wrote there, where it now holds nothing that reads) and writes the result. It may run on the writer's thread: it touches nothing
     // the frame's thread uses, and says in the result what the frame's thread should log.
     virtual WriteResult write_changes(const Handover& h) = 0;
     // From here on a thread of its own runs the writes, where the host has threads (else,

@@ -634,6 +634,25 @@ TEST_F(SettingsFileTest, TwoGamesOnOneFileKeepEachOthersValues) {
     EXPECT_TRUE(no_errors());
 }
 
+// A file taken away (or spoilt) while the game runs: the next write puts back all the
+// game holds, not only what changed, and a spoilt one is set aside first.
+TEST_F(SettingsFileTest, AFileGoneOrSpoiltWhileTheGameRunsIsWrittenWhole) {
+    FileSettings s(path_, log_);
+    s.set_int("HighScore", 9);
+    s.set_float("SoundVolume", 0.5f);
+    s.flush_and_wait();
+    for (const char* spoilt : {"", "not settings"}) {
+        SCOPED_TRACE(spoilt);
+        if (*spoilt) write_file(path_, spoilt);
+        else fs::remove(path_);
+        s.set_int("Coins", 3);
+        s.flush_and_wait();
+        EXPECT_EQ(settings_json(FileSettings(path_, log_).values()), (json{{"Coins", 3}, {"HighScore", 9}, {"SoundVolume", 0.5f}}));
+        s.remove("Coins");
+    }
+    EXPECT_EQ(read_file(path_ + ".corrupt"), "not settings");
+}
+
 // A write has the file to itself: another game's write waits for it, and a game killed
 // in the middle of one leaves nothing held (the kernel lets go of its lock).
 TEST_F(SettingsFileTest, AWriteHasTheFileToItselfAndAKilledGameHoldsNothing) {
