@@ -171,6 +171,26 @@ test('a link\'s address changes nothing the game stores', async (t) => {
   assert.equal(stored.values.PlayerHealth.float, 100, 'a plain visit writes the player\'s entry');
 });
 
+// Each restart frees what the level before it made: the page's memory (which never
+// shrinks) is what it was after the first load.
+test('the page\'s memory stays flat over restarts', async (t) => {
+  const browser = await forTest(t);
+  const args = ['--scene', 'Wave', '--seed', '1', '--mute', '--dump-events', '/dev/stdout'];
+  const page = await openGame(browser.context, browser.url, { args });
+  const heap = () => page.evaluate(() => Module.HEAP8.length / 1048576);
+  const run = (n) => page.evaluate((k) => window.ek.runFrames(k), n);
+  await run(5);
+  const before = await heap();
+  for (let i = 0; i < 20; ++i) {
+    await page.keyboard.press('Escape');
+    await run(3);
+    await page.keyboard.press('r');
+    await run(6);
+  }
+  assert.equal(events(page).filter((e) => e.event === 'scene_loaded').length, 21, 'every restart loaded the level');
+  assert.ok((await heap()) <= before + 2, `${before} MiB after one load, ${await heap()} after 20 restarts`);
+});
+
 // A start that fails (a data folder with no game in it) is said on the page, with why,
 // instead of the loading bar standing at 100% for ever.
 test('a start that fails says so on the page', async (t) => {
