@@ -184,7 +184,9 @@ public:
         collect<T>(out, include_inactive);
         return out;
     }
-    // Adds a registered component type at run time; it starts at once when the object is active.
+    // Adds a registered component type at run time. On an active object its on_create and
+    // on_enable run at once; a behaviour's on_start waits for the frame's next pass of
+    // steps (the next frame's starts at the latest), and comes before its first step.
     template <class T>
     T& add() {
         return static_cast<T&>(add_component(registered(type_of<T>())));

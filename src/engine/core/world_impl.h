@@ -28,10 +28,11 @@ class WorldListener;
 class Subsystem {
 public:
     virtual ~Subsystem() = default;
-    // Within a phase, lower goes first (textures 1, draw list 5, input 10, ui 20, physics
-    // 30, animation 40, particles 50, sprites 60, debug shapes 65, ads 75, audio and debug
-    // overlay 80, renderer 90). The UI draws at its 20 too: screen quads go over the
-    // world's whatever their turn, and the ads' and the overlay's over the UI's.
+    // Within a phase, lower goes first (textures 1, draw list 5, input 10, device 12, ui
+    // 20, physics 30, animation 40, particles 50, sprites 60, debug shapes 65, ads 75,
+    // player notice 77, data faults 79, audio and debug overlay 80, workbench 85, renderer
+    // 90). The UI draws at its 20 too: screen quads go over the world's whatever their
+    // turn, and the ads' and the overlay's over the UI's.
     virtual int order() const = 0;
     virtual void begin_frame(float unscaled_dt) { (void)unscaled_dt; }  // events, input
     virtual void fixed_step(float h) { (void)h; }                       // physics and its callbacks
@@ -55,7 +56,9 @@ struct EnginePart<World> {
     ~EnginePart();
     static WorldImpl& of(World& w) { return *w.impl_; }
     static const WorldImpl& of(const World& w) { return *w.impl_; }
-    // Systems go before the objects whose components they know about.
+    // At its end the world tears every object down (stored templates too) while the engine
+    // parts their components registered with still stand; the parts go after, with the
+    // members below.
 
     World& world;
     SlotTable slots;
