@@ -223,6 +223,132 @@ void load_file(World& w, const std::filesystem::path& path, ArtReport& rep) {
 void commit(World& w, const std::string& name, std::shared_ptr<Atlas> atlas, int aw, int ah, ArtReport& rep,
             bool whole);
 
+// The file's own keys, and the pixels per unit and pivot its frames take unless they say.
+void read_defaults(FileLoad& ctx, const json& doc, float& ppu, Vec2& pivot) {
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "palette" && it.key() != "frames" && it.key() != "pivot" && it.key() != "pixels_per_unit")
+            ctx.error("unknown key '" + it.key() + "'");
+    if (doc.contains("pixels_per_unit") && !read_ppu(doc["pixels_per_unit"], ppu)) {
+        ctx.error("pixels_per_unit must be a number in (0, 10000]");
+        ppu = 16;
+    }
+    if (doc.contains("pivot") && !read_pivot(doc["pivot"], pivot)) {
+        ctx.error("pivot must be [x, y], each within 1000");
+        pivot = {0.5f, 0.5f};
+    }
+}
+
+Palette read_palette(FileLoad& ctx, const json& doc) {
+    Palette pal;
+    auto pj = doc.find("palette");
+    if (pj == doc.end()) return pal;
+    if (!pj->is_object()) {
+        ctx.error("palette must be an object");
+        return pal;
+    }
+    for (auto e = pj->begin(); e != pj->end(); ++e) {
+        const std::string& key = e.key();
+        Rgba c;
+        if (key.size() != 1 || key == "." || static_cast<unsigned char>(key[0]) < 33 ||
+            static_cast<unsigned char>(key[0]) > 126)
+            ctx.error("palette key '" + key + "' must be one printable character other than '.'");
+        else if (!e->is_string() || !parse_hex_colour(e->get<std::string>(), c))
+            ctx.error("palette key '" + key + "': colour must be \"#rrggbb\" or \"#rrggbbaa\"");
+        else {
+            auto i = static_cast<unsigned char>(key[0]);
+            pal.colour[i] = c;
+            pal.has[i] = true;
+        }
+    }
+    return pal;
+}
+
+// The frames of one file, each placed in its turn against what this world's art may still
+// use: drawn ones first, so that generators can use them as icons.
+struct FrameReader {
+    FileLoad& ctx;
+    const Palette& pal;
+    float ppu;
+    Vec2 pivot;
+    std::int64_t budget;  // what this world's art may still use
+    std::int64_t file_pixels = 0;  // what the atlas needs so far
+    std::vector<Frame> frames;
+    DrawnFrames drawn;
+
+    void check_budget(std::int64_t fw, std::int64_t fh) const {
+        if (file_pixels + padded_area(fw, fh) > budget)
+            throw ArtError(std::to_string(fw) + " x " + std::to_string(fh) + " pixels would pass the limit of " +
+                           std::to_string(kMaxArtPixels) + " pixels for all art; " +
+                           std::to_string(std::max<std::int64_t>(0, budget - file_pixels)) + " are left");
+    }
+
+    void read_all(const json& fj) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (auto f = fj.begin(); f != fj.end(); ++f) {
+                const bool generated = f->is_object() && f->contains("generator");
+                if ((pass == 1) != generated) continue;
+                if (!valid_name(f.key())) {
+                    ctx.error("frame '" + f.key() + "': not a valid frame name ([A-Za-z0-9_-]+)");
+                    continue;
+                }
+                try {
+                    read(f.key(), *f, generated);
+                } catch (const std::exception& e) {
+                    ctx.error("frame '" + f.key() + "': " + e.what());
+                }
+            }
+    }
+
+    void read(const std::string& fname, const json& v, bool generated) {
+        // The size of drawn rows is known before decoding: refuse them unmade.
+        const json* rows = v.is_array() ? &v : (v.is_object() && v.contains("rows") ? &v["rows"] : nullptr);
+        if (rows && rows->is_array() && !rows->empty() && (*rows)[0].is_string())
+            check_budget(static_cast<std::int64_t>((*rows)[0].get_ref<const std::string&>().size()),
+                         static_cast<std::int64_t>(rows->size()));
+        // So is a generator's, when it says so: a refused frame is not drawn first, and an
+        // accepted one is drawn only when its atlas is painted.
+        std::int64_t gw = 0, gh = 0;
+        const bool sized = generated && generator_size(v["generator"], gw, gh);
+        if (sized) check_budget(gw, gh);
+        Frame fr;
+        fr.name = fname;
+        fr.pivot = pivot;
+        fr.ppu = ppu;
+        if (v.is_array()) fr.img = decode_rows(v, pal);
+        else if (v.is_object()) read_object(v, fr, generated, sized, gw, gh);
+        else throw ArtError("must be an array of rows or an object");
+        if (!sized) {
+            fr.w = fr.img.w;
+            fr.h = fr.img.h;
+        }
+        check_budget(fr.w, fr.h);
+        file_pixels += padded_area(fr.w, fr.h);
+        if (!generated) drawn.emplace(fname, fr.img);
+        frames.push_back(std::move(fr));
+    }
+
+    // {"rows": [...]} or {"generator": {...}}, with a pivot and pixels per unit of its own.
+    void read_object(const json& v, Frame& fr, bool generated, bool sized, std::int64_t gw, std::int64_t gh) {
+        for (auto k = v.begin(); k != v.end(); ++k)
+            if (k.key() != "rows" && k.key() != "generator" && k.key() != "pivot" && k.key() != "pixels_per_unit")
+                throw ArtError("unknown key '" + k.key() + "'");
+        if (v.contains("pivot") && !read_pivot(v["pivot"], fr.pivot)) throw ArtError("pivot must be [x, y]");
+        if (v.contains("pixels_per_unit") && !read_ppu(v["pixels_per_unit"], fr.ppu))
+            throw ArtError("pixels_per_unit must be a number in (0, 10000]");
+        if (sized) {
+            fr.generator = v["generator"];
+            fr.w = static_cast<int>(gw);
+            fr.h = static_cast<int>(gh);
+        } else if (generated) {
+            fr.img = generate(v["generator"], pal, drawn);
+        } else if (v.contains("rows")) {
+            fr.img = decode_rows(v["rows"], pal);
+        } else {
+            throw ArtError("has neither rows nor a generator");
+        }
+    }
+};
+
 void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport& rep, bool whole) {
     FileLoad ctx{w, name + ".json", rep};
     const int errors_before = rep.errors;
@@ -236,119 +362,21 @@ void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport
         return;
     }
     ++rep.files;
-
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "palette" && it.key() != "frames" && it.key() != "pivot" && it.key() != "pixels_per_unit")
-            ctx.error("unknown key '" + it.key() + "'");
-
     float ppu = 16;
     Vec2 pivot{0.5f, 0.5f};
-    if (doc.contains("pixels_per_unit") && !read_ppu(doc["pixels_per_unit"], ppu)) {
-        ctx.error("pixels_per_unit must be a number in (0, 10000]");
-        ppu = 16;
-    }
-    if (doc.contains("pivot") && !read_pivot(doc["pivot"], pivot)) {
-        ctx.error("pivot must be [x, y], each within 1000");
-        pivot = {0.5f, 0.5f};
-    }
-
-    Palette pal;
-    if (auto pj = doc.find("palette"); pj != doc.end()) {
-        if (!pj->is_object()) ctx.error("palette must be an object");
-        else
-            for (auto e = pj->begin(); e != pj->end(); ++e) {
-                const std::string& key = e.key();
-                Rgba c;
-                if (key.size() != 1 || key == "." || static_cast<unsigned char>(key[0]) < 33 ||
-                    static_cast<unsigned char>(key[0]) > 126)
-                    ctx.error("palette key '" + key + "' must be one printable character other than '.'");
-                else if (!e->is_string() || !parse_hex_colour(e->get<std::string>(), c))
-                    ctx.error("palette key '" + key + "': colour must be \"#rrggbb\" or \"#rrggbbaa\"");
-                else {
-                    auto i = static_cast<unsigned char>(key[0]);
-                    pal.colour[i] = c;
-                    pal.has[i] = true;
-                }
-            }
-    }
-
+    read_defaults(ctx, doc, ppu, pivot);
+    const Palette pal = read_palette(ctx, doc);
     auto fj = doc.find("frames");
     if (fj == doc.end() || !fj->is_object() || fj->empty()) {
         ctx.error("has no frames");
         return;
     }
-
-    // Drawn frames first, so generators can use them as icons.
-    std::vector<Frame> frames;
-    std::int64_t file_pixels = 0;  // what the atlas needs so far
-    const std::int64_t budget = kMaxArtPixels - rep.pixels;  // what this world's art may still use
-    auto check_budget = [&](std::int64_t fw, std::int64_t fh) {
-        if (file_pixels + padded_area(fw, fh) > budget)
-            throw ArtError(std::to_string(fw) + " x " + std::to_string(fh) + " pixels would pass the limit of " +
-                           std::to_string(kMaxArtPixels) + " pixels for all art; " +
-                           std::to_string(std::max<std::int64_t>(0, budget - file_pixels)) + " are left");
-    };
-    DrawnFrames drawn;
-    for (int pass = 0; pass < 2; ++pass)
-        for (auto f = fj->begin(); f != fj->end(); ++f) {
-            const json& v = *f;
-            bool generated = v.is_object() && v.contains("generator");
-            if ((pass == 1) != generated) continue;
-            const std::string& fname = f.key();
-            std::string where = "frame '" + fname + "': ";
-            if (!valid_name(fname)) {
-                ctx.error(where + "not a valid frame name ([A-Za-z0-9_-]+)");
-                continue;
-            }
-            try {
-                // The size of drawn rows is known before decoding: refuse them unmade.
-                const json* rows = v.is_array() ? &v : (v.is_object() && v.contains("rows") ? &v["rows"] : nullptr);
-                if (rows && rows->is_array() && !rows->empty() && (*rows)[0].is_string())
-                    check_budget(static_cast<std::int64_t>((*rows)[0].get_ref<const std::string&>().size()),
-                                 static_cast<std::int64_t>(rows->size()));
-                // So is a generator's, when it says so: a refused frame is not drawn first,
-                // and an accepted one is drawn only when its atlas is painted.
-                std::int64_t gw = 0, gh = 0;
-                const bool sized = generated && generator_size(v["generator"], gw, gh);
-                if (sized) check_budget(gw, gh);
-                Frame fr;
-                fr.name = fname;
-                fr.pivot = pivot;
-                fr.ppu = ppu;
-                if (v.is_array()) fr.img = decode_rows(v, pal);
-                else if (v.is_object()) {
-                    for (auto k = v.begin(); k != v.end(); ++k)
-                        if (k.key() != "rows" && k.key() != "generator" && k.key() != "pivot" &&
-                            k.key() != "pixels_per_unit")
-                            throw ArtError("unknown key '" + k.key() + "'");
-                    if (v.contains("pivot") && !read_pivot(v["pivot"], fr.pivot)) throw ArtError("pivot must be [x, y]");
-                    if (v.contains("pixels_per_unit") && !read_ppu(v["pixels_per_unit"], fr.ppu))
-                        throw ArtError("pixels_per_unit must be a number in (0, 10000]");
-                    if (sized) {
-                        fr.generator = v["generator"];
-                        fr.w = static_cast<int>(gw);
-                        fr.h = static_cast<int>(gh);
-                    } else if (generated) {
-                        fr.img = generate(v["generator"], pal, drawn);
-                    } else if (v.contains("rows")) fr.img = decode_rows(v["rows"], pal);
-                    else throw ArtError("has neither rows nor a generator");
-                } else throw ArtError("must be an array of rows or an object");
-                if (!sized) {
-                    fr.w = fr.img.w;
-                    fr.h = fr.img.h;
-                }
-                check_budget(fr.w, fr.h);
-                file_pixels += padded_area(fr.w, fr.h);
-                if (!generated) drawn.emplace(fname, fr.img);
-                frames.push_back(std::move(fr));
-            } catch (const std::exception& e) {
-                ctx.error(where + e.what());
-            }
-        }
-    if (frames.empty()) return;
+    FrameReader frames{ctx, pal, ppu, pivot, kMaxArtPixels - rep.pixels, 0, {}, {}};
+    frames.read_all(*fj);
+    if (frames.frames.empty()) return;
 
     int aw = 0, ah = 0;
-    if (!pack(frames, aw, ah) || std::int64_t{aw} * ah > kMaxArtPixels - rep.pixels) {
+    if (!pack(frames.frames, aw, ah) || std::int64_t{aw} * ah > kMaxArtPixels - rep.pixels) {
         ctx.error("frames do not fit in one " + std::to_string(kMaxAtlasSide) + " x " + std::to_string(kMaxAtlasSide) +
                   " atlas within the limit for all art");
         return;
@@ -356,8 +384,9 @@ void load_doc(World& w, const std::string& name, const JsonRead& read, ArtReport
     if (whole && rep.errors > errors_before) return;
     rep.pixels += std::int64_t{aw} * ah;
     // The sprites are known now; the pixels are made when the atlas is first read.
-    commit(w, name, std::make_shared<Atlas>(Atlas{&w, name, aw, std::move(frames), pal, std::move(drawn)}), aw, ah, rep,
-           whole);
+    commit(w, name,
+           std::make_shared<Atlas>(Atlas{&w, name, aw, std::move(frames.frames), pal, std::move(frames.drawn)}), aw, ah,
+           rep, whole);
 }
 
 void commit(World& w, const std::string& name, std::shared_ptr<Atlas> atlas, int aw, int ah, ArtReport& rep,
