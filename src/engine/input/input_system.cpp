@@ -167,21 +167,7 @@ void InputSystem::poll_sdl() {
         if (window_filter_ && window_filter_(ev)) continue;
         switch (ev.type) {
         case SDL_QUIT: w_.quit_requested = true; break;
-        case SDL_WINDOWEVENT:
-            // Put away, as a hidden page is; a window merely behind another is still seen.
-            // One shown again before the game saw it go (a window opening: hidden, then
-            // shown) was never away.
-            if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN) {
-                if (hidden_at < 0) hidden_at = static_cast<std::ptrdiff_t>(pending.size());
-                pending.push_back(InputEvent::focus_lost());
-            } else if ((ev.window.event == SDL_WINDOWEVENT_SHOWN || ev.window.event == SDL_WINDOWEVENT_RESTORED) &&
-                       hidden_at >= 0) {
-                pending.erase(std::remove_if(pending.begin() + hidden_at, pending.end(),
-                                             [](const InputEvent& e) { return e.type == InputEvent::Type::focus_lost; }),
-                              pending.end());
-                hidden_at = -1;
-            }
-            break;
+        case SDL_WINDOWEVENT: window_event(ev, pending, hidden_at); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (ev.key.repeat) break;
@@ -191,44 +177,64 @@ void InputSystem::poll_sdl() {
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            // Touch makes mouse events of its own too; the finger events already count.
-            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-            Vec2 c = vp->mouse_to_canvas(ev.button.x, ev.button.y);
-            bool down = ev.type == SDL_MOUSEBUTTONDOWN;
-            if (down == mouse_down_) break;
-            mouse_down_ = down;
-            pending.push_back(down ? InputEvent::down(0, c.x, c.y) : InputEvent::up(0, c.x, c.y));
-            break;
-        }
-        case SDL_MOUSEMOTION: {
-            if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouse_down_) break;
-            Vec2 c = vp->mouse_to_canvas(ev.motion.x, ev.motion.y);
-            pending.push_back(InputEvent::move(0, c.x, c.y));
-            break;
-        }
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: mouse_event(ev, *vp, pending); break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            // The mouse already counts as pointer 0 (with SDL_HINT_MOUSE_TOUCH_EVENTS set).
-            if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-            // Finger positions are 0..1 of the window; ids are tracked from events only.
-            Vec2 c = vp->to_canvas(ev.tfinger.x * static_cast<float>(vp->window_w),
-                                   ev.tfinger.y * static_cast<float>(vp->window_h));
-            int id = finger_id(ev.tfinger.touchId, ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
-            if (id < 0) break;
-            if (ev.type == SDL_FINGERDOWN) pending.push_back(InputEvent::down(id, c.x, c.y));
-            else if (ev.type == SDL_FINGERMOTION) pending.push_back(InputEvent::move(id, c.x, c.y));
-            else {
-                pending.push_back(InputEvent::up(id, c.x, c.y));
-                fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(),
-                                              [&](const auto& f) { return f.second == id; }),
-                               fingers_.end());
-            }
-            break;
-        }
+        case SDL_FINGERUP: finger_event(ev, *vp, pending); break;
         default: break;
         }
+    }
+}
+
+// Put away, as a hidden page is; a window merely behind another is still seen. One shown
+// again before the game saw it go (a window opening: hidden, then shown) was never away.
+void InputSystem::window_event(const SDL_Event& ev, std::vector<InputEvent>& pending, std::ptrdiff_t& hidden_at) {
+    if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN) {
+        if (hidden_at < 0) hidden_at = static_cast<std::ptrdiff_t>(pending.size());
+        pending.push_back(InputEvent::focus_lost());
+    } else if ((ev.window.event == SDL_WINDOWEVENT_SHOWN || ev.window.event == SDL_WINDOWEVENT_RESTORED) &&
+               hidden_at >= 0) {
+        pending.erase(std::remove_if(pending.begin() + hidden_at, pending.end(),
+                                     [](const InputEvent& e) { return e.type == InputEvent::Type::focus_lost; }),
+                      pending.end());
+        hidden_at = -1;
+    }
+}
+
+// The left button is pointer 0. Touch makes mouse events of its own too; the finger events
+// already count.
+void InputSystem::mouse_event(const SDL_Event& ev, const Viewport& vp, std::vector<InputEvent>& pending) {
+    if (ev.type == SDL_MOUSEMOTION) {
+        if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouse_down_) return;
+        Vec2 c = vp.mouse_to_canvas(ev.motion.x, ev.motion.y);
+        pending.push_back(InputEvent::move(0, c.x, c.y));
+        return;
+    }
+    if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return;
+    Vec2 c = vp.mouse_to_canvas(ev.button.x, ev.button.y);
+    bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+    if (down == mouse_down_) return;
+    mouse_down_ = down;
+    pending.push_back(down ? InputEvent::down(0, c.x, c.y) : InputEvent::up(0, c.x, c.y));
+}
+
+// Finger positions are 0..1 of the window; ids are tracked from events only. The mouse
+// already counts as pointer 0 (with SDL_HINT_MOUSE_TOUCH_EVENTS set).
+void InputSystem::finger_event(const SDL_Event& ev, const Viewport& vp, std::vector<InputEvent>& pending) {
+    if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) return;
+    Vec2 c =
+        vp.to_canvas(ev.tfinger.x * static_cast<float>(vp.window_w), ev.tfinger.y * static_cast<float>(vp.window_h));
+    int id = finger_id(ev.tfinger.touchId, ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
+    if (id < 0) return;
+    if (ev.type == SDL_FINGERDOWN) {
+        pending.push_back(InputEvent::down(id, c.x, c.y));
+    } else if (ev.type == SDL_FINGERMOTION) {
+        pending.push_back(InputEvent::move(id, c.x, c.y));
+    } else {
+        pending.push_back(InputEvent::up(id, c.x, c.y));
+        fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; }),
+                       fingers_.end());
     }
 }
 

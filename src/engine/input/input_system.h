@@ -19,6 +19,8 @@ union SDL_Event;
 
 namespace ek {
 
+struct Viewport;
+
 // Whether `name` is a key's name as a window gives it ("-", "=", "Return", "A", "Left";
 // any case), which is what a key event of the game carries.
 bool is_key_name(std::string_view name);
@@ -95,6 +97,10 @@ public:
 
 private:
     void poll_sdl();
+    // One of SDL's events, as what it means to the game, onto `pending`.
+    void window_event(const SDL_Event& ev, std::vector<InputEvent>& pending, std::ptrdiff_t& hidden_at);
+    void mouse_event(const SDL_Event& ev, const Viewport& vp, std::vector<InputEvent>& pending);
+    void finger_event(const SDL_Event& ev, const Viewport& vp, std::vector<InputEvent>& pending);
     int finger_id(std::int64_t touch, std::int64_t finger, bool make);
     WorldImpl& w_;
     Input input_;
