@@ -27,68 +27,76 @@ std::string lower(std::string s) {
 
 bool SimulatedAds::capture(const InputEvent& e) {
     using T = InputEvent::Type;
-    using On = Grab::On;
-    auto grab = std::find_if(pointers_.begin(), pointers_.end(), [&](const Grab& g) { return g.pointer == e.pointer; });
     switch (e.type) {
-    case T::pointer_down: {
-        if (grab != pointers_.end()) pointers_.erase(grab);
-        On on = On::nothing;
-        if (overlay_.up) {
-            // A button that cannot be used yet takes the press and does nothing with it.
-            if (skip_box.contains(e.x, e.y)) on = can_skip() ? On::skip : On::nothing;
-            else if (close_box.contains(e.x, e.y)) on = finished() ? On::close : On::nothing;
-            else if (overlay_panel.contains(e.x, e.y)) on = On::panel;
-        } else if (banner_.shown && banner_box().contains(e.x, e.y)) {
-            on = On::banner;
-        } else {
-            return false;
-        }
-        pointers_.push_back({e.pointer, on});
-        return true;
-    }
-    case T::pointer_move: return grab != pointers_.end();
-    case T::pointer_up: {
-        if (grab == pointers_.end()) return false;  // went down before the overlay: the game lets go
-        On on = grab->on;
-        pointers_.erase(grab);
-        // A press acts when it is let go over the place it went down on.
-        switch (on) {
-        case On::skip:
-            if (can_skip() && skip_box.contains(e.x, e.y)) end_show(AdCompletion::skipped);
-            break;
-        case On::close:
-            if (finished() && close_box.contains(e.x, e.y)) end_show(AdCompletion::completed);
-            break;
-        case On::panel:
-            if (overlay_.up && overlay_panel.contains(e.x, e.y)) {
-                answer(overlay_.listeners.clicked, "on_show_click", {}, overlay_.unit);
-            }
-            break;
-        case On::banner:
-            if (!banner_.shown || !banner_box().contains(e.x, e.y)) break;
-            // The banner outlives the scene that showed it; once no one is left to hear the
-            // tap, the strip closes itself, as its owner would have.
-            if (banner_.heard()) answer(banner_.listeners.clicked, "banner clicked", {});
-            else hide_banner(false);
-            break;
-        case On::nothing: break;
-        }
-        return true;
-    }
-    case T::key_down:
-        if (!overlay_.up) return false;
-        keys_.insert(lower(e.key));
-        if (is_key(e.key, "Escape")) {
-            if (finished()) end_show(AdCompletion::completed);
-            else if (can_skip()) end_show(AdCompletion::skipped);
-        } else if (is_key(e.key, "Return") && finished()) {
-            end_show(AdCompletion::completed);
-        }
-        return true;
+    case T::pointer_down: return press(e);
+    case T::pointer_move:
+        return std::any_of(pointers_.begin(), pointers_.end(), [&](const Grab& g) { return g.pointer == e.pointer; });
+    case T::pointer_up: return let_go(e);
+    case T::key_down: return key_down(e);
     case T::key_up: return keys_.erase(lower(e.key)) > 0;
     case T::focus_lost: return false;  // the game beneath pauses, even under an ad
     }
     return false;
+}
+
+bool SimulatedAds::press(const InputEvent& e) {
+    using On = Grab::On;
+    std::erase_if(pointers_, [&](const Grab& g) { return g.pointer == e.pointer; });
+    On on = On::nothing;
+    if (overlay_.up) {
+        // A button that cannot be used yet takes the press and does nothing with it.
+        if (skip_box.contains(e.x, e.y)) on = can_skip() ? On::skip : On::nothing;
+        else if (close_box.contains(e.x, e.y)) on = finished() ? On::close : On::nothing;
+        else if (overlay_panel.contains(e.x, e.y)) on = On::panel;
+    } else if (banner_.shown && banner_box().contains(e.x, e.y)) {
+        on = On::banner;
+    } else {
+        return false;
+    }
+    pointers_.push_back({e.pointer, on});
+    return true;
+}
+
+bool SimulatedAds::let_go(const InputEvent& e) {
+    using On = Grab::On;
+    auto grab = std::find_if(pointers_.begin(), pointers_.end(), [&](const Grab& g) { return g.pointer == e.pointer; });
+    if (grab == pointers_.end()) return false;  // went down before the overlay: the game lets go
+    const On on = grab->on;
+    pointers_.erase(grab);
+    switch (on) {
+    case On::skip:
+        if (can_skip() && skip_box.contains(e.x, e.y)) end_show(AdCompletion::skipped);
+        break;
+    case On::close:
+        if (finished() && close_box.contains(e.x, e.y)) end_show(AdCompletion::completed);
+        break;
+    case On::panel:
+        if (overlay_.up && overlay_panel.contains(e.x, e.y))
+            answer(overlay_.listeners.clicked, "on_show_click", {}, overlay_.unit);
+        break;
+    case On::banner:
+        if (!banner_.shown || !banner_box().contains(e.x, e.y)) break;
+        // The banner outlives the scene that showed it; once no one is left to hear the
+        // tap, the strip closes itself, as its owner would have.
+        if (banner_.heard()) answer(banner_.listeners.clicked, "banner clicked", {});
+        else hide_banner(false);
+        break;
+    case On::nothing: break;
+    }
+    return true;
+}
+
+// Escape skips (or closes a finished ad), Return closes a finished one.
+bool SimulatedAds::key_down(const InputEvent& e) {
+    if (!overlay_.up) return false;
+    keys_.insert(lower(e.key));
+    if (is_key(e.key, "Escape")) {
+        if (finished()) end_show(AdCompletion::completed);
+        else if (can_skip()) end_show(AdCompletion::skipped);
+    } else if (is_key(e.key, "Return") && finished()) {
+        end_show(AdCompletion::completed);
+    }
+    return true;
 }
 
 // --- drawing ---

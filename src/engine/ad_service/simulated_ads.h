@@ -119,6 +119,9 @@ private:
 
     // Input, before the UI (true: the event is taken).
     bool capture(const InputEvent& e);
+    bool press(const InputEvent& e);    // a pointer going down on the overlay or the banner
+    bool let_go(const InputEvent& e);   // and coming up: it acts where it went down
+    bool key_down(const InputEvent& e);
     bool overlay_input(const InputEvent& e);
 
     struct Label {
