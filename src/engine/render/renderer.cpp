@@ -455,10 +455,8 @@ void Renderer::render() {
     if (pictured) {
         // Drawn after the picture, at the screen's pixels: what has finer pixels than the
         // picture (text, the static), and what is drawn over any of those.
+        // The copy and the bars cover the whole screen: no clear is needed under them.
         SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
         copy(picture_, nullptr, area, true, area);
         for (std::size_t i = first; i < quads.size(); ++i)
             if (on_screen_[i]) draw_screen(quads[i], screen, area, true);
