@@ -87,6 +87,24 @@ TEST_F(AttackTest, NoLayersNoHitsAndOnlyEnemiesAndBossesAreStruck) {
     EXPECT_FLOAT_EQ(neutral.get<Enemy>().Health, 100);  // neither "Enemy" nor "boss": left alone
 }
 
+// A character turned left by a negative x scale (the keyboard scheme's way) strikes twice
+// its attack point's own x further along; a press sets "Attack", its release clears it.
+TEST_F(AttackTest, ANegativeScaleMovesTheStrikeAlongTheMirroredSide) {
+    knight().set_local_scale({-1, 1});
+    frames(1, kAttackDt);
+    const Vec2 point = strike_centre();  // the attack point, turned with the knight
+    const float local_x = sword().attackPoint->local_position().x;
+    Object& mirrored = target(point - Vec2{2 * local_x, 0}, "Enemy", kEnemy);
+    Object& at_point = target(point, "Enemy", kEnemy);
+    frames(1, kAttackDt);
+    sword().PointerDownAttack();
+    EXPECT_TRUE(knight().get<AnimController>().get_bool("Attack"));
+    sword().PointerUpAttack();
+    EXPECT_FALSE(knight().get<AnimController>().get_bool("Attack"));
+    EXPECT_FLOAT_EQ(mirrored.get<Enemy>().Health, 80);
+    EXPECT_FLOAT_EQ(at_point.get<Enemy>().Health, 100);
+}
+
 TEST_F(AttackTest, AnEnemyTagWithoutEnemyEndsTheStrikeThere) {
     target(strike_centre(), "Enemy", kEnemy, 1, false);
     frames(1, kAttackDt);

@@ -108,8 +108,10 @@ TEST_F(KeyboardTest, PhasesEndWhenTheirTimersExceedTheirDurations) {
     EXPECT_FLOAT_EQ(squire().local_scale().x, -0.4f);
     EXPECT_EQ(set_bools(), Names{"death"});
     click();  // no attack when dead
+    key("Space", true);  // nor a jump
     frames(1, kKeyboardDt);
     EXPECT_FALSE(pc().isAttacking);
+    EXPECT_FALSE(pc().isJumping);
 }
 
 TEST_F(KeyboardTest, AJumpBlocksAttacksAndASecondJumpUntilItsPhasesEnd) {
@@ -141,6 +143,22 @@ TEST_F(KeyboardTest, AJumpBlocksAttacksAndASecondJumpUntilItsPhasesEnd) {
     EXPECT_TRUE(pc().jumpAnimation);
     frames(2, kKeyboardDt);
     EXPECT_FALSE(pc().jumpAnimation);
+}
+
+// Running through a jump: the run plays only once the jump's animation is over; "idle"
+// comes 0.1 s after the jump's start beside "jump", as after an attack.
+TEST_F(KeyboardTest, AJumpHoldsItsAnimationOverTheRunAndIdleComesBesideIt) {
+    key("D", true);
+    frames(30, kKeyboardDt);
+    EXPECT_EQ(set_bools(), Names{"run"});
+    key("Space", true);
+    frames(1, kKeyboardDt);
+    key("Space", false);
+    EXPECT_EQ(set_bools(), Names{"jump"});
+    frames(static_cast<int>(0.1f / kKeyboardDt) + 1, kKeyboardDt);
+    EXPECT_EQ(set_bools(), (Names{"idle", "jump"}));
+    frames(static_cast<int>(0.7f / kKeyboardDt), kKeyboardDt);
+    EXPECT_EQ(set_bools(), Names{"run"});
 }
 
 TEST_F(KeyboardTest, IdleComesBackAfterAnAttackEvenWhenRunFollows) {

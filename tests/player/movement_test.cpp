@@ -56,6 +56,15 @@ TEST_F(MovementTest, ButtonsChooseTheVelocityAndTheFacing) {
     }
 }
 
+// Nothing in a level sets the ground flag (the 2-D physics raises no 3-D collision), so
+// every fixed step writes "Fall" false.
+TEST_F(MovementTest, EveryFixedStepSetsFallFalse) {
+    AnimController& anim = at("Knight").get<AnimController>();
+    anim.set_bool("Fall", true);
+    frames(1, World::fixed_delta);
+    EXPECT_FALSE(anim.get_bool("Fall"));
+}
+
 TEST_F(MovementTest, TheVerticalVelocityIsLeftToThePhysics) {
     at("Knight").set_position({0, 6});
     move().PointerDownRight();

@@ -100,6 +100,7 @@ TEST_F(PlayerTest, ALoadedLowHealthStaysUncolouredUntilTheNextHit) {
 TEST_F(PlayerTest, TwoLethalHitsRunTheDeathOnce) {
     start();
     player().TakeDamage(100);
+    EXPECT_TRUE(knight().get<AnimController>().get_bool("Death"));
     Object& panel = at("Hud/DeathPanel");
     EXPECT_TRUE(panel.active_self());
     EXPECT_FALSE(at("Hud/Touch").active_self());
