@@ -97,6 +97,7 @@ TEST_F(EnemiesTest, PursuitRunsStraightAtTheTargetAndFacesTheWayItRuns) {
         {"to the left: faces left whatever it did", {-2, 0}, 1, false, {-5, 0}, true, -1},
         {"straight above: facing kept", {0, 3}, -1, false, {0, 5}, true, -1},
         {"within 0.00001: no velocity, facing kept", {0.000005f, 0}, -1, false, {0, 0}, true, -1},
+        {"a thousandth away: at full speed", {0.001f, 0}, -1, false, {5, 0}, true, 1},
         {"paused: nothing at all", {3, 4}, -1, true, {0, 0}, false, -1},
     };
     for (const Case& c : cases) {
@@ -210,6 +211,66 @@ TEST_F(EnemiesTest, ContactHurtsTheKnightAndLeavesScatteredRemainsWithoutPoints)
     EXPECT_FALSE(remains);  // two seconds later
 }
 
+// Reaching the knight: the pieces of the remains move by the noise of three draws and
+// their own place (seeds truncated, the points scaled by deathEffectNoiseScale), each
+// drawn in turn from the game's random stream.
+TEST_F(EnemiesTest, ThePiecesOfTheRemainsMoveByTheirDrawsAndTheNoise) {
+    Object& s = soldier({3, 0});
+    Enemy_Behavior& e = s.get<Enemy_Behavior>();
+    e.deathEffectNoiseScale = 0.3f;
+    frames(1, kStep);
+    const Object& tpl = *e.deathEffectPrefab;
+    Random draws = world.random();  // the stream as the contact will find it
+    e.on_trigger(knight().get<Collider>());
+    Ref<Object> remains;
+    for (Object& o : world.objects())
+        if (o.template_name() == "SoldierRemains" && !o.parent()) remains = o;
+    ASSERT_TRUE(remains);
+    auto noise = [](float seed, float x, float y) {
+        return OpenSimplex2S::Noise2(static_cast<std::int64_t>(seed), static_cast<double>(x), static_cast<double>(y));
+    };
+    int pieces = 0;
+    for (const Ref<Sprite>& piece : remains->find_all_in_children<Sprite>()) {
+        SCOPED_TRACE(piece->object().name());
+        const Vec3 q = tpl.child(piece->object().name())->local_position();
+        const float r1 = draws.range(0.0f, 100.0f), r2 = draws.range(0.0f, 100.0f), r3 = draws.range(0.0f, 100.0f);
+        const float a = r1 + q.x, b = r2 + q.y, c = r3 + q.z, k = 0.3f;
+        const Vec3 want{q.x + (noise(a, k * b, k * c) - 0.5f), q.y + (noise(b, k * c, k * a) - 0.5f),
+                        q.z + (noise(c, k * a, k * b) - 0.5f)};
+        EXPECT_EQ(piece->object().local_position(), want);
+        ++pieces;
+    }
+    EXPECT_EQ(pieces, 5);
+}
+
+// The contact's steps up to the remains: the knight's loss, "Run" off, "Death" on and the
+// collider off; without remains to leave the soldier stays, still in the game.
+TEST_F(EnemiesTest, WithoutRemainsToLeaveAContactStopsBeforeTheSoldierGoes) {
+    Object& s = soldier(knight().position() + Vec3{0.2f, 0});
+    Enemy_Behavior& e = s.get<Enemy_Behavior>();
+    e.deathEffectPrefab = nullptr;
+    e.player = nullptr;  // no pursuit step to set "Run" again
+    Ref<Object> soldier_ref(&s);
+    frames(2, kStep);
+    EXPECT_FLOAT_EQ(player().playerHealth, 100 - static_cast<float>(e.damage));
+    EXPECT_TRUE(soldier_ref);
+    EXPECT_FALSE(s.get<AnimController>().get_bool("Run"));
+    EXPECT_TRUE(s.get<AnimController>().get_bool("Death"));
+    EXPECT_FALSE(s.get<Collider>().enabled());
+}
+
+// Only an object tagged "Player" that carries a Player is reached: the knight untagged
+// is passed through.
+TEST_F(EnemiesTest, AnUntaggedKnightIsNotReached) {
+    knight().set_tag("Untagged");
+    Object& s = soldier(knight().position() + Vec3{0.2f, 0});
+    Ref<Object> soldier_ref(&s);
+    frames(5, kStep);
+    EXPECT_TRUE(soldier_ref);
+    EXPECT_TRUE(s.get<Collider>().enabled());
+    EXPECT_FLOAT_EQ(player().playerHealth, 100);
+}
+
 TEST_F(EnemiesTest, APlayerTaggedObjectWithoutAKnightIsNoTarget) {
     Object& d = decoy({3, 0});
     Object& s = soldier({3.2f, 0});
@@ -272,8 +333,10 @@ TEST_F(EnemiesTest, TheFifthStrikeKillsAndTheKillScoresByTheWave) {
     EXPECT_EQ(ScoreManager::score, 0);
     const Vec3 before = s.position();
     const Color colour = s.get<Sprite>().color;
+    s.get<Enemy_Behavior>().player = nullptr;  // no pursuit step to set "Run" again
     e.TakeDamage(40);  // exactly 0
     EXPECT_FLOAT_EQ(e.Health, 0);
+    EXPECT_FALSE(s.get<AnimController>().get_bool("Run"));
     EXPECT_EQ(ScoreManager::score, 11);  // point x wave + 1
     // The death effect's first step ran inside the strike.
     EXPECT_NE(s.position(), before);
@@ -362,6 +425,7 @@ TEST_F(EnemiesTest, TheDeathDriftsAndFadesForASecondAndAHalf) {
         SCOPED_TRACE(x.elapsed);
         EXPECT_NEAR(x.color.r, from.r + (to.r - from.r) * k, 1e-4);
         EXPECT_NEAR(x.color.g, from.g + (to.g - from.g) * k, 1e-4);
+        EXPECT_NEAR(x.color.a, from.a + (1 - from.a) * k, 1e-4);  // to an opaque colour
     }
     EXPECT_NEAR(still_from, 1.5f, kStep * 1.01f);
 }

@@ -2,6 +2,7 @@
 // who comes in which wave, the arrows before them, and the door at the end.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -188,6 +189,45 @@ TEST_F(WaveTest, EachWaveSendsItsOwnTemplatesInTurn) {
                           {1, "Soldier"}, {1, "Soldier"}, {1, "Soldier"}, {1, "Soldier"},
                           {2, "Soldier"}, {2, "WaveCharger"}, {2, "Soldier"}, {2, "WaveCharger"}, {2, "Soldier"},
                           {3, "Soldier"}, {3, "Soldier"}, {3, "Soldier"}, {3, "Soldier"}, {3, "Soldier"}, {3, "Soldier"}}));
+    EXPECT_TRUE(a.Warpdoor->active_self());
+}
+
+// The spawner puts every copy at depth 0 whatever its spawn point's, turns each arrow half
+// round to fall point first and gives it the knight.
+TEST_F(WaveTest, CopiesStandAtDepthZeroAndArrowsFallPointFirst) {
+    ActiveAgent& a = start([](ActiveAgent& s) {
+        s.currentWave = s.numberOfWaves = 1;
+        s.numberOfEnemies = 1;
+        s.numberOfArrowsPerWave = 1;
+    });
+    for (const Ref<Object>& spawn : a.arrowSpawners) spawn->set_position(spawn->position() + Vec3{0, 0, 3});
+    a.spawnPoint1->set_position(a.spawnPoint1->position() + Vec3{0, 0, 3});
+    Ref<Object> arrow, soldier;
+    for (int f = 0; f < static_cast<int>(3 / kWaveDt) && !(arrow && soldier); ++f) {
+        world.step_frame(kWaveDt);
+        for (Object& o : world.objects()) {
+            if (!arrow && o.find<ArrowBehavior>()) arrow = o;
+            if (!soldier && o.find<Enemy_Behavior>()) soldier = o;
+        }
+    }
+    ASSERT_TRUE(arrow && soldier);
+    EXPECT_FLOAT_EQ(arrow->position().z, 0);
+    EXPECT_FLOAT_EQ(soldier->position().z, 0);
+    EXPECT_NEAR(std::fabs(arrow->rotation()), 3.14159265f, 1e-5);
+    EXPECT_TRUE(arrow->get<ArrowBehavior>().player == &at("Knight"));
+}
+
+// Only active soldiers hold a wave: one switched off counts no more.
+TEST_F(WaveTest, ASoldierSwitchedOffNoLongerHoldsItsWave) {
+    ActiveAgent& a = start([](ActiveAgent& s) {
+        s.numberOfWaves = 0;
+        s.numberOfEnemies = 1;
+    });
+    frames(static_cast<int>(2 / kWaveDt), kWaveDt);
+    ASSERT_FALSE(a.Warpdoor->active_self());
+    for (Object& o : world.tagged("Enemy"))
+        if (o.find<Enemy_Behavior>()) o.set_active(false);
+    frames(2, kWaveDt);
     EXPECT_TRUE(a.Warpdoor->active_self());
 }
 
