@@ -18,6 +18,7 @@
 #include "flow/score_manager.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/noise.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "engine/audio/audio_system.h"
@@ -98,6 +99,67 @@ TEST_F(BossTest, ARestartWhileDroppingStartsTheCountAgain) {
     rain().RestartSpawning();
     t = run(10);
     EXPECT_EQ(t.size(), 3u);  // up to the cap again, not the one left
+}
+
+// A volley's size is drawn from the minimum to the maximum, both of them included.
+TEST_F(BossTest, AVolleyMayBeAsLargeAsItsMaximum) {
+    std::set<int> sizes;
+    for (std::uint64_t seed = 1; seed <= 24 && sizes.size() < 2; ++seed) {
+        world.random().seed(seed);
+        start([&] {
+            rain().minNumberOfFireballsPerWave = 3;
+            rain().maxNumberOfFireballsPerWave = 4;
+        });
+        run(5.1f);
+        sizes.insert(state<int>("numberOfFireballsToSpawn", rain()));
+    }
+    EXPECT_EQ(sizes, (std::set<int>{3, 4}));
+}
+
+// While the pause flag is set the rain's step does nothing: its timers stand, nothing
+// falls; cleared, the rain goes on from where it stood.
+TEST_F(BossTest, ThePauseFlagHoldsTheRain) {
+    start();
+    at("Hud").get<PauseMenu>().set_enabled(false);  // the flag alone, game time running
+    run(3);
+    const float left = state<float>("waveTimer", rain());
+    PauseMenu::PauseCheck = true;
+    EXPECT_TRUE(run(10).empty());
+    EXPECT_FLOAT_EQ(state<float>("waveTimer", rain()), left);
+    PauseMenu::PauseCheck = false;
+    EXPECT_EQ(run(2.5f).size(), 1u);  // the first fireball, two seconds after the pause
+}
+
+// Each fireball copies its spawn point's place and turn; the template's FireBall is given
+// the knight.
+TEST_F(BossTest, AFireballTakesItsSpawnPointsTurnAndTheTemplateTheKnight) {
+    start([&] {
+        for (const Ref<Object>& spawn : rain().FireballSpawners) spawn->set_rotation(0.5f);
+    });
+    Ref<Object> ball;
+    for (int f = 0; f < static_cast<int>(6 / kBossDt) && !ball; ++f) {
+        world.step_frame(kBossDt);
+        for (Object& o : world.objects())
+            if (o.find<FireBall>()) ball = o;
+    }
+    ASSERT_TRUE(ball);
+    EXPECT_NEAR(ball->rotation(), 0.5f, 1e-5);
+    EXPECT_TRUE(rain().fireball->get<FireBall>().player == world.find_with_tag("Player"));
+}
+
+// A restart after the rain's step has run in a frame: the late step of that frame sets the
+// wave timer, and the fireballs that follow fall against the volley already planned.
+TEST_F(BossTest, ARestartAfterTheRainsStepKeepsItsVolley) {
+    start([&] { rain().maxNumberOfFireballsToSpawn = 3; });
+    run(7.1f);
+    ASSERT_EQ(seen.size(), 3u);  // the cap
+    const int planned = state<int>("numberOfFireballsToSpawn", rain());
+    rain().RestartSpawning();
+    rain().on_late_step();  // as the frame would, once every step has run
+    EXPECT_FLOAT_EQ(state<float>("waveTimer", rain()), rain().timeBetweenWaves);
+    std::vector<float> t = run(4);
+    EXPECT_EQ(t.size(), std::min<std::size_t>(3, static_cast<std::size_t>(planned)));
+    EXPECT_EQ(state<int>("numberOfFireballsToSpawn", rain()), planned);
 }
 
 TEST_F(BossTest, AtTheCapARoutineStartsEveryFrameAndSwitchesThePlayerBackOn) {
@@ -257,6 +319,32 @@ TEST_F(BossTest, TheBossIsBeatenOnceAndOneExplosionFollows) {
     EXPECT_EQ(explosions, 1);
     EXPECT_EQ(world.find_path("Boss"), nullptr);
     EXPECT_TRUE(at("WinMenu").active_self());
+}
+
+// At 60 Hz the win shake moves the camera once a frame, from the lethal hit on, by a tenth
+// of the noise at 5 x the clock, for half a second; then it stands.
+TEST_F(BossTest, TheWinShakeIsATenthOfTheNoiseForHalfASecond) {
+    start();
+    constexpr float dt = 1.0f / 60;
+    frames(1, dt);
+    b().boss_HP = 20;
+    Vec3 want = main_camera(world)->position();
+    const float end = world.time() + 0.5f;
+    auto nudge = [&](float t) {
+        if (!(t < end)) return;
+        const float nx = OpenSimplex2S::Noise2(0, static_cast<double>(t * 50.0f * 0.1f), 0);
+        const float ny = OpenSimplex2S::Noise2(0, 0, static_cast<double>(t * 50.0f * 0.1f));
+        want = want + Vec3{nx * 0.1f, ny * 0.1f, 0};
+    };
+    nudge(world.time());  // the first, inside the strike
+    b().TakeDamage(40);
+    for (int i = 0; i < 60; ++i) {
+        frames(1, dt);
+        nudge(world.time());
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(main_camera(world)->position().x, want.x, 1e-4);
+        EXPECT_NEAR(main_camera(world)->position().y, want.y, 1e-4);
+    }
 }
 
 // The win shake at each display rate, a fresh level each (the shake follows the game
