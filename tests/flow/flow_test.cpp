@@ -193,6 +193,19 @@ TEST_F(FlowTest, ThePanelIsThePausedState) {
     EXPECT_FLOAT_EQ(world.time_scale(), 1);
 }
 
+// The panel's own flag is the paused state, whatever its parents' state.
+TEST_F(FlowTest, ThePanelsOwnFlagPausesUnderAHiddenParent) {
+    start();
+    Object& hidden = world.create_object("Hidden");
+    hidden.set_active(false);
+    Object& panel = at("Hud/PausePanel");
+    panel.set_parent(&hidden);
+    panel.set_active(true);
+    frames(1);
+    EXPECT_FALSE(panel.active());
+    EXPECT_TRUE(PauseMenu::PauseCheck);
+}
+
 TEST_F(FlowTest, TheEscapeKeyAndTheResumeButtonPauseAndResume) {
     start();
     input(world).inject(InputEvent::key_press("Escape"));
