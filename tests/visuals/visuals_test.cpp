@@ -72,6 +72,28 @@ TEST_F(VisualsTest, DeathEffectDriftsAndShrinksOverItsTime) {
     }
 }
 
+// A step of either shake as it reads its noise: the drift at `scale` times its place, the
+// jolt at `scale` times its place moved on by `speed` times the clock, 2n - 1 of `amplitude`.
+TEST_F(VisualsTest, EachShakeReadsItsNoiseWhereItStands) {
+    constexpr float dt = 1.0f / 60;
+    auto& drift = made<DeathEffect>("Drift", {1, 2}, [](DeathEffect& d) { d.scale = 0.7f, d.speed = 2, d.time = 10; });
+    auto& jolt = made<SimplexDeathEffect>("Jolt", {3, 1}, [](SimplexDeathEffect& s) {
+        s.scale = 0.6f, s.speed = 0.9f, s.amplitude = 0.3f, s.duration = 10;
+    });
+    frames(1, dt);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Vec3 d = drift.object().position(), j = jolt.object().position();
+        frames(1, dt);
+        const float theta = 360 * perlin_noise(d.x * 0.7f, d.y * 0.7f);
+        EXPECT_NEAR(drift.object().position().x, d.x + std::cos(theta) * 2 * dt, 1e-5);
+        EXPECT_NEAR(drift.object().position().y, d.y + std::sin(theta) * 2 * dt, 1e-5);
+        const float t = world.time();
+        const float n = perlin_noise(j.x * 0.6f + t * 0.9f, j.y * 0.6f + t * 0.9f);
+        EXPECT_NEAR(jolt.object().position().y, j.y + 0.3f * (2 * n - 1), 1e-4);
+    }
+}
+
 TEST_F(VisualsTest, TwoDeathEffectsAtOnePlaceTakeOneDirectionAndStopWithTheClock) {
     auto& a = made<DeathEffect>("A", {3, 1});
     auto& b = made<DeathEffect>("B", {3, 1});
@@ -151,10 +173,36 @@ TEST_F(VisualsTest, TheCanvasIsOnePixelPerUnitOpaqueAndRedrawnByTwoRoutinesThenO
     for (int x = 0; x < 30; ++x)
         for (int y = 0; y < 20; ++y) EXPECT_EQ(tex.get_pixel(s->texture, x, y).a, 1.0f);
     EXPECT_EQ(draws_in_a_frame(), 2 * 3 * 600);  // two routines after the start, three draws a pixel
-    // Switched off and on: the routine of the activation draws at once, alone from then on.
+    // Switched off, both routines stop; on again, the routine of the activation draws at
+    // once, alone from then on.
     canvas.set_enabled(false);
+    EXPECT_EQ(draws_in_a_frame(), 0);
     canvas.set_enabled(true);
     EXPECT_EQ(draws_in_a_frame(), 3 * 600);
+}
+
+// Each redraw takes the stream's draws column by column, each column from its first row,
+// red, green and blue a pixel.
+TEST_F(VisualsTest, TheCanvasDrawsColumnsOfRowsRedGreenBlue) {
+    Random draws = world.random();
+    Object& o = world.create_object("Static");
+    o.set_active(false);
+    o.add<UiRect>().size = {3, 2};
+    UiImage& image = o.add<UiImage>();
+    o.add<SimplexNoiseCanvas>();
+    o.set_active(true);
+    frames(1, kVisualsDt);  // the set-up's routine draws, then the activation's over it
+    for (int i = 0; i < 3 * 2 * 3; ++i) draws.value();  // the set-up's
+    const TextureId t = image.current()->texture;
+    const std::uint8_t* px = textures(world).pixels(t);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 2; ++y) {
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            const std::uint8_t* p = px + (y * 3 + x) * 4;
+            EXPECT_EQ(p[0], to_byte(draws.value()));
+            EXPECT_EQ(p[1], to_byte(draws.value()));
+            EXPECT_EQ(p[2], to_byte(draws.value()));
+        }
 }
 
 TEST_F(VisualsTest, ACanvasTooSmallOrAStarFieldWithoutPixelsMakesNoTextureAndSaysSo) {
@@ -230,6 +278,30 @@ TEST_F(VisualsTest, TheStarFieldMovesTheStreamOnAsItsPaintingWould) {
         frames(1, kVisualsDt);
         EXPECT_EQ(world.random().next_u64(), painted.next_u64());
     }
+}
+
+// The sky takes the stream's draws row by row, each row from its first column: a star where
+// the draw is below the density, its grey a second draw up to the brightness.
+TEST_F(VisualsTest, TheStarFieldDrawsRowsOfColumnsAndGreysUpToItsBrightness) {
+    world.random().seed(5);
+    Random draws = world.random();
+    made<StarField>("Maker", {}, [](StarField& s) {
+        s.width = 4, s.height = 3, s.starDensity = 0.5f, s.starBrightness = 0.8f;
+    });
+    frames(1, kVisualsDt);
+    const SpriteDef* sky = world.find_path("StarField")->get<Sprite>().current();
+    ASSERT_NE(sky, nullptr);
+    const std::uint8_t* px = textures(world).pixels(sky->texture);
+    int stars = 0;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            const bool star = draws.value() < 0.5f;
+            const std::uint8_t grey = star ? to_byte(draws.range(0.0f, 0.8f)) : 0;
+            stars += star;
+            EXPECT_EQ(px[(y * 4 + x) * 4], grey);
+        }
+    EXPECT_GT(stars, 2);
 }
 
 // About one pixel in a hundred of a large sky is a star: 10,486 of 1024 x 1024 on average,
@@ -336,6 +408,12 @@ TEST_F(VisualsTest, ParallaxLayersFollowTheKnightsX) {
         EXPECT_EQ(two.position().z, 0.0f);
         EXPECT_NEAR(p.playersWay, (c.knight + 8) / 0.15f, 1e-3);
     }
+    // The ranges its set-up writes, which no step reads.
+    auto range = [&](const char* f) { return *static_cast<Vec2*>(p.type().field(f)->access(p)); };
+    EXPECT_EQ(range("layerTwoMin"), Vec2(-0.05f, 1.22f));
+    EXPECT_EQ(range("layerTwoMax"), Vec2(0.12f, 1.22f));
+    EXPECT_EQ(range("layerThreeMin"), Vec2(-0.23f, 1.22f));
+    EXPECT_EQ(range("layerThreeMax"), Vec2(-0.04f, 1.22f));
 }
 
 TEST_F(VisualsTest, AScrollingLayerWrapsWithOneLinePerJump) {
