@@ -86,7 +86,7 @@ def main():
     box(74, 32, 54, 16, "host: ek_host (src/engine/host)", "host.h\ndesktop.cpp  |  browser.cpp\n"
         "(CMakeLists.txt builds one of the two)", "#f4cccc")
     box(2, 16, 126, 7, "libraries: Debian packages (emscripten builds of them in the browser)",
-        "SDL2  SDL2_ttf  Box2D 2.4  nlohmann-json  stb  Dear ImGui (desktop)  fontconfig (desktop host)", "#eeeeee")
+        "SDL2  SDL2_ttf  Box2D 2.4  nlohmann-json  stb  Dear ImGui, zlib (desktop)  fontconfig (desktop host)", "#eeeeee")
 
     arrow(29, 86, 29, 78.6, "includes, links")
     arrow(29, 60, 29, 50.6, "links only, never includes", "#777777")
@@ -94,7 +94,7 @@ def main():
     arrow(56.6, 44, 73.4, 59.4, "")
     ax.text(62, 54, "implements,\nincludes", fontsize=8.5, color="#1b5e20", ha="right", va="center")
     arrow(56.6, 38, 73.4, 38, "includes, links", ha="center")
-    arrow(29, 30, 29, 23.6, "SDL, Box2D, json, ImGui")
+    arrow(29, 30, 29, 23.6, "SDL, Box2D, json, ImGui, zlib")
     arrow(101, 32, 101, 23.6, "fontconfig (desktop), emscripten (browser)")
 
     ax.text(2, 12, "Forbidden, by any spelling of the include:  game -> engine, host, SDL, Box2D;   "

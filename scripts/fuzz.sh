@@ -23,6 +23,7 @@ targets=(
   "settings 4096 fuzz/seeds/settings"
   "input_line 4096 fuzz/seeds/input_line"
   "replay 65536 fuzz/seeds/replay fuzz/seeds/input_line tests/data/input"
+  "run 70000 fuzz/seeds/run"
   "store 8192 fuzz/seeds/store"
   "scene 32768 data/scenes tests/data/scenes"
   "template 16384 data/templates tests/data/templates"

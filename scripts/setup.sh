@@ -8,7 +8,7 @@ pkgs=(
   # them, and the install below skips recommendations.
   libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev
-  libbox2d-dev nlohmann-json3-dev libstb-dev libimgui-dev
+  libbox2d-dev nlohmann-json3-dev libstb-dev libimgui-dev zlib1g-dev
   fonts-dejavu-core fontconfig libfontconfig1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

@@ -1,5 +1,7 @@
 #include "game/register.h"
 
+#include "platform/share.h"
+
 #include "ads/ad_reward.h"
 #include "ads/ads.h"
 #include "ads/banner_ad.h"
@@ -29,6 +31,7 @@
 #include "flow/restart.h"
 #include "flow/retry.h"
 #include "flow/score_manager.h"
+#include "flow/share_run.h"
 #include "flow/start_game.h"
 #include "flow/warpdoor.h"
 #include "flow/wave_hud.h"
@@ -83,6 +86,7 @@ void register_game_types() {
     types.add<HighScoreKeeper>();
     types.add<MenuClock>();
     types.add<WaveHud>();
+    types.add<ShareRun>();
     types.add<warpdoor>();
     types.add<TrainingDummy>();
     types.add<DeathEffect>();
@@ -104,4 +108,7 @@ void register_game_types() {
     types.add<AdReward>();
     types.add<RiseAgain>();
     register_scenery_art();
+    // A shared run shows the score its replay reaches; a race draws the other knight.
+    ek::set_run_score(&ScoreManager::score);
+    ek::set_run_player_tag("Player");
 }

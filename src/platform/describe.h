@@ -373,12 +373,15 @@ const TypeInfo* type_of() {
 }
 
 // The program-wide values the game defines (a score counter, a pause flag): shown in the
-// state dump, and put back to their start-up values by reset() (tests).
+// state dump, and put back to their start-up values by reset() (tests, a new run). A world
+// stepped beside another (a race's ghost) keeps its own: keep() takes them as they are,
+// put_back() restores what it took.
 struct StaticInfo {
     std::string name;
     const FieldType* type;
     void* value;
     std::function<void()> reset;
+    std::function<std::function<void()>()> keep;  // a call that puts the value back as it is now
 };
 
 class Statics {
@@ -386,11 +389,21 @@ public:
     static Statics& all();
     template <class M>
     void add(std::string name, M* value) {
-        list_.push_back({std::move(name), detail::FieldTypeOf<M>::get(), value, [value, start = *value] { *value = start; }});
+        list_.push_back({std::move(name), detail::FieldTypeOf<M>::get(), value, [value, start = *value] { *value = start; },
+                         [value] { return std::function<void()>([value, now = *value] { *value = now; }); }});
     }
     const std::vector<StaticInfo>& list() const { return list_; }
     void reset() {
         for (auto& s : list_) s.reset();
+    }
+    using Kept = std::vector<std::function<void()>>;
+    Kept keep() const {
+        Kept kept;
+        for (const auto& s : list_) kept.push_back(s.keep());
+        return kept;
+    }
+    static void put_back(const Kept& kept) {
+        for (const auto& k : kept) k();
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/program.h"
+#include "support/run_round_trip.h"
 
 namespace ek::test {
 namespace {
@@ -42,6 +43,7 @@ TEST(GameRun, TheCodePlayerWinsAndItsRecordingReplaysToTheSameEnd) {
                       "/replayed.json");
     ASSERT_EQ(replay.wait(std::chrono::minutes(5)), 0) << "-1: it did not end by itself";
     EXPECT_EQ(slurp(dir + "/replayed.json"), slurp(dir + "/played.json"));
+    expect_run_round_trip(dir + "/game.jsonl");
 }
 
 TEST(GameRun, ARecordingInRealTimeReplaysWithItsOwnFrameTimes) {
@@ -62,6 +64,7 @@ TEST(GameRun, ARecordingInRealTimeReplaysWithItsOwnFrameTimes) {
               0);
     auto state = nlohmann::json::parse(slurp(dir + "/state.json"));
     EXPECT_NEAR(state["time"].get<double>(), sum, 1e-5);
+    expect_run_round_trip(dir + "/window.jsonl");
 }
 
 }  // namespace

@@ -55,6 +55,20 @@ inline int run_program(const std::string& args, const std::string& env = "") {
     return code;
 }
 
+// As run_program, keeping what the program said on stderr in `said`.
+inline int run_program_said(const std::string& args, std::string& said, const std::string& env = "") {
+    char err_path[] = "/tmp/ek_said_XXXXXX";
+    const int fd = mkstemp(err_path);
+    if (fd < 0) return -1;
+    close(fd);
+    const std::string cmd =
+        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env + " " + EK_BINARY + " " + args + " 2>" + err_path;
+    const int status = std::system(cmd.c_str());
+    said = slurp(err_path);
+    std::remove(err_path);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // The largest peak resident memory, in MiB, of the programs this test has run so far
 // (and waited for). Run a small case first to have the base to compare with.
 inline double children_peak_mib() {

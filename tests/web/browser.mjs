@@ -110,7 +110,8 @@ export async function forTest(t, screen, { tested = true } = {}) {
 
 // Opens the game with these command-line arguments and page parameters and waits for
 // its first drawn frame. Collects the page's console lines in page.lines.
-export async function openGame(context, base, { args = [], loop = 'timeout', page, query = {} } = {}) {
+// A `hash` is the address's fragment (a shared run's "#run=...").
+export async function openGame(context, base, { args = [], loop = 'timeout', page, query = {}, hash = '' } = {}) {
   page = page || context.pages()[0] || (await context.newPage());
   if (!page.lines) {
     page.lines = [];
@@ -119,7 +120,7 @@ export async function openGame(context, base, { args = [], loop = 'timeout', pag
   }
   const q = new URLSearchParams({ loop, ...query });
   for (const a of args) q.append('arg', a);
-  await page.goto(`${base}?${q}`);
+  await page.goto(`${base}?${q}${hash}`);
   await page.waitForFunction(() => window.ek && (window.ek.firstFrameMs !== null || window.ek.errors.length), null,
     { timeout: 30000 });
   const errors = await page.evaluate(() => window.ek.errors);

@@ -101,42 +101,7 @@ bool SimulatedAds::key_down(const InputEvent& e) {
 
 // --- drawing ---
 
-void SimulatedAds::text(Label& l, const std::string& s, int size, Box where, Color c, float scale) {
-    if (l.text != s || l.size != size || l.scale != scale) {
-        l.text = s;
-        l.size = size;
-        l.scale = scale;
-        UiSystem& ui = ui_system(w_.world);
-        if (!ui.text().render(s, size, scale, l.slot)) w_.log.error("ad service: " + ui.text().error());
-    }
-    if (l.slot.w == 0 || !textures(w_.world).valid(l.slot.texture)) return;
-    ScreenQuad q;
-    q.texture = l.slot.texture;
-    q.src = {0, 0, l.slot.w, l.slot.h};
-    q.w = static_cast<float>(l.slot.w) / scale;
-    q.h = static_cast<float>(l.slot.h) / scale;
-    q.x = where.x + (where.w - q.w) * 0.5f;
-    q.y = where.y + (where.h - q.h) * 0.5f;
-    q.tint = c;
-    w_.system<DrawList>().add(q);
-}
-
 namespace {
-void quad(DrawList& dl, SimulatedAds::Box b, Color c) {
-    ScreenQuad q;
-    q.x = b.x;
-    q.y = b.y;
-    q.w = b.w;
-    q.h = b.h;
-    q.tint = c;
-    dl.add(q);
-}
-void frame(DrawList& dl, SimulatedAds::Box b, float t, Color c) {
-    quad(dl, {b.x, b.y, b.w, t}, c);
-    quad(dl, {b.x, b.y + b.h - t, b.w, t}, c);
-    quad(dl, {b.x, b.y, t, b.h}, c);
-    quad(dl, {b.x + b.w - t, b.y, t, b.h}, c);
-}
 const Color gold{0.96f, 0.76f, 0.32f, 1};
 const Color ink{0.11f, 0.11f, 0.18f, 1};
 }  // namespace
@@ -145,55 +110,37 @@ void SimulatedAds::draw(float) {
     if (!banner_.shown && !overlay_.up) return;
     DrawList& dl = w_.system<DrawList>();
     if (!dl.has_reader()) return;
-    const float scale = dl.viewport.scale > 0 ? dl.viewport.scale : 1.0f;
 
     if (banner_.shown) {
         Box b = banner_box();
-        quad(dl, b, {0.98f, 0.93f, 0.78f, 1});
-        frame(dl, b, 3, gold);
-        quad(dl, {b.x + 3, b.y + 3, 56, b.h - 6}, gold);
-        text(banner_tag_, "AD", 24, {b.x + 3, b.y + 3, 56, b.h - 6}, ink, scale);
-        text(banner_label_, "Test banner", 32, {b.x + 59, b.y, b.w - 59, b.h}, ink, scale);
+        screen_box(dl, b, {0.98f, 0.93f, 0.78f, 1});
+        screen_frame(dl, b, 3, gold);
+        screen_box(dl, {b.x + 3, b.y + 3, 56, b.h - 6}, gold);
+        screen_text(w_, banner_tag_, "AD", 24, {b.x + 3, b.y + 3, 56, b.h - 6}, ink);
+        screen_text(w_, banner_label_, "Test banner", 32, {b.x + 59, b.y, b.w - 59, b.h}, ink);
     }
     if (!overlay_.up) return;
 
-    quad(dl, {0, 0, DrawList::canvas_width, DrawList::canvas_height}, {0.02f, 0.02f, 0.05f, 0.92f});
+    screen_box(dl, {0, 0, DrawList::canvas_width, DrawList::canvas_height}, {0.02f, 0.02f, 0.05f, 0.92f});
     const Box p = overlay_panel;
-    quad(dl, p, {0.14f, 0.15f, 0.24f, 1});
-    frame(dl, p, 6, gold);
-    text(title_, "Test ad", 96, {p.x, p.y + 40, p.w, 110}, gold, scale);
-    text(unit_label_, overlay_.unit, 36, {p.x, p.y + 160, p.w, 50}, {0.7f, 0.72f, 0.85f, 1}, scale);
-    text(body_, "An advertisement would play here.", 44, {p.x, p.y + 250, p.w, 60}, {1, 1, 1, 1}, scale);
+    screen_box(dl, p, {0.14f, 0.15f, 0.24f, 1});
+    screen_frame(dl, p, 6, gold);
+    screen_text(w_, title_, "Test ad", 96, {p.x, p.y + 40, p.w, 110}, gold);
+    screen_text(w_, unit_label_, overlay_.unit, 36, {p.x, p.y + 160, p.w, 50}, {0.7f, 0.72f, 0.85f, 1});
+    screen_text(w_, body_, "An advertisement would play here.", 44, {p.x, p.y + 250, p.w, 60}, {1, 1, 1, 1});
 
     const float left = std::max(0.0f, countdown_seconds - overlay_.time);
     const std::string count = finished() ? std::string("Finished: you may close it")
                                          : "Ends in " + std::to_string(static_cast<int>(std::ceil(left)));
-    text(countdown_, count, 52, {p.x, p.y + 340, p.w, 70}, {1, 0.9f, 0.7f, 1}, scale);
+    screen_text(w_, countdown_, count, 52, {p.x, p.y + 340, p.w, 70}, {1, 0.9f, 0.7f, 1});
     const Box bar{p.x + 100, p.y + 440, p.w - 200, 28};
-    quad(dl, bar, {0.06f, 0.06f, 0.1f, 1});
-    quad(dl, {bar.x, bar.y, bar.w * std::min(1.0f, overlay_.time / countdown_seconds), bar.h}, gold);
+    screen_box(dl, bar, {0.06f, 0.06f, 0.1f, 1});
+    screen_box(dl, {bar.x, bar.y, bar.w * std::min(1.0f, overlay_.time / countdown_seconds), bar.h}, gold);
 
     // Skip is shown dimmed for its first moment and goes once the countdown has run out,
     // when Close takes over.
-    const SpriteDef* button = textures(w_.world).sprite("ui/button_wide");
-    auto draw_button = [&](Label& label, const char* name, Box b, bool usable) {
-        ScreenQuad q;
-        q.x = b.x;
-        q.y = b.y;
-        q.w = b.w;
-        q.h = b.h;
-        q.tint = usable ? Color{1, 1, 1, 1} : Color{0.45f, 0.45f, 0.5f, 0.6f};
-        if (button) {
-            q.texture = button->texture;
-            q.src = {button->x, button->y, button->w, button->h};
-        } else {
-            q.tint = {q.tint.r * 0.4f, q.tint.g * 0.42f, q.tint.b * 0.6f, q.tint.a};
-        }
-        dl.add(q);
-        text(label, name, 50, b, usable ? Color{1, 1, 1, 1} : Color{0.6f, 0.6f, 0.65f, 1}, scale);
-    };
-    if (!finished()) draw_button(skip_label_, "Skip", skip_box, can_skip());
-    else draw_button(close_label_, "Close", close_box, true);
+    if (!finished()) screen_button(w_, skip_label_, "Skip", 50, skip_box, can_skip());
+    else screen_button(w_, close_label_, "Close", 50, close_box, true);
 }
 
 }  // namespace ek

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/world_impl.h"
-#include "engine/ui/text_render.h"
+#include "engine/ui/screen_draw.h"
 #include "platform/ad_service.h"
 #include "platform/input.h"
 
@@ -62,10 +62,7 @@ public:
     void end_show(AdCompletion state);
 
     // Layout on the 1920 x 1080 canvas.
-    struct Box {
-        float x = 0, y = 0, w = 0, h = 0;
-        bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
-    };
+    using Box = ScreenBox;
     static constexpr Box overlay_panel{360, 170, 1200, 740};
     static constexpr Box skip_box{440, 770, 360, 100};
     static constexpr Box close_box{1120, 770, 360, 100};
@@ -124,13 +121,6 @@ private:
     bool key_down(const InputEvent& e);
     bool overlay_input(const InputEvent& e);
 
-    struct Label {
-        std::string text;
-        int size = 0;
-        float scale = 0;
-        TextSlot slot;
-    };
-    void text(Label& l, const std::string& s, int size, Box where, Color c, float scale);
 
     WorldImpl& w_;
     AdsMode mode_ = AdsMode::ok;
@@ -176,7 +166,7 @@ private:
     std::vector<Grab> pointers_;
     std::set<std::string> keys_;
 
-    Label title_, unit_label_, body_, countdown_, skip_label_, close_label_, banner_tag_, banner_label_;
+    ScreenLabel title_, unit_label_, body_, countdown_, skip_label_, close_label_, banner_tag_, banner_label_;
 };
 
 SimulatedAds& simulated_ads(World& w);

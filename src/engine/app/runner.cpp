@@ -20,6 +20,7 @@
 
 #include "engine/ad_service/simulated_ads.h"
 #include "engine/app/open_settings.h"
+#include "engine/app/shared_play.h"
 #include "engine/app/state_dump.h"
 #include "engine/app/timings.h"
 #include "engine/audio/audio_output.h"
@@ -34,6 +35,9 @@
 #include "engine/workbench/workbench.h"
 #include "engine/render/renderer.h"
 #include "engine/render/draw_list.h"
+#include "engine/share/build_id.h"
+#include "engine/share/run_link.h"
+#include "engine/share/share_system.h"
 #include "engine/ui/debug_overlay.h"
 #include "engine/ui/player_notice.h"
 #include "engine/ui/ui_system.h"
@@ -101,6 +105,7 @@ std::string usage() {
            "                 [--autoplay] [--autoplay-skill SKILL] [--watch | --no-watch]\n"
            "                 [--dump-events FILE] [--dump-state FILE] [--screenshot FILE[@FRAME]] [--data DIR]\n"
            "                 [--ads ok|no-init|init-fail|load-fail|show-fail|skip] [--ads-latency SECONDS]\n"
+           "                 [--share] [--run LINK|FILE | --race LINK|FILE]\n"
            "  SKILL: how the code player plays: " + skills + " (the first is the default)\n";
 }
 
@@ -243,6 +248,12 @@ bool read_option(ArgReader& in, RunConfig& cfg) {
         return in.seconds<double>(
             cfg.ads_latency, [](double s) { return s >= 0.0 && s <= 3600.0; }, "seconds from 0 to 3600");
     else if (a == "--data") return in.named(cfg.data_dir, "path");
+    else if (a == "--share") cfg.share = true;
+    else if (a == "--run" || a == "--race") {
+        if (!cfg.shared_run.empty()) return in.fail(a + ": one shared run at a time");
+        cfg.race = a == "--race";
+        return in.named(cfg.shared_run, "link or file");
+    }
     else return in.fail("unknown option '" + shown(a) + "'");
     return true;
 }
@@ -262,6 +273,10 @@ bool parse_args(int argc, const char* const* argv, RunConfig& cfg, std::string& 
         error = "--sound-out: nothing is heard with --mute";
         return false;
     }
+    if (!cfg.shared_run.empty() && !cfg.race && (!cfg.input_file.empty() || cfg.autoplay)) {
+        error = std::string("--run: a watched run plays its own input, not ") + (cfg.autoplay ? "the code player's" : "--input's");
+        return false;
+    }
     return true;
 }
 
@@ -275,13 +290,35 @@ FrameLoop::FrameLoop(World& world, const RunConfig& cfg, Renderer* renderer, Fra
     : world_(world), cfg_(cfg), renderer_(renderer), driver_(std::move(driver)),
       input_(impl_of(world).find_system<InputSystem>()) {}
 
-bool FrameLoop::step() {
+bool FrameLoop::step() { return step(true); }
+
+bool FrameLoop::step_unshown() {
+    if (renderer_) renderer_->set_presenting(false);
+    const bool go = step(false);
+    if (renderer_) renderer_->set_presenting(true);
+    return go;
+}
+
+void FrameLoop::show_again() {
+    if (input_) input_->poll_window();  // what the window's controls take, they take now
+    impl_of(world_).redraw();
+    pace(renderer_ && renderer_->windowed());
+}
+
+float FrameLoop::next_frame_time() {
+    if (input_ && input_->advance_replay(frames_ + 1) == ReplayReader::Status::ok)
+        if (auto recorded = input_->replay_frame_time(frames_ + 1)) return *recorded;
+    return cfg_.dt;
+}
+
+bool FrameLoop::step(bool shown) {
     if ((cfg_.frames && frames_ >= *cfg_.frames) || g_quit || impl_of(world_).quit_requested) return false;
     float dt = cfg_.dt;
     bool windowed = renderer_ && renderer_->windowed();
     if (windowed) {
+        // The real time since the last frame, in whole refreshes of the screen (frame_clock.h).
         double t = now_seconds();
-        if (last_ >= 0) dt = static_cast<float>(t - last_);
+        if (last_ >= 0) dt = clock_.take(t - last_);
         last_ = t;
     }
     // Paused by the workbench: the window still answers, the game stands still.
@@ -316,12 +353,13 @@ bool FrameLoop::step() {
         }
     }
     if (turn == FrameGate::Turn::fixed_step) dt = World::fixed_delta;
-    if (driver_ && !driver_(world_) && !windowed) return false;
+    if (driver_ && driving_ && !driver_(world_) && !windowed) return false;
+    if (before_step_) before_step_(dt);
     world_.step_frame(dt);  // the renderer shows the frame in its drawing phase
     last_dt_ = dt;
     ++frames_;
     if (cfg_.screenshot_frame && *cfg_.screenshot_frame == frames_ && !shot_) shoot();
-    pace(windowed);
+    if (shown) pace(windowed);
     return true;
 }
 
@@ -359,8 +397,9 @@ struct Session {
     RunConfig cfg;
     bool demo = false;
     // Made before the world and closed after it: the world's sounds go here to the end.
-    // --sound-out pulls the mix into a file frame by frame instead of opening a device.
-    AudioOutput audio_out{cfg.sound_out.empty() ? AudioOutput::Kind::device : AudioOutput::Kind::pulled};
+    // --sound-out pulls the mix into a file frame by frame instead of opening a device. The
+    // program's sessions share it: the device opens once, and the tune plays on.
+    std::shared_ptr<AudioOutput> audio_out;
     SoundFile sound_file;
     StartTimings timings;
     bool windowed = false;
@@ -370,8 +409,21 @@ struct Session {
     std::unique_ptr<FrameLoop> loop;
     Renderer* renderer = nullptr;  // none headless, unless a screenshot is due
     host::FolderWatch watch;
+    // A shared run to watch or race, or a link that could not be played (null: none).
+    SharedStart shared_start;
+    std::unique_ptr<SharedPlay> shared;
 
-    explicit Session(const RunConfig& c) : cfg(c) {}
+    Session(const RunConfig& c, SharedStart start, std::shared_ptr<AudioOutput> audio)
+        : cfg(c), audio_out(std::move(audio)), shared_start(std::move(start)) {
+        // The run is played as it began: its scene, seed, frame time and ad service.
+        if (const auto& run = shared_start.run; run && shared_start.mode != SharedStart::Mode::fault) {
+            cfg.scene = run->scene;
+            cfg.seed = run->seed;
+            cfg.dt = run->dt;
+            cfg.ads = run->ads;
+            cfg.ads_latency = run->ads_latency;
+        }
+    }
     ~Session() { close_events(); }
 
     // Detaches and closes the event dump; false if it lost lines.
@@ -390,11 +442,9 @@ struct Session {
     // The screen's notch and corners, as the host measures them now, for the UI's layout.
     void take_safe_insets() {
         const host::Insets in = host::safe_insets();
-        WorldImpl& w = impl_of(world);
-        auto* ui = w.find_system<UiSystem>();
-        if (!ui && in.left <= 0 && in.top <= 0 && in.right <= 0 && in.bottom <= 0) return;
         const float cw = DrawList::canvas_width, ch = DrawList::canvas_height;
-        (ui ? *ui : w.system<UiSystem>()).set_safe_insets({in.left * cw, in.top * ch, in.right * cw, in.bottom * ch});
+        if (auto* input = impl_of(world).find_system<InputSystem>())
+            input->set_device_insets({in.left * cw, in.top * ch, in.right * cw, in.bottom * ch});
     }
     // Everything before the first frame: go_on when the frames may run, else the exit code.
     static constexpr int go_on = -1;
@@ -405,13 +455,26 @@ struct Session {
         // Between frames: a saved scene is built again before the next one.
         if (watch.watching())
             for (const std::string& file : watch.changed()) reload_saved_file(world, file);
-        if (!loop->step()) return false;
+        if (!(shared ? shared->frame(*loop) : loop->step())) return false;
         if (!timings.first_frame_done()) timings.first_frame();
-        if (!cfg.sound_out.empty()) sound_file.add(audio_out, loop->last_dt());
+        if (!cfg.sound_out.empty()) sound_file.add(*audio_out, loop->last_dt());
         return true;
     }
     // After the last frame (or none): the screenshot, the dumps, the settings; the exit code.
     int finish(int code);
+    // The state dump; in a race, the ghost's world's beside it ("ghost").
+    nlohmann::json full_state() {
+        nlohmann::json d = state_dump(world);
+        if (Ghost* ghost = shared ? shared->ghost() : nullptr) ghost->as_ghost([&] { d["ghost"] = state_dump(ghost->world()); });
+        return d;
+    }
+    // What the one watching asked to play next, once.
+    std::optional<SharedStart> next_start() { return shared ? shared->next() : std::nullopt; }
+    // Ends this session for the next one: the event dump and the recording are closed.
+    void end_for_next() {
+        close_events();
+        if (auto* input = impl_of(world).find_system<InputSystem>()) input->finish_recording(loop->frames_run());
+    }
 
 private:
     int choose_display();
@@ -429,6 +492,7 @@ int Session::start() {
     if (int code = choose_display(); code != go_on) return code;
     WorldImpl& w = impl_of(world);
     w.data_dir = cfg.data_dir.empty() ? host::default_data_dir() : cfg.data_dir;
+    if (shared_start.from_link) shared = std::make_unique<SharedPlay>(shared_start, world, windowed);
     w.find_font = host::font_file;  // looked up when a text first needs it
     w.ios = host::is_ios();
     timings.begin("the dumps and the input");
@@ -517,10 +581,9 @@ int Session::open_input(std::uint64_t& seed) {
         if (!cfg.seed && input_system.replay_seed()) seed = *input_system.replay_seed();
     }
     w.random.seed(seed);
-    if (!cfg.record_file.empty() && !input_system.start_recording(cfg.record_file, seed, cfg.dt, windowed)) {
-        std::fprintf(stderr, "emberkeep: --record: cannot write %s: %s\n", shown(cfg.record_file).c_str(),
-                     std::strerror(errno));
-        return 1;
+    if (std::string err; shared && !shared->prepare(err)) {
+        std::fprintf(stderr, "emberkeep: --run: %s\n", err.c_str());
+        return 2;
     }
     return go_on;
 }
@@ -543,6 +606,13 @@ int Session::open_renderer() {
 // with none and keep them in memory, so that they play the same whatever the player's
 // file holds and never write it.
 int Session::open_player_settings() {
+    // A run from a link plays with the settings it began with, in memory: nothing it does
+    // is written to the player's own.
+    if (std::unique_ptr<Settings> from_link = shared ? shared->settings() : nullptr) {
+        if (!cfg.assignments.empty()) std::fprintf(stderr, "emberkeep: --set: a shared run keeps the settings it began with\n");
+        world.set_settings(std::move(from_link));
+        return go_on;
+    }
     std::unique_ptr<Settings> settings;
     if (cfg.settings_in_memory || (!windowed && cfg.settings_path.empty())) {
         settings = std::make_unique<MemorySettings>();
@@ -575,9 +645,9 @@ int Session::open_sound() {
             std::fprintf(stderr, "emberkeep: --sound-out: cannot write %s: %s\n", shown(cfg.sound_out).c_str(), err.c_str());
             return 1;
         }
-        audio.attach(&audio_out);
+        audio.attach(audio_out.get());
     } else if (!cfg.mute && (windowed || env_set("SDL_AUDIODRIVER"))) {
-        audio.attach(&audio_out);
+        audio.attach(audio_out.get());
     }
     return go_on;
 }
@@ -588,6 +658,30 @@ int Session::start_first_scene(std::uint64_t seed) {
     if (first.empty()) {
         impl_of(world).log.error("no scene to start: the build order is empty and no --scene was given");
         return finish(1);
+    }
+    // The run is kept from here, as a recording keeps it: how it began, then its input.
+    RunRecord head;
+    head.build = build_id();
+    head.seed = seed;
+    head.dt = cfg.dt;
+    head.scene = first;
+    head.settings = world.settings().values();
+    head.ads = cfg.ads;
+    head.ads_latency = cfg.ads_latency;
+    WorldImpl& w = impl_of(world);
+    w.system<ShareSystem>().keep(head);
+    RunHead said;
+    said.seed = head.seed;
+    said.dt = head.dt;
+    said.build = head.build;
+    said.scene = head.scene;
+    said.settings = head.settings;
+    said.ads = head.ads;
+    said.ads_latency = head.ads_latency;
+    if (!cfg.record_file.empty() && !w.system<InputSystem>().start_recording(cfg.record_file, said, windowed)) {
+        std::fprintf(stderr, "emberkeep: --record: cannot write %s: %s\n", shown(cfg.record_file).c_str(),
+                     std::strerror(errno));
+        return 1;
     }
     timings.begin("the first scene");
     if (!world.load_scene_now(first)) return finish(1);
@@ -601,6 +695,10 @@ int Session::start_first_scene(std::uint64_t seed) {
         driver = code_player().make(skill, seed);
     }
     loop = std::make_unique<FrameLoop>(world, cfg, renderer, std::move(driver));
+    if (std::string err; shared && !shared->begin(*loop, err)) {
+        std::fprintf(stderr, "emberkeep: --race: %s\n", err.c_str());
+        return finish(2);
+    }
     watch_data();
     if (renderer) attach_workbench(world, *renderer, *loop);  // the desktop's, behind F2
     return go_on;
@@ -626,11 +724,25 @@ int Session::finish(int code) {
     }
     if (!cfg.dump_state.empty()) {
         std::ofstream out(cfg.dump_state, std::ios::binary);
-        out << state_dump(world).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        out << full_state().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         out.close();  // a full disk shows at the flush
         if (!out) {
             std::fprintf(stderr, "emberkeep: --dump-state: cannot write %s\n", shown(cfg.dump_state).c_str());
             code = code ? code : 1;
+        }
+    }
+    if (cfg.share) {
+        // The link of the run just played, on stdout.
+        std::string error, link;
+        ShareSystem& shares = impl_of(world).system<ShareSystem>();
+        if (auto run = shares.run_so_far()) link = run_link(*run, default_page(), error);
+        else error = shares.why_not();
+        if (link.empty()) {
+            std::fprintf(stderr, "emberkeep: --share: %s\n", error.c_str());
+            code = code ? code : 1;
+        } else {
+            std::printf("%s\n", link.c_str());
+            std::fflush(stdout);
         }
     }
     auto* input_system = impl_of(world).find_system<InputSystem>();
@@ -650,29 +762,83 @@ int Session::finish(int code) {
 
 }  // namespace
 
+namespace {
+
+// The sessions of one program: a watched run may ask to be raced, or watched again, and a
+// link from another build to have its level played anew; the next session starts where the
+// last one ends, the game's program-wide values as at start-up.
+struct Program {
+    RunConfig cfg;
+    std::shared_ptr<AudioOutput> audio;
+    std::shared_ptr<Session> session;
+    int failed = -1;  // the exit code of a next session that could not start
+
+    bool frame() {
+        if (!session->frame()) return false;
+        std::optional<SharedStart> next = session->next_start();
+        if (!next) return true;
+        RunConfig c = cfg;
+        c.dump_events.clear();  // the first session's, closed with it
+        c.record_file.clear();
+        session->end_for_next();
+        session.reset();  // its window goes before the next one opens
+        Statics::all().reset();
+        session = std::make_shared<Session>(c, std::move(*next), audio);
+        if (const int code = session->start(); code >= 0) {
+            failed = code;
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
 int run(const RunConfig& cfg) {
-    auto session = std::make_shared<Session>(cfg);
-    int code = session->start();
+    SharedStart start = read_shared_start(cfg);
+    // With no screen to show it on, a link that cannot be played is one line.
+    if (start.mode == SharedStart::Mode::fault && (cfg.headless || !host::has_display())) {
+        std::fprintf(stderr, "emberkeep: %s: %s\n", cfg.race ? "--race" : "--run", printable(start.fault).c_str());
+        host::start_failed(2);
+        return 2;
+    }
+    auto program = std::make_shared<Program>();
+    program->cfg = cfg;
+    program->audio = std::make_shared<AudioOutput>(cfg.sound_out.empty() ? AudioOutput::Kind::device
+                                                                          : AudioOutput::Kind::pulled);
+    program->session = std::make_shared<Session>(cfg, std::move(start), program->audio);
+    int code = program->session->start();
     if (code >= 0) {
         host::start_failed(code);
         return code;
     }
     host::Run steps;
-    steps.frame = [session] { return session->frame(); };
-    steps.done = [session] { return session->finish(session->loop->exit_code()); };
-    steps.frames = [session] { return session->world.frame_count(); };
-    steps.scene = [session] { return session->world.scene_name(); };
-    steps.state = [session] {
-        return state_dump(session->world).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    steps.frame = [program] { return program->frame(); };
+    steps.done = [program] {
+        if (program->failed >= 0) return program->failed;
+        return program->session->finish(program->session->loop->exit_code());
     };
-    steps.drawing = [session](const std::string& path) {
-        return drawing_report(session->world, session->renderer, path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    steps.frames = [program] { return program->session->world.frame_count(); };
+    steps.scene = [program] { return program->session->world.scene_name(); };
+    steps.state = [program] {
+        return program->session->full_state().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
-    steps.leaving = [session] { session->world.settings().flush_and_wait(); };
-    // The player looks away: the game hears it as input in its next frame (and pauses).
-    steps.hidden = [session] {
-        impl_of(session->world).system<InputSystem>().input().inject(InputEvent::focus_lost());
-        session->loop->restart_clock();
+    steps.shared = [program] {
+        const auto& shared = program->session->shared;
+        return shared ? shared->state().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : std::string("null");
+    };
+    steps.drawing = [program](const std::string& path) {
+        Session& s = *program->session;
+        return drawing_report(s.world, s.renderer, path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    steps.leaving = [program] { program->session->world.settings().flush_and_wait(); };
+    // The player looks away: the game hears it as input in its next frame (and pauses). A
+    // watched run hears only its own input: the watch pauses instead.
+    steps.hidden = [program] {
+        Session& s = *program->session;
+        if (s.shared && s.shared->start().mode == SharedStart::Mode::watch) s.shared->pause();
+        else impl_of(s.world).system<InputSystem>().input().inject(InputEvent::focus_lost());
+        s.loop->restart_clock();
     };
     return host::run_frames(std::move(steps));
 }
@@ -686,7 +852,8 @@ std::vector<std::string> address_arguments(const std::vector<std::string>& args,
         {"--scene", 1},      {"--headless", 0},    {"--frames", 1},      {"--dt", 1},        {"--seed", 1},
         {"--input", 1},      {"--record", 1},      {"--autoplay", 0},    {"--mute", 0},      {"--sound-out", 1},
         {"--dump-events", 1}, {"--dump-state", 1}, {"--screenshot", 1},  {"--data", 1},      {"--ads", 1},
-        {"--ads-latency", 1}, {"--help", 0},       {"-h", 0},
+        {"--ads-latency", 1}, {"--help", 0},       {"-h", 0},           {"--share", 0},     {"--run", 1},
+        {"--race", 1},
     };
     // What would store a value, with the values they take.
     static const std::pair<std::string_view, int> storing[] = {{"--set", 1}, {"--settings", 1}};

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app/frame_clock.h"
+
 namespace ek {
 
 struct RunConfig {
@@ -37,6 +39,9 @@ struct RunConfig {
     // Settings start empty and live in memory only, whatever settings_path says (a page
     // opened from a link); a headless run without settings_path does so as well.
     bool settings_in_memory = false;
+    bool share = false;      // print the link of the run at its end
+    std::string shared_run;  // a shared run to watch (a link, or a file holding one or a recording)
+    bool race = false;       // race the shared run instead of watching it
 };
 
 class World;
@@ -66,9 +71,23 @@ public:
     float last_dt() const { return last_dt_; }
     // The next frame takes the run's frame time, not the real time since the last one: the
     // page was hidden, and no frame ran while it was.
-    void restart_clock() { last_ = -1; }
+    void restart_clock() {
+        last_ = -1;
+        clock_.restart();
+    }
     // 0, or 2 when a line of the replayed recording stopped the run.
     int exit_code() const { return exit_code_; }
+    // Runs one frame that is not shown: a watched run at a speed steps several in one
+    // frame of the screen, and shows the last with show_again().
+    bool step_unshown();
+    // Draws the last frame again, at no time passing, and shows it.
+    void show_again();
+    // The frame time the next frame will take (a replay's own, when it keeps one).
+    float next_frame_time();
+    // Off: the code player does not play (a race's world while the run brings it to its level).
+    void set_driving(bool on) { driving_ = on; }
+    // Called before each frame of the world with its frame time (a race steps its ghost).
+    void set_before_step(std::function<void(float dt)> f) { before_step_ = std::move(f); }
     // The workbench's pause: a frame the gate holds runs `held` (the window's events read,
     // the picture drawn again) instead of the game's frame, and is not counted.
     void set_gate(FrameGate* gate, std::function<void()> held) {
@@ -77,6 +96,7 @@ public:
     }
 
 private:
+    bool step(bool shown);
     bool shoot();
     void pace(bool windowed) const;
     World& world_;
@@ -86,12 +106,15 @@ private:
     InputSystem* input_ = nullptr;
     std::uint64_t frames_ = 0;
     double last_ = -1;  // seconds, steady clock
+    FrameClock clock_;  // a window's frame times
     float last_dt_ = 0;
     bool shot_ = false;
     bool shot_failed_ = false;
     int exit_code_ = 0;
     FrameGate* gate_ = nullptr;
     std::function<void()> held_;
+    std::function<void(float)> before_step_;
+    bool driving_ = true;
 };
 
 // A data file saved while the game runs (the folder watch saw it) goes into use between two

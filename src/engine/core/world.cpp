@@ -16,7 +16,9 @@ void WorldImpl::add_system(std::unique_ptr<Subsystem> s) {
     subsystems.insert(at, raw);
 }
 
-WorldImpl::~EnginePart() {
+WorldImpl::~EnginePart() { shut_down(); }
+
+void WorldImpl::shut_down() {
     clear_scene();
     // Stored templates go too, while the systems they registered with still exist.
     for (auto& o : objects)
@@ -26,7 +28,9 @@ WorldImpl::~EnginePart() {
 }
 
 World::World() : impl_(std::make_unique<WorldImpl>(*this)) {}
-World::~World() = default;
+// The objects go while the world is whole: their components reach the engine through it,
+// and a unique_ptr may be null while it deletes (libc++'s is, the browser's).
+World::~World() { impl_->shut_down(); }
 
 Log& World::log() { return impl_->log; }
 Random& World::random() { return impl_->random; }

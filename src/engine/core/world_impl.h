@@ -54,6 +54,8 @@ template <>
 struct EnginePart<World> {
     explicit EnginePart(World& w);
     ~EnginePart();
+    // Tears the scene and the stored templates down, and the routines' frames with them.
+    void shut_down();
     static WorldImpl& of(World& w) { return *w.impl_; }
     static const WorldImpl& of(const World& w) { return *w.impl_; }
     // At its end the world tears every object down (stored templates too) while the engine
@@ -159,6 +161,12 @@ struct EnginePart<World> {
 
     // The window was closed or the program asked to stop.
     bool quit_requested = false;
+    // A world stepped beside the one shown (a race's ghost): it reads no window events and
+    // reaches no device (no buzz, no wake lock).
+    bool beside = false;
+    // A shared run being watched: it plays as it was played, but the buzz of its hits is
+    // for the one who played it, not for the one who watches.
+    bool watched = false;
 
     // Hooks.
     std::vector<WorldListener*> listeners;  // the event dump, the sound cues

@@ -5,6 +5,8 @@
 #include <emscripten/heap.h>
 #include <emscripten/html5.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -120,10 +122,69 @@ Insets safe_insets() {
 }
 
 namespace {
+// clang-format off
+// The run the page was opened with (web/index.html reads the address's #run= or #race= and
+// unpacks it before the game starts): 0 none, 1 to watch, 2 to race; its bytes, or why not.
+EM_JS(int, ek_page_run_kind, (), {
+    var r = Module['ekRun'];
+    return !r ? 0 : (r.race ? 2 : 1);
+});
+EM_JS(int, ek_page_run_size, (int fault), {
+    var r = Module['ekRun'];
+    if (!r) return 0;
+    if (fault) return r.fault ? new TextEncoder().encode(r.fault).length : 0;
+    return r.bytes ? r.bytes.length : 0;
+});
+EM_JS(void, ek_page_run_copy, (int fault, unsigned char* to), {
+    var r = Module['ekRun'];
+    var bytes = fault ? new TextEncoder().encode(r.fault) : r.bytes;
+    HEAPU8.set(bytes, to);
+});
+// Hands a packed run to the page, which makes its link and shares or copies it; the
+// outcome comes back through ek_share_done.
+EM_JS(void, ek_share, (int id, const unsigned char* bytes, int size), {
+    var copy = HEAPU8.slice(bytes, bytes + size);
+    var done = function (outcome) { Module['_ek_share_done'](id, outcome); };
+    if (!Module['ekShareRun']) { done(2); return; }
+    Module['ekShareRun'](copy).then(done, function () { done(2); });
+});
+// clang-format on
+
+std::string page_bytes(bool fault) {
+    std::string out(static_cast<std::size_t>(ek_page_run_size(fault ? 1 : 0)), '\0');
+    if (!out.empty()) ek_page_run_copy(fault ? 1 : 0, reinterpret_cast<unsigned char*>(out.data()));
+    return out;
+}
+
+std::map<int, std::function<void(ShareOutcome, const std::string&)>>& shares_under_way() {
+    static std::map<int, std::function<void(ShareOutcome, const std::string&)>> m;
+    return m;
+}
+}  // namespace
+
+bool page_run(PageRun& out) {
+    const int kind = ek_page_run_kind();
+    if (kind == 0) return false;
+    out.race = kind == 2;
+    out.fault = page_bytes(true);
+    if (out.fault.empty()) out.packed = page_bytes(false);
+    return true;
+}
+
+bool share_run(const std::string& packed, std::function<void(ShareOutcome, const std::string&)> done) {
+    static int next = 1;
+    const int id = next++;
+    shares_under_way()[id] = std::move(done);
+    ek_share(id, reinterpret_cast<const unsigned char*>(packed.data()), static_cast<int>(packed.size()));
+    return true;
+}
+
+namespace {
 
 struct PageLoop {
     Run run;
     bool over = false;
+    bool drawn = false;  // the page heard of the first frame
 };
 PageLoop* g_loop = nullptr;  // lives as long as the page
 
@@ -149,7 +210,11 @@ void tick() {
         ek_tell_page(1, l.run.done());
         return;
     }
-    if (l.run.frames() == 1) ek_tell_page(0, 0);
+    // A watched run may step several frames in one of the page's, or none.
+    if (!l.drawn && l.run.frames() >= 1) {
+        l.drawn = true;
+        ek_tell_page(0, 0);
+    }
 }
 
 // A page is closed or reloaded without the run coming to its end: what the run still
@@ -205,6 +270,17 @@ int run_frames(Run run) {
 // Hooks for the page, its tests and benchmarks: the state dump (scene, objects, settings)
 // as JSON, the drawing's, the scene's name, the frames run. The text lives until the next call.
 extern "C" {
+// What came of a share the game asked for: 0 shared, 1 copied, 2 failed, 3 too long.
+EMSCRIPTEN_KEEPALIVE void ek_share_done(int id, int outcome) {
+    auto& under_way = ek::host::shares_under_way();
+    auto it = under_way.find(id);
+    if (it == under_way.end()) return;
+    auto done = std::move(it->second);
+    under_way.erase(it);
+    using O = ek::host::ShareOutcome;
+    const O outcomes[] = {O::shared, O::copied, O::failed, O::too_long};
+    done(outcome >= 0 && outcome <= 3 ? outcomes[outcome] : O::failed, {});
+}
 EMSCRIPTEN_KEEPALIVE const char* ek_state() {
     static std::string text;
     return ek::host::g_loop ? ek::host::kept(text, ek::host::g_loop->run.state()) : "null";
@@ -214,6 +290,11 @@ EMSCRIPTEN_KEEPALIVE const char* ek_drawing(const char* path) {
     static std::string text;
     return ek::host::g_loop && ek::host::g_loop->run.drawing ? ek::host::kept(text, ek::host::g_loop->run.drawing(path ? path : ""))
                                                              : "null";
+}
+EMSCRIPTEN_KEEPALIVE const char* ek_shared() {
+    static std::string text;
+    return ek::host::g_loop && ek::host::g_loop->run.shared ? ek::host::kept(text, ek::host::g_loop->run.shared())
+                                                            : "null";
 }
 EMSCRIPTEN_KEEPALIVE const char* ek_scene() {
     static std::string text;

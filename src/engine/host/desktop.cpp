@@ -75,6 +75,8 @@ void suspend_sound(bool) {}
 Insets safe_insets() { return {}; }
 
 void start_failed(int) {}  // the status and the lines on stderr say it
+bool share_run(const std::string&, std::function<void(ShareOutcome, const std::string&)>) { return false; }
+bool page_run(PageRun&) { return false; }
 
 int run_frames(Run run) {
     while (run.frame()) {

@@ -52,6 +52,23 @@ struct Insets {
 };
 Insets safe_insets();
 
+// Sends a shared run: the browser makes its link from the packed run (deflated, in
+// base64url, on the page's own address), opens the device's share sheet where there is one
+// and copies the link where there is none; `done` hears how it went, with the link, once
+// the page knows. False where the host has none of this (the desktop): `done` is never
+// called and the caller makes the link itself.
+enum class ShareOutcome { shared, copied, failed, too_long };
+bool share_run(const std::string& packed, std::function<void(ShareOutcome, const std::string& link)> done);
+// The run the page was opened to watch or race (its address's #run= or #race=), as the
+// page unpacked it, or why it could not. False when it was opened without one (always on
+// the desktop, whose runs come on the command line).
+struct PageRun {
+    bool race = false;
+    std::string packed;
+    std::string fault;  // set when the page could not read the link
+};
+bool page_run(PageRun& out);
+
 // A run as the host's loop drives it: `frame` and `done` always; the rest is what a page
 // reads of the run, which only the browser asks for.
 struct Run {
@@ -62,6 +79,7 @@ struct Run {
     std::function<std::string()> state;     // the state dump, as JSON text
     // What the last picture cost and where the object at a path was drawn, as JSON text.
     std::function<std::string(const std::string& path)> drawing;
+    std::function<std::string()> shared;    // a shared run's watch or race, as JSON text
     std::function<void()> leaving;          // the page is hidden or closed: keep what must outlive it
     std::function<void()> hidden;           // the page is hidden: the player no longer sees the game
 };

@@ -14,7 +14,10 @@ void DeviceSystem::begin_frame(float) {
                                   [](const InputEvent& e) { return e.type == InputEvent::Type::focus_lost; });
     // A hidden page has let go of the screen already, and a game no one sees needs no screen.
     if (lost) told_ = wish_ = false;
-    if (wish_ != told_) host::keep_screen_awake(told_ = wish_);
+    if (wish_ != told_) {
+        told_ = wish_;
+        if (!w_.beside) host::keep_screen_awake(told_);
+    }
     wish_ = false;
     if (!lost) return;
     std::erase_if(listeners_, [](const auto& l) { return !l.second.owner(); });
@@ -38,7 +41,7 @@ void DeviceSystem::remove(FocusListenerId id) {
 void DeviceSystem::vibrate(int milliseconds) {
     milliseconds = std::clamp(milliseconds, 1, 1000);
     buzzes_.push_back(milliseconds);
-    host::vibrate(milliseconds);
+    if (!w_.beside && !w_.watched) host::vibrate(milliseconds);
 }
 
 // --- the game's side ---

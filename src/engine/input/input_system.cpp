@@ -11,6 +11,7 @@
 #include "engine/data/data_hash.h"
 #include "engine/data/json_read.h"
 #include "engine/render/draw_list.h"
+#include "engine/ui/ui_system.h"
 
 namespace ek {
 
@@ -43,6 +44,12 @@ bool InputSystem::load_replay(const std::string& path, std::string& error, bool 
     replay_error_.clear();
     ReplayReader::Source source;
     if (!open_replay_file(path, std::move(stop), source, error)) return false;
+    return load_replay(path, std::move(source), error, wait);
+}
+
+bool InputSystem::load_replay(const std::string& path, ReplayReader::Source source, std::string& error, bool wait) {
+    replay_.reset();
+    replay_error_.clear();
     replay_ = std::make_unique<ReplayReader>(path, std::move(source));
     replay_wait_ = wait;
     replay_path_ = path;
@@ -67,20 +74,20 @@ ReplayReader::Status InputSystem::advance_replay(std::uint64_t frame) {
     return s;
 }
 
-bool InputSystem::start_recording(const std::string& path, std::uint64_t seed, float dt, bool every_frame) {
+bool InputSystem::start_recording(const std::string& path, RunHead head, bool every_frame) {
     if (record_) std::fclose(record_);
     record_ = std::fopen(path.c_str(), "wb");
     record_failed_ = false;
     record_every_frame_ = every_frame;
     if (!record_) return false;
-    json first{{"seed", seed}, {"dt", dt}};
-    if (!w_.data_dir.empty()) first["data"] = folder_hash(w_.data_dir);
-    std::string head = first.dump() + "\n";
-    if (std::fwrite(head.data(), 1, head.size(), record_) != head.size()) record_failed_ = true;
+    if (!head.data && !w_.data_dir.empty()) head.data = folder_hash(w_.data_dir);
+    const std::string line = encode_head(head) + "\n";
+    if (std::fwrite(line.data(), 1, line.size(), record_) != line.size()) record_failed_ = true;
     return true;
 }
 
 void InputSystem::record_reload(const std::string& file, const std::string& hash) {
+    data_reloaded_ = true;
     if (record_) reloads_to_record_.push_back({file, hash});
 }
 
@@ -93,16 +100,30 @@ void InputSystem::replay_data_differs(const std::string& what) {
     w_.log.error(printable(replay_path_) + ": " + what + ": the replay may go otherwise than the recorded run");
 }
 
+bool InputSystem::take_insets(std::optional<SafeInsets> from_replay) {
+    SafeInsets now = replay_ ? from_replay.value_or(insets_) : device_insets_;
+    for (float* v : {&now.left, &now.top, &now.right, &now.bottom})
+        *v = std::isfinite(*v) ? std::clamp(kept_place(*v), 0.0f, 1e6f) : 0.0f;
+    if (now == insets_) return false;
+    insets_ = now;
+    ui_system(w_.world).set_safe_insets(now);
+    return true;
+}
+
 void InputSystem::begin_frame(float unscaled_dt) {
     std::uint64_t frame = w_.clock.frame;
+    std::optional<SafeInsets> replay_insets;
     if (replay_) {
         // The frame loop has read up to this frame already; a world stepped on its own
         // (tests) reads here.
         if (advance_replay(frame) == ReplayReader::Status::failed) w_.log.error(replay_error_);
-        if (replay_)
+        if (replay_) {
             for (InputEvent& e : replay_->take_due()) input_.inject(std::move(e));
+            replay_insets = replay_->take_due_insets();
+        }
     }
-    if (SDL_WasInit(SDL_INIT_VIDEO)) poll_sdl();
+    const bool insets_changed = take_insets(replay_insets);
+    poll_window();
     // The page and SDL may both say it was hidden: one focus loss a frame.
     auto lost = [](const InputEvent& e) { return e.type == InputEvent::Type::focus_lost; };
     if (auto& p = EnginePart<Input>::pending(input_); std::count_if(p.begin(), p.end(), lost) > 1)
@@ -112,15 +133,20 @@ void InputSystem::begin_frame(float unscaled_dt) {
     for (InputEvent& e : EnginePart<Input>::pending(input_)) {
         if (e.type == InputEvent::Type::key_down || e.type == InputEvent::Type::key_up) continue;
         if (!std::isfinite(e.x) || !std::isfinite(e.y)) e.x = e.y = InputEvent::off_canvas;
+        e.x = kept_place(e.x);
+        e.y = kept_place(e.y);
     }
     auto& pending = EnginePart<Input>::pending(input_);
-    if (record_ && (record_every_frame_ || !pending.empty() || !reloads_to_record_.empty())) {
-        std::string line =
-            encode_input_line(frame, pending, record_every_frame_ ? unscaled_dt : -1.0f, reloads_to_record_) + "\n";
+    const SafeInsets* new_insets = insets_changed ? &insets_ : nullptr;
+    if (record_ && (record_every_frame_ || !pending.empty() || !reloads_to_record_.empty() || new_insets)) {
+        std::string line = encode_input_line(frame, pending, record_every_frame_ ? unscaled_dt : -1.0f,
+                                             reloads_to_record_, new_insets) +
+                           "\n";
         reloads_to_record_.clear();
         if (std::fwrite(line.data(), 1, line.size(), record_) != line.size() || std::fflush(record_) != 0)
             record_failed_ = true;
     }
+    if (tap_) tap_(frame, pending, unscaled_dt, new_insets);
     if (capture_ && !pending.empty()) {
         std::size_t kept = 0;  // in order: the capture acts on each event as it comes
         for (std::size_t i = 0; i < pending.size(); ++i)
@@ -134,7 +160,14 @@ void InputSystem::begin_frame(float unscaled_dt) {
 }
 
 void InputSystem::poll_window() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) poll_sdl();
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || w_.beside) return;
+    auto& pending = EnginePart<Input>::pending(input_);
+    const std::size_t before = pending.size();
+    poll_sdl();
+    if (live_filter_)
+        pending.erase(std::remove_if(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end(),
+                                     [this](const InputEvent& e) { return live_filter_(e); }),
+                      pending.end());
 }
 
 bool InputSystem::take_key_press(std::string_view key) {

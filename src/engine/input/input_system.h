@@ -1,6 +1,7 @@
 #pragma once
 // The input phase: SDL events (when SDL video is up), replayed and injected events become
 // this frame's input; a recording gets them too.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -69,6 +70,9 @@ public:
     // without, it takes what has come (a window). A wait ends when `stop` says so.
     // False with a message naming the file and line on a bad first line, or a directory.
     bool load_replay(const std::string& path, std::string& error, bool wait = true, std::function<bool()> stop = {});
+    // The same from any source of a recording's text (a shared run, in memory); `name`
+    // names it in errors.
+    bool load_replay(const std::string& name, ReplayReader::Source source, std::string& error, bool wait = true);
     // Reads the recording up to `frame`, which begin_frame does too; after `failed`,
     // replay_error() names the file and line, and nothing more is replayed.
     ReplayReader::Status advance_replay(std::uint64_t frame);
@@ -80,13 +84,15 @@ public:
         return replay_ ? replay_->frame_time(frame) : std::nullopt;
     }
     std::optional<std::uint64_t> replay_last_frame() const { return replay_ ? replay_->last_frame() : std::nullopt; }
-    // Writes a first line with the run's seed, frame time and the hash of the data folder
-    // it begins with, then each frame's events as a JSON line; with `every_frame` (a run in
+    // Writes a first line saying how the run was made (the data folder's hash it begins
+    // with added), then each frame's events as a JSON line; with `every_frame` (a run in
     // real time) every frame gets a line with its own frame time. The file is closed with
     // the system.
-    bool start_recording(const std::string& path, std::uint64_t seed, float dt, bool every_frame);
+    bool start_recording(const std::string& path, RunHead head, bool every_frame);
     // A data file saved again between two frames: the next frame's line carries it.
     void record_reload(const std::string& file, const std::string& hash);
+    // Whether a data file was loaded again in this run (a shared run cannot carry it).
+    bool data_reloaded() const { return data_reloaded_; }
     // The reloads the recording has before the frames now due (after advance_replay).
     std::vector<RecordedReload> take_replay_reloads();
     // Says, once in a replay, that it runs on other data than the recorded run did.
@@ -95,12 +101,36 @@ public:
     // any line of it could not be written.
     bool finish_recording(std::optional<std::uint64_t> last_frame = std::nullopt);
 
+    // Hears every frame's input as a recording keeps it: its events, its frame time and the
+    // screen's edges when they changed (null: as before).
+    using FrameTap = std::function<void(std::uint64_t frame, const std::vector<InputEvent>& events, float dt,
+                                        const SafeInsets* insets)>;
+    void set_frame_tap(FrameTap tap) { tap_ = std::move(tap); }
+    // Offered each event of the window first: one it returns true for never reaches the
+    // game nor a recording (the controls of a watched run, which take them all, so that the
+    // game hears only the run; a panel over the game).
+    void set_live_filter(std::function<bool(const InputEvent&)> filter) { live_filter_ = std::move(filter); }
+    // Stops replaying: from the next frame on only live input comes (a race's own world,
+    // once the run has brought it to the level).
+    void end_replay() { replay_.reset(); }
+    bool replaying() const { return replay_ != nullptr; }
+
+    // The screen's unsafe edges as the device has them now, in canvas pixels. While a
+    // recording replays, the recording's edges stand instead (the layout it was played on).
+    void set_device_insets(SafeInsets insets) { device_insets_ = insets; }
+
+    // Canvas places are kept to an eighth of a pixel, finer than any screen, so that a run
+    // packs small; the same for every source, so a replay goes the same way.
+    static float kept_place(float v) { return std::round(v * 8.0f) / 8.0f; }
+
 private:
     void poll_sdl();
     // One of SDL's events, as what it means to the game, onto `pending`.
     void window_event(const SDL_Event& ev, std::vector<InputEvent>& pending, std::ptrdiff_t& hidden_at);
     void mouse_event(const SDL_Event& ev, const Viewport& vp, std::vector<InputEvent>& pending);
     void finger_event(const SDL_Event& ev, const Viewport& vp, std::vector<InputEvent>& pending);
+    // The screen's edges for this frame; true when they changed.
+    bool take_insets(std::optional<SafeInsets> from_replay);
     int finger_id(std::int64_t touch, std::int64_t finger, bool make);
     WorldImpl& w_;
     Input input_;
@@ -117,6 +147,11 @@ private:
     bool mouse_down_ = false;
     std::function<bool(const InputEvent&)> capture_;
     std::function<bool(const SDL_Event&)> window_filter_;
+    FrameTap tap_;
+    std::function<bool(const InputEvent&)> live_filter_;
+    SafeInsets device_insets_;
+    SafeInsets insets_;  // as this system last gave them to the UI
+    bool data_reloaded_ = false;
 };
 
 }  // namespace ek

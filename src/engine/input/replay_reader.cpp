@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/data/json_read.h"
+#include "engine/store/settings_json.h"
 
 namespace ek {
 
@@ -106,15 +109,32 @@ std::string decode_reloads(const json& j, std::vector<RecordedReload>* out) {
     return {};
 }
 
+// A canvas place as the recorder writes it: finite, within the canvas's reach.
+bool read_place(const json& j, float& out) {
+    if (!j.is_number() || !(std::fabs(j.get<double>()) <= 1e6)) return false;
+    out = j.get<float>();
+    return true;
+}
+
+// [left, top, right, bottom] in canvas pixels, none negative.
+bool read_insets(const json& j, SafeInsets& out) {
+    if (!j.is_array() || j.size() != 4) return false;
+    float v[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!read_place(j[i], v[i]) || v[i] < 0) return false;
+    out = {v[0], v[1], v[2], v[3]};
+    return true;
+}
+
 // A frame's line, parsed already; "" when it reads.
 std::string decode_frame(const json& j, std::uint64_t& frame, std::vector<InputEvent>& events, std::optional<float>* dt,
-                         std::vector<RecordedReload>* reloads) {
+                         std::vector<RecordedReload>* reloads, std::optional<SafeInsets>* insets) {
     if (!j.is_object()) return "not a JSON object";
     auto f = j.find("frame");
     auto ev = j.find("events");
     if (f == j.end() || !f->is_number_unsigned() || ev == j.end() || !ev->is_array())
         return "expected {\"frame\": N, \"events\": [...]}";
-    if (std::string k = unknown_key(j, {"frame", "events", "dt", "reloads"}); !k.empty())
+    if (std::string k = unknown_key(j, {"frame", "events", "dt", "reloads", "insets"}); !k.empty())
         return "unknown key '" + printable(k) + "' in a frame's line";
     if (auto r = j.find("reloads"); r != j.end())
         if (std::string why = decode_reloads(*r, reloads); !why.empty()) return why;
@@ -123,6 +143,12 @@ std::string decode_frame(const json& j, std::uint64_t& frame, std::vector<InputE
         float v = 0;
         if (!read_dt(*d, v)) return "dt: expected a frame time from 0 to 1 s, got " + json_excerpt(*d);
         if (dt) *dt = v;
+    }
+    if (auto in = j.find("insets"); in != j.end()) {
+        SafeInsets v;
+        if (!read_insets(*in, v))
+            return "insets: expected [left, top, right, bottom] in canvas pixels, none below 0, got " + json_excerpt(*in);
+        if (insets) *insets = v;
     }
     for (const json& e : *ev) {
         InputEvent out;
@@ -133,10 +159,62 @@ std::string decode_frame(const json& j, std::uint64_t& frame, std::vector<InputE
     return {};
 }
 
+// A name the first line gives: printable, short.
+bool read_name(const json& j, std::string& out) {
+    if (!j.is_string()) return false;
+    const std::string& s = j.get_ref<const std::string&>();
+    if (s.empty() || s.size() > 64) return false;
+    for (char c : s)
+        if (c < 0x20 || c > 0x7e) return false;
+    out = s;
+    return true;
+}
+
+// The first line of a recording; "" when it reads.
+std::string read_head(const json& j, RunHead& head) {
+    const std::string said = "expected {\"seed\": N, \"dt\": S, \"data\": H} or a frame's line, got ";
+    for (auto& [key, v] : j.items()) {
+        float dt = 0;
+        if (key == "seed") {
+            if (!v.is_number_unsigned()) return "seed: expected a whole number, got " + json_excerpt(v);
+            head.seed = v.get<std::uint64_t>();
+        } else if (key == "dt") {
+            if (!read_dt(v, dt) || dt <= 0) return "dt: expected a frame time above 0 s, at most 1 s, got " + json_excerpt(v);
+            head.dt = dt;
+        } else if (key == "data") {
+            if (!v.is_string()) return "data: expected the data folder's hash, got " + json_excerpt(v);
+            head.data = v.get<std::string>();
+        } else if (key == "build" || key == "scene" || key == "ads") {
+            std::string& out = key == "build" ? head.build : (key == "scene" ? head.scene : head.ads);
+            if (!read_name(v, out)) return key + ": expected a name of 1 to 64 plain characters, got " + json_excerpt(v);
+        } else if (key == "ads_latency") {
+            if (!v.is_number() || !(v.get<double>() >= 0 && v.get<double>() <= 3600))
+                return "ads_latency: expected seconds from 0 to 3600, got " + json_excerpt(v);
+            head.ads_latency = v.get<double>();
+        } else if (key == "settings") {
+            if (!v.is_object() || v.size() > 64) return "settings: expected an object of at most 64 values, got " + json_excerpt(v);
+            SettingsMap m;
+            for (auto& [k, value] : v.items()) {
+                if (!valid_settings_key(k)) return "settings: key '" + printable(k) + "': expected [A-Za-z0-9_.-]";
+                if (value.is_number_integer() && value.get<double>() >= INT_MIN && value.get<double>() <= INT_MAX)
+                    m.emplace(k, value.get<int>());
+                else if (value.is_number_float() && std::fabs(value.get<double>()) <= std::numeric_limits<float>::max())
+                    m.emplace(k, value.get<float>());
+                else
+                    return "settings: " + printable(k) + ": expected a whole number or a finite float, got " + json_excerpt(value);
+            }
+            head.settings = std::move(m);
+        } else {
+            return said + json_excerpt(j);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt,
-                              const std::vector<RecordedReload>& reloads) {
+                              const std::vector<RecordedReload>& reloads, const SafeInsets* insets) {
     json list = json::array();
     for (const InputEvent& e : events) {
         json j{{"type", type_name(e.type)}};
@@ -155,14 +233,29 @@ std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>
         for (const RecordedReload& x : reloads) r.push_back({{"file", x.file}, {"hash", x.hash}});
         line["reloads"] = std::move(r);
     }
+    if (insets) line["insets"] = {insets->left, insets->top, insets->right, insets->bottom};
     return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
-                       std::string& error, std::optional<float>* dt, std::vector<RecordedReload>* reloads) {
+                       std::string& error, std::optional<float>* dt, std::vector<RecordedReload>* reloads,
+                       std::optional<SafeInsets>* insets) {
     JsonRead read = parse_json(line, "line");
-    error = read.ok() ? decode_frame(read.doc, frame, events, dt, reloads) : read.reason;
+    error = read.ok() ? decode_frame(read.doc, frame, events, dt, reloads, insets) : read.reason;
     return error.empty();
+}
+
+std::string encode_head(const RunHead& head) {
+    json j = json::object();
+    if (head.seed) j["seed"] = *head.seed;
+    if (head.dt) j["dt"] = *head.dt;
+    if (head.data) j["data"] = *head.data;
+    if (!head.build.empty()) j["build"] = head.build;
+    if (!head.scene.empty()) j["scene"] = head.scene;
+    if (head.settings) j["settings"] = settings_json(*head.settings);
+    if (!head.ads.empty()) j["ads"] = head.ads;
+    if (head.ads_latency) j["ads_latency"] = *head.ads_latency;
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 // --- the reader ---
@@ -219,6 +312,7 @@ void ReplayReader::make_due(FrameLine& f, std::uint64_t frame) {
     if (due_.empty()) due_ = std::move(f.events);
     else due_.insert(due_.end(), std::make_move_iterator(f.events.begin()), std::make_move_iterator(f.events.end()));
     due_reloads_.insert(due_reloads_.end(), f.reloads.begin(), f.reloads.end());
+    if (f.insets) due_insets_ = f.insets;
     if (f.frame == frame) {
         due_frame_ = frame;
         due_dt_ = f.dt;
@@ -232,7 +326,7 @@ ReplayReader::Status ReplayReader::take_line(const std::string& line, bool first
     if (!j.is_object()) return fail("not a JSON object");
     if (j.contains("frame")) {
         FrameLine f;
-        std::string why = decode_frame(j, f.frame, f.events, &f.dt, &f.reloads);
+        std::string why = decode_frame(j, f.frame, f.events, &f.dt, &f.reloads, &f.insets);
         if (!why.empty()) return fail(why);
         if (f.frame == 0) return fail("frame 0: frames count from 1");
         if (f.frame <= read_up_to_)
@@ -251,14 +345,8 @@ ReplayReader::Status ReplayReader::take_line(const std::string& line, bool first
     }
     // The first line may say how the run was made.
     if (first) {
-        for (auto& [key, v] : j.items()) {
-            float dt = 0;
-            if (key == "seed" && v.is_number_unsigned()) seed_ = v.get<std::uint64_t>();
-            else if (key == "dt" && read_dt(v, dt) && dt > 0) run_dt_ = dt;
-            else if (key == "data" && v.is_string()) data_hash_ = v.get<std::string>();
-            else return fail("expected {\"seed\": N, \"dt\": S, \"data\": H} or a frame's line, got " + json_excerpt(j));
-        }
-        return Status::ok;
+        std::string why = read_head(j, head_);
+        return why.empty() ? Status::ok : fail(why);
     }
     return fail("expected a frame's line or {\"last_frame\": N}, got " + json_excerpt(j));
 }
@@ -325,10 +413,22 @@ std::vector<RecordedReload> ReplayReader::take_due_reloads() {
 
 std::optional<float> ReplayReader::frame_time(std::uint64_t frame) const {
     if (due_frame_ == frame && due_dt_) return due_dt_;
-    return run_dt_;
+    return head_.dt;
 }
 
 // --- files and pipes ---
+
+ReplayReader::Source text_source(std::string text) {
+    auto state = std::make_shared<std::pair<std::string, std::size_t>>(std::move(text), 0);
+    return [state](char* buf, std::size_t n, bool) {
+        auto& [t, at] = *state;
+        if (at >= t.size()) return ReplayReader::Chunk{ReplayReader::Chunk::Kind::end, 0, {}};
+        const std::size_t k = std::min(n, t.size() - at);
+        std::memcpy(buf, t.data() + at, k);
+        at += k;
+        return ReplayReader::Chunk{ReplayReader::Chunk::Kind::bytes, k, {}};
+    };
+}
 
 bool open_replay_file(const std::string& path, std::function<bool()> stop, ReplayReader::Source& out,
                       std::string& error) {

@@ -2,11 +2,15 @@
 // A recording read as the frames need it, a line at a time: a long one takes no more
 // memory than a short one, and a pipe that stays open drives the game as its lines come.
 //
-//   {"seed": S, "dt": D(, "data": H)}               the first line, if any: how the run was made,
-//                                                   and the data folder it began with
+//   {"seed": S, "dt": D, ...}                       the first line, if any: how the run was made
 //   {"frame": N, "events": [...](, "dt": S)         frames from 1, each at most once, in order;
-//    (, "reloads": [{"file": F, "hash": H}])}       the files saved again before that frame
+//    (, "reloads": [{"file": F, "hash": H}])        the files saved again before that frame;
+//    (, "insets": [L, T, R, B])}                    the screen's edges from that frame on
 //   {"last_frame": N}                               the last line, if any: the run ended after N
+//
+// Besides the seed and frame time the first line may name the build, the first scene, the
+// settings the run began with and the ad service's mode and latency (RunHead). A frame's
+// "insets" are the screen's unsafe edges in canvas pixels, from that frame on.
 //
 // Blank lines are skipped (and counted in the line numbers of errors).
 #include <cstddef>
@@ -14,9 +18,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
 
 namespace ek {
 
@@ -27,6 +34,19 @@ struct RecordedReload {
     std::string hash;
     bool operator==(const RecordedReload&) const = default;
 };
+
+// What a recording's first line says of how its run was made.
+struct RunHead {
+    std::optional<std::uint64_t> seed;
+    std::optional<float> dt;
+    std::optional<std::string> data;  // the data folder's hash as the run began
+    std::string build;                // "" where not said
+    std::string scene;
+    std::optional<SettingsMap> settings;
+    std::string ads;
+    std::optional<double> ads_latency;
+};
+std::string encode_head(const RunHead& head);
 
 class ReplayReader {
 public:
@@ -61,9 +81,20 @@ public:
     // The frame time recorded for `frame` (a run in real time), else the run's own.
     std::optional<float> frame_time(std::uint64_t frame) const;
 
-    std::optional<std::uint64_t> seed() const { return seed_; }
+    std::optional<std::uint64_t> seed() const { return head_.seed; }
     // The data folder's hash as the recorded run began, when the recording says it.
-    const std::optional<std::string>& data_hash() const { return data_hash_; }
+    const std::optional<std::string>& data_hash() const { return head_.data; }
+    const RunHead& head() const { return head_; }
+    // The frame time `frame`'s own line gave (a run in real time), once it is due.
+    std::optional<float> own_frame_time(std::uint64_t frame) const {
+        return due_frame_ == frame ? due_dt_ : std::nullopt;
+    }
+    // The newest insets of the lines made due since the last call.
+    std::optional<SafeInsets> take_due_insets() { return std::exchange(due_insets_, std::nullopt); }
+    // The frame of the line read ahead, waiting for its frame.
+    std::optional<std::uint64_t> next_line_frame() const {
+        return next_ ? std::optional<std::uint64_t>(next_->frame) : std::nullopt;
+    }
     // The run's last frame: its last line's, or once the stream has ended without one,
     // the last frame that has a line (0 for none).
     std::optional<std::uint64_t> last_frame() const { return last_frame_; }
@@ -78,6 +109,7 @@ private:
         std::vector<InputEvent> events;
         std::optional<float> dt;
         std::vector<RecordedReload> reloads;
+        std::optional<SafeInsets> insets;
     };
     enum class Got { line, end, nothing, failed, stopped };
     Got next_line(bool wait, std::string& line);
@@ -98,26 +130,29 @@ private:
     bool ended_ = false;
     std::string error_;
 
-    std::optional<std::uint64_t> seed_;
-    std::optional<std::string> data_hash_;
+    RunHead head_;
     std::vector<RecordedReload> due_reloads_;
-    std::optional<float> run_dt_;
     std::optional<std::uint64_t> last_frame_;
     std::optional<FrameLine> next_;  // read, for a frame still to come
     std::uint64_t read_up_to_ = 0;   // the last frame whose line was read
     std::vector<InputEvent> due_;
     std::uint64_t due_frame_ = 0;
     std::optional<float> due_dt_;
+    std::optional<SafeInsets> due_insets_;
 };
 
 // One recording line: {"frame": N, "events": [...]}, with "dt" when the frame's time is
-// kept (dt < 0: not kept) and "reloads" when files were saved again before the frame.
+// kept (dt < 0: not kept), "reloads" when files were saved again before the frame and
+// "insets" when given.
 std::string encode_input_line(std::uint64_t frame, const std::vector<InputEvent>& events, float dt = -1,
-                              const std::vector<RecordedReload>& reloads = {});
+                              const std::vector<RecordedReload>& reloads = {}, const SafeInsets* insets = nullptr);
 // Reads a frame's line alone (no order, no frame 0 check): false with the reason in `error`.
 bool decode_input_line(const std::string& line, std::uint64_t& frame, std::vector<InputEvent>& events,
                        std::string& error, std::optional<float>* dt = nullptr,
-                       std::vector<RecordedReload>* reloads = nullptr);
+                       std::vector<RecordedReload>* reloads = nullptr, std::optional<SafeInsets>* insets = nullptr);
+
+// A Source over a recording's text in memory.
+ReplayReader::Source text_source(std::string text);
 
 // A Source over a file or a pipe (never a directory). A wait is given up when `stop`
 // says so (checked a few times a second). False, with `error` set, when it cannot open.

@@ -478,7 +478,7 @@ void Renderer::render() {
 
 void Renderer::draw(float) {
     if (!renderer_) return;
-    if (!window_) {
+    if (!window_ || !presenting_) {
         update_viewport();  // pointer positions map through it
         return;
     }

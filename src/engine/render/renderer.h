@@ -96,6 +96,9 @@ public:
     // Drawn over every picture, after the draw list (a developer's tool): the overlay
     // hears of the renderer's end while it can still free its textures.
     void set_overlay(RenderOverlay* overlay) { overlay_ = overlay; }
+    // Off: a window's frames are drawn into the list but neither rendered nor shown (frames
+    // stepped several to a frame of the screen, all but the last).
+    void set_presenting(bool on) { presenting_ = on; }
 
 private:
     // Where canvas points land on what is drawn into: canvas point * scale + (x, y).
@@ -177,6 +180,7 @@ private:
     std::uint64_t renders_ = 0;
     DrawStats stats_;
     RenderOverlay* overlay_ = nullptr;
+    bool presenting_ = true;
 };
 
 // Makes the world's renderer (or returns the one already there); throws

@@ -60,15 +60,19 @@ void SpriteSystem::check_tiles(Sprite& s, int* nx, int* ny) {
 
 const SpriteDef* SpriteSystem::quad_of(const Sprite& s, WorldQuad& q) {
     const SpriteDef* def = s.current();
-    if (!def) return nullptr;
+    if (def) quad_of(s, *def, q);
+    return def;
+}
+
+void SpriteSystem::quad_of(const Sprite& s, const SpriteDef& def, WorldQuad& q) {
     const Object& o = s.object();
     Vec2 scale = o.lossy_scale();
-    q.texture = def->texture;
-    q.src = {def->x, def->y, def->w, def->h};
+    q.texture = def.texture;
+    q.src = {def.x, def.y, def.w, def.h};
     q.position = o.position().xy();
-    float ppu = def->pixels_per_unit > 0 ? def->pixels_per_unit : 1.0f;
-    q.size = {static_cast<float>(def->w) / ppu * scale.x, static_cast<float>(def->h) / ppu * scale.y};
-    q.pivot = def->pivot;
+    float ppu = def.pixels_per_unit > 0 ? def.pixels_per_unit : 1.0f;
+    q.size = {static_cast<float>(def.w) / ppu * scale.x, static_cast<float>(def.h) / ppu * scale.y};
+    q.pivot = def.pivot;
     q.rotation = o.rotation();
     q.tint = s.color;
     q.flip_x = s.flip_x;
@@ -79,7 +83,6 @@ const SpriteDef* SpriteSystem::quad_of(const Sprite& s, WorldQuad& q) {
     }
     q.layer = s.layer_;
     q.order = s.order;
-    return def;
 }
 
 void SpriteSystem::submit(Sprite& s) {
@@ -91,6 +94,26 @@ void SpriteSystem::submit(Sprite& s) {
         q.position = at.position;
         q.rotation = at.rotation;
     }
+    add(s, q, *def);
+}
+
+void SpriteSystem::submit_from(Sprite& s, Color tint) {
+    if (s.has_custom_ || s.sprite.empty()) return;
+    const SpriteDef* def = textures(w_.world).sprite(s.sprite);
+    if (!def) return;
+    WorldQuad q;
+    quad_of(s, *def, q);
+    q.tint = {s.color.r * tint.r, s.color.g * tint.g, s.color.b * tint.b, s.color.a * tint.a};
+    // Where its own world's physics draws it, between its last two steps.
+    if (const auto* theirs = impl_of(s.world()).find_system<PhysicsSystem>()) {
+        const PhysicsSystem::Place at = theirs->drawn_place(s.object());
+        q.position = at.position;
+        q.rotation = at.rotation;
+    }
+    add(s, q, *def);
+}
+
+void SpriteSystem::add(Sprite& s, WorldQuad q, const SpriteDef& def) {
     int nx = 1, ny = 1;
     check_tiles(s, &nx, &ny);
     if (nx == 1 && ny == 1) {
@@ -105,8 +128,8 @@ void SpriteSystem::submit(Sprite& s) {
     q.pivot = {0, 0};
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) {
-            float lx = static_cast<float>(i) * q.size.x - def->pivot.x * whole.x;
-            float ly = static_cast<float>(j) * q.size.y - def->pivot.y * whole.y;
+            float lx = static_cast<float>(i) * q.size.x - def.pivot.x * whole.x;
+            float ly = static_cast<float>(j) * q.size.y - def.pivot.y * whole.y;
             q.position = {origin.x + lx * c - ly * sn, origin.y + lx * sn + ly * c};
             list_.add(q);
         }

@@ -36,6 +36,11 @@ public:
     // The quad of one tile of the sprite as it would be drawn now (null when it shows
     // nothing); a tiled sprite repeats it from the grid's corner.
     static const SpriteDef* quad_of(const Sprite& s, WorldQuad& q);
+    static void quad_of(const Sprite& s, const SpriteDef& def, WorldQuad& q);
+    // Draws a sprite of another world in this one (a race's ghost), its colour times
+    // `tint`: its named sprite as this world's library has it (one made at run time is
+    // that world's own, and is left out).
+    void submit_from(Sprite& s, Color tint);
     // The enabled sprites of active objects, in the order they are drawn when they tie.
     template <class F>
     void each(F&& f) {
@@ -44,6 +49,8 @@ public:
 
 private:
     void submit(Sprite& s);
+    // The quad, once or over its grid of tiles.
+    void add(Sprite& s, WorldQuad q, const SpriteDef& def);
     WorldImpl& w_;
     DrawList& list_;
     const EnginePart<Body>* physics_ = nullptr;  // this frame's, when the world has one

@@ -2,6 +2,7 @@
 
 #include "engine/store/settings_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -22,10 +23,6 @@ bool same(const SettingValue& a, const SettingValue& b) {
     return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
-bool key_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '-';
-}
 
 // Quotes user text for an error line, with control characters blanked so the line stays one line.
 std::string quoted(std::string_view text) {
@@ -35,6 +32,15 @@ std::string quoted(std::string_view text) {
 }
 
 }  // namespace
+
+bool key_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '-';
+}
+
+bool valid_settings_key(std::string_view key) {
+    return !key.empty() && std::all_of(key.begin(), key.end(), key_char);
+}
 
 int SettingsTable::get_int(std::string_view key, int def) const {
     auto it = values_.find(key);

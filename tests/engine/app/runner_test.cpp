@@ -43,6 +43,10 @@ TEST(RunnerTest, BadFlagsAreOneLineErrors) {
         {{"--ads-latency", "-1"}, "--ads-latency: expected seconds from 0 to 3600, got '-1'"},
         {{"--ads-latency", "nan"}, "--ads-latency: expected seconds from 0 to 3600, got 'nan'"},
         {{"--mute", "--sound-out", "x.wav"}, "--sound-out: nothing is heard with --mute"},
+        {{"--run", "x", "--input", "y"}, "--run: a watched run plays its own input, not --input's"},
+        {{"--run", "x", "--autoplay"}, "--run: a watched run plays its own input, not the code player's"},
+        {{"--run", "x", "--race", "y"}, "--race: one shared run at a time"},
+        {{"--run", ""}, "--run: empty link or file"},
         // A value is shown on the one line, whatever it holds.
         {{"--dt", "0\n1"}, "--dt: expected seconds per frame in (0, 1], got '0\\x0A1'"},
         {{"--seed", "1\n"}, "--seed: not a whole number: '1\\x0A'"},

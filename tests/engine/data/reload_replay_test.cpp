@@ -54,7 +54,10 @@ protected:
     nlohmann::json record() {
         std::unique_ptr<World> w = fresh_world();
         InputSystem& input = impl_of(*w).system<InputSystem>();
-        EXPECT_TRUE(input.start_recording(recording_, 3, cfg_.dt, false));
+        RunHead head;
+        head.seed = 3;
+        head.dt = cfg_.dt;
+        EXPECT_TRUE(input.start_recording(recording_, head, false));
         EXPECT_TRUE(w->load_scene_now("Wave"));
         FrameLoop loop(*w, cfg_, nullptr, hands());
         for (int f = 1; f <= kRecordedFrames; ++f) {

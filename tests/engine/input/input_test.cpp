@@ -17,6 +17,7 @@
 #include "engine/ui/debug_overlay.h"
 #include "platform/input.h"
 #include "support/program.h"
+#include "support/run_round_trip.h"
 #include "support/world_fixture.h"
 
 namespace ek::test {
@@ -123,7 +124,10 @@ TEST_F(InputTest, PointerPositionsThatAreNotFiniteGoOffTheCanvasAndAreRecordedSo
     ASSERT_FALSE(dir.empty());
     std::string path = dir + "/nonfinite.jsonl";
     auto& sys = impl_of(world).system<InputSystem>();
-    ASSERT_TRUE(sys.start_recording(path, 1, 1.0f / 60, false));
+    RunHead head;
+    head.seed = 1;
+    head.dt = 1.0f / 60;
+    ASSERT_TRUE(sys.start_recording(path, head, false));
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     frame_with({E::down(0, nan, 5), E::up(0, 3, -inf)});
     ASSERT_TRUE(sys.finish_recording());
@@ -141,6 +145,7 @@ TEST_F(InputTest, PointerPositionsThatAreNotFiniteGoOffTheCanvasAndAreRecordedSo
     std::string err;
     ASSERT_TRUE(decode_input_line(line, frame, back, err)) << line << ": " << err;
     EXPECT_EQ(back, in().frame_events());
+    expect_run_round_trip(path);
     std::filesystem::remove_all(dir);
 }
 
@@ -227,6 +232,7 @@ TEST(InputReplay, ARecordedRunReplaysToTheSameDumps) {
     EXPECT_EQ(slurp(dir / "second.rec"), slurp(dir / "first.rec"));
     EXPECT_EQ(slurp(dir / "second.state"), slurp(dir / "first.state"));
     EXPECT_FALSE(slurp(dir / "first.state").empty());
+    expect_run_round_trip((dir / "first.rec").string());
 
     // A bad recording stops the run before it starts.
     { std::ofstream(dir / "bad.jsonl") << R"({"frame": 1, "events": [{"type": "fly"}]})" << "\n"; }
