@@ -670,15 +670,7 @@ int Session::start_first_scene(std::uint64_t seed) {
     head.ads_latency = cfg.ads_latency;
     WorldImpl& w = impl_of(world);
     w.system<ShareSystem>().keep(head);
-    RunHead said;
-    said.seed = head.seed;
-    said.dt = head.dt;
-    said.build = head.build;
-    said.scene = head.scene;
-    said.settings = head.settings;
-    said.ads = head.ads;
-    said.ads_latency = head.ads_latency;
-    if (!cfg.record_file.empty() && !w.system<InputSystem>().start_recording(cfg.record_file, said, windowed)) {
+    if (!cfg.record_file.empty() && !w.system<InputSystem>().start_recording(cfg.record_file, head_of(head), windowed)) {
         std::fprintf(stderr, "emberkeep: --record: cannot write %s: %s\n", shown(cfg.record_file).c_str(),
                      std::strerror(errno));
         return 1;

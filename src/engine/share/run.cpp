@@ -429,7 +429,7 @@ bool unpack_run(std::string_view bytes, RunRecord& out, std::string& error) {
     return true;
 }
 
-std::string recording_text(const RunRecord& run) {
+RunHead head_of(const RunRecord& run) {
     RunHead head;
     head.seed = run.seed;
     head.dt = run.dt;
@@ -438,7 +438,11 @@ std::string recording_text(const RunRecord& run) {
     head.settings = run.settings;
     head.ads = run.ads;
     head.ads_latency = run.ads_latency;
-    std::string out = encode_head(head) + "\n";
+    return head;
+}
+
+std::string recording_text(const RunRecord& run) {
+    std::string out = encode_head(head_of(run)) + "\n";
     for (const RunFrame& f : run.frames)
         out += encode_input_line(f.frame, f.events, f.dt.value_or(-1.0f), {}, f.insets ? &*f.insets : nullptr) + "\n";
     out += "{\"last_frame\":" + std::to_string(run.last_frame) + "}\n";

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input/replay_reader.h"
 #include "platform/input.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
@@ -92,6 +93,8 @@ bool unpack_run(std::string_view bytes, RunRecord& run, std::string& error);
 // Whether `bytes` begin as a packed run does.
 bool looks_packed(std::string_view bytes);
 
+// What a recording's first line says of the run (replay_reader.h).
+RunHead head_of(const RunRecord& run);
 // The recording as --record writes it (replay_reader.h), the run's first line first.
 std::string recording_text(const RunRecord& run);
 // Reads a whole recording (a file --record wrote) into a run; the build is this one's.
