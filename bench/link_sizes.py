@@ -47,7 +47,8 @@ class FrameClock:
                 self.period = max(1.0, round(median * self.steps)) / self.steps
         owed = real + self.carry
         unit = self.period if self.period > 0 else 1 / self.steps
-        k = round(max(0.0, round(owed / unit)) * unit * self.steps)
+        n = round(owed / unit)
+        k = round(max(0, n) * unit * self.steps) if n >= 1 or real <= 0 else max(1, round(owed * self.steps))
         self.carry = owed - k / self.steps
         return k / self.steps
 

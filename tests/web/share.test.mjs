@@ -12,7 +12,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import zlib from 'node:zlib';
 
-import { events, forTest, openGame, sourceDir } from './browser.mjs';
+import { events, forTest, openGame, sourceDir, uiRect } from './browser.mjs';
 
 const desktop = process.env.EK_DESKTOP_BINARY || path.join(sourceDir, 'build/dev/emberkeep');
 const skip = !fs.existsSync(desktop) && `no ${desktop}`;
@@ -124,7 +124,8 @@ test('racing a run on a phone: the ghost beside the player, both scores, its wor
   const lockstep = (s) => assert.ok(s.time - s.ghost.time >= 0 && s.time - s.ghost.time < 0.02, `${s.time} ${s.ghost.time}`);
   lockstep(before);
   // The player walks right with a finger on Right; the ghost goes its own way.
-  const right = await onPage(page, 288 + 108, 1080 - 48 - 108);
+  const r = uiRect('templates/Hud.json', ['Hud', 'Touch', 'Right']);
+  const right = await onPage(page, r.x + r.w / 2, r.y + r.h / 2);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: right.x, y: right.y, id: 1 }] });
   await frames(page, 40);
   await shoot(page, 'race.png');
@@ -151,7 +152,8 @@ test('Share this run on the death panel: the share sheet where there is one, els
       const cdp = await browser.context.newCDPSession(page);
       await page.waitForFunction(() => window.ek.state().objects.find((o) => o.path === 'Hud/DeathPanel').active_self,
         null, { timeout: 30000 });
-      await tap(page, cdp, 960, 30 + 420 + 16 + 50, () => window.ek.lastLink);  // below the panel
+      const share = uiRect('templates/Hud.json', ['Hud', 'DeathPanel', 'Share']);
+      await tap(page, cdp, share.x + share.w / 2, share.y + share.h / 2, () => window.ek.lastLink);
       await frames(page, 2);
       const link = await page.evaluate(() => window.ek.lastLink);
       assert.ok(link.startsWith(browser.url + '#run='), link);

@@ -20,8 +20,11 @@ float FrameClock::take(double real) {
     const double owed = real + carry_;
     // Until the refresh is known, whole steps of the grid.
     const double unit = period_ > 0 ? period_ : 1 / steps;
-    const double n = std::max(0.0, std::round(owed / unit));
-    const double k = std::round(n * unit * steps);
+    const double n = std::round(owed / unit);
+    // A frame that comes early (a screen that does not keep time) takes what it is owed, on
+    // the grid, rather than no time at all: everything drawn moves on in every frame.
+    const double k = n >= 1 || real <= 0 ? std::round(std::max(0.0, n) * unit * steps)
+                                         : std::max(1.0, std::round(owed * steps));
     carry_ = owed - k / steps;
     return static_cast<float>(k) / static_cast<float>(steps);
 }

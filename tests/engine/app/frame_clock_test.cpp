@@ -40,5 +40,20 @@ TEST(FrameClock, ASteadyScreenGivesEveryFrameTheSameTimeAndLosesNone) {
     }
 }
 
+TEST(FrameClock, AScreenThatDoesNotKeepTimeGivesEveryFrameSomeTime) {
+    FrameClock clock;
+    std::mt19937 rnd(2);
+    std::uniform_real_distribution<double> took(0.002, 0.05);  // a page's frames, all over the place
+    double real = 0, game = 0;
+    for (int f = 0; f < 1000; ++f) {
+        const double t = took(rnd);
+        const float dt = clock.take(t);
+        real += t;
+        game += dt;
+        EXPECT_GT(dt, 0.0f) << f;
+    }
+    EXPECT_NEAR(game, real, 0.05);
+}
+
 }  // namespace
 }  // namespace ek::test
