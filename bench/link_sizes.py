@@ -5,7 +5,8 @@
 
 The code player plays N seeds (6 by default) at each skill, headless, from the main menu
 with --share, and the length of each link is noted, beside whether the game was won. Then
-each novice game (a first-time player on a phone) is put as a window would record it, and
+each game of a person's hands (regular: a person's pace; novice: a first-time player on a
+phone) is put as a window would record it, and
 its link measured again: every frame with a frame time of its own (a 60, 120 or 144 Hz
 screen's, each frame begun half a millisecond or so off its refresh, as
 src/engine/app/frame_clock.cpp keeps them: whole refreshes of the screen, the rest
@@ -23,6 +24,9 @@ import subprocess
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+SKILLS = ("expert", "regular", "novice")
 
 
 def play(binary, args, env):
@@ -94,7 +98,7 @@ def main():
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     tmp = tempfile.mkdtemp(prefix="emberkeep-links-")
     rows = []
-    for skill in ("expert", "novice"):
+    for skill in SKILLS:
         for seed in range(1, opts.seeds + 1):
             rec = os.path.join(tmp, f"{skill}-{seed}.jsonl")
             state = os.path.join(tmp, "state.json")
@@ -104,7 +108,7 @@ def main():
             end = json.load(open(state))
             won = any(o["name"] == "WinMenu" and o["active"] for o in end["objects"])
             sizes = {"headless": len(link)}
-            if skill == "novice":
+            if skill != "expert":
                 for rate in (60, 120, 144):
                     window = os.path.join(tmp, f"{skill}-{seed}-{rate}.jsonl")
                     open(window, "w").write(as_in_a_window(rec, rate, seed))
@@ -116,7 +120,7 @@ def main():
     for skill, seed, won, frames, sizes in rows:
         print(f"{skill:8} {seed:>4} {'yes' if won else 'no':>4} {frames:>7}  " +
               "  ".join(f"{k} {v}" for k, v in sizes.items()))
-    for skill in ("expert", "novice"):
+    for skill in SKILLS:
         won = [r[4] for r in rows if r[0] == skill and r[2]]
         for k in (won[0].keys() if won else []):
             v = [s[k] for s in won]
