@@ -150,6 +150,20 @@ TEST_F(AdsTest, TheServiceStartsWithThePlatformsGameId) {
     }
 }
 
+// Whatever the scene made of it, the reward's button starts disabled when ADs is made.
+TEST_F(AdsTest, TheRewardButtonStartsDisabled) {
+    menu();
+    Object& o = world.create_object("MoreAds");
+    o.set_active(false);
+    o.add<UiRect>();
+    UiButton& button = o.add<UiButton>();
+    button.interactable = true;
+    ADs& ads = o.add<ADs>();
+    *static_cast<Ref<UiButton>*>(ads.type().field("_showAdButton")->access(ads)) = &button;
+    o.set_active(true);
+    EXPECT_FALSE(button.interactable);
+}
+
 TEST_F(AdsTest, AnAdLoadedForAnotherUnitOnlyLogs) {
     menu(1.5);  // too late for the menu's own load
     seconds(2);

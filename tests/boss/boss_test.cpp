@@ -313,9 +313,14 @@ TEST_F(BossTest, TheBossIsBeatenOnceAndOneExplosionFollows) {
     // The fade has ended just below opaque, on the first active image: the fade panel.
     EXPECT_GT(alpha, 0.95f);
     EXPECT_LT(alpha, 1.0f);
+    const Vec3 stood = boss().position();
     watch(0.6f);  // 2.1 s after the lethal hit
     int explosions = 0;
-    for (Object& o : world.objects()) explosions += o.template_name() == "Resources" && !o.parent();
+    for (Object& o : world.objects())
+        if (o.template_name() == "Resources" && !o.parent()) {
+            ++explosions;
+            EXPECT_EQ(o.position(), stood);  // where the boss stood
+        }
     EXPECT_EQ(explosions, 1);
     EXPECT_EQ(world.find_path("Boss"), nullptr);
     EXPECT_TRUE(at("WinMenu").active_self());
