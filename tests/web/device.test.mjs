@@ -79,6 +79,52 @@ test('a hidden page pauses the level and it stays paused until the player resume
   assert.equal(await wantsAwake(page), true);
 });
 
+// A phone turned upright mid-level: the notice covers the game and the level stands
+// still under it, paused; a tap or a key meant for the game behind reaches nothing; turned
+// back, the level waits for Resume.
+test('at 844 x 390 x 3 a phone turned upright pauses the level under a notice that takes every tap', async (t) => {
+  const landscape = { width: 844, height: 390 };
+  const browser = await forTest(t, { viewport: landscape, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const page = await openGame(browser.context, browser.url, {
+    args: ['--scene', 'Wave', '--seed', '1', '--dump-events', '/dev/stdout'],
+  });
+  const cdp = await browser.context.newCDPSession(page);
+  const tap = (x, y) => cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] })
+    .then(() => cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }));
+  const presses = (since) => events(page).slice(since).filter((e) => e.event === 'button' && e.kind === 'press').map((e) => e.name);
+  const notice = () => page.evaluate(() => getComputedStyle(document.getElementById('rotate')).display);
+  await frames(page, 5);
+  assert.equal(await notice(), 'none');
+
+  await page.setViewportSize({ width: landscape.height, height: landscape.width });
+  await page.waitForFunction(() => window.ek.state().objects.find((o) => o.path === 'Hud/PausePanel').active_self);
+  assert.equal(await notice(), 'flex');
+  const held = await page.evaluate(() => [window.ek.frames(), window.ek.state().time]);
+  const seen = events(page).length;
+  // Where the pause button and the touch controls are drawn under the notice, and keys.
+  const box = await page.locator('#canvas').boundingBox();
+  for (const name of [['PauseButton'], ['Touch', 'Right'], ['Touch', 'Attack'], ['PausePanel', 'Resume']]) {
+    const r = hudRect(['Hud', ...name]);
+    await tap(box.x + ((r.x + r.w / 2) * box.width) / 1920, box.y + ((r.y + r.h / 2) * box.height) / 1080);
+  }
+  for (const key of ['Enter', 'Escape', 'KeyJ']) await page.keyboard.press(key);
+  await page.waitForTimeout(500);
+  assert.deepEqual(presses(seen), [], 'nothing behind the notice was pressed');
+  assert.deepEqual(await page.evaluate(() => [window.ek.frames(), window.ek.state().time]), held,
+    'no frame ran under the notice');
+  await shoot(page, 'upright.png');
+
+  await page.setViewportSize(landscape);
+  await frames(page, 30);
+  assert.equal(await notice(), 'none');
+  assert.equal(await paused(page), true, 'turned back, the level waits for the player');
+  const resume = hudRect(['Hud', 'PausePanel', 'Resume']);
+  const box2 = await page.locator('#canvas').boundingBox();
+  await tap(box2.x + ((resume.x + resume.w / 2) * box2.width) / 1920, box2.y + ((resume.y + resume.h / 2) * box2.height) / 1080);
+  await frames(page, 3);
+  assert.equal(await paused(page), false);
+});
+
 test('at 844 x 390 x 3 with a notch and a home bar the buttons sit inside the safe area', async (t) => {
   const safe = { top: 0, right: 47, bottom: 21, left: 47 };
   const browser = await forTest(t, { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 });

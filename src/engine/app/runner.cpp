@@ -832,6 +832,7 @@ int run(const RunConfig& cfg) {
         else impl_of(s.world).system<InputSystem>().input().inject(InputEvent::focus_lost());
         s.loop->restart_clock();
     };
+    steps.shown = [program] { program->session->loop->restart_clock(); };
     return host::run_frames(std::move(steps));
 }
 

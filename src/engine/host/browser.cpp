@@ -185,6 +185,10 @@ struct PageLoop {
     Run run;
     bool over = false;
     bool drawn = false;  // the page heard of the first frame
+    // The phone is held upright and the page's notice covers the game: the frame that
+    // pauses it runs, then none until the phone is turned back.
+    bool covered = false;
+    bool ran_covered = false;
 };
 PageLoop* g_loop = nullptr;  // lives as long as the page
 
@@ -203,7 +207,7 @@ EM_JS(void, ek_tell_page, (int what, int code), {
 
 void tick() {
     PageLoop& l = *g_loop;
-    if (l.over) return;
+    if (l.over || (l.covered && std::exchange(l.ran_covered, true))) return;
     if (!l.run.frame()) {
         l.over = true;
         emscripten_cancel_main_loop();
@@ -232,6 +236,21 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     leaving();
     return EM_FALSE;
 }
+// The page's notice covers the game (web/index.html, a phone held upright) or uncovers it.
+void on_covered(bool covered) {
+    if (!g_loop || covered == g_loop->covered) return;
+    g_loop->covered = covered;
+    g_loop->ran_covered = false;
+    if (covered && g_loop->run.hidden) g_loop->run.hidden();
+    if (!covered && g_loop->run.shown) g_loop->run.shown();
+}
+// clang-format off
+EM_JS(void, ek_watch_cover, (), {
+    Module['ekOnCovered'] = function (covered) { Module['_ek_page_covered'](covered ? 1 : 0); };
+    if (Module['ekCovered']) Module['_ek_page_covered'](1);
+});
+// clang-format on
+
 const char* on_unload(int, const void*, void*) {
     leaving();
     return nullptr;  // no "leave this page?" question
@@ -250,6 +269,7 @@ int run_frames(Run run) {
     g_loop = new PageLoop{std::move(run)};
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on_visibility);
     emscripten_set_beforeunload_callback(nullptr, on_unload);
+    ek_watch_cover();
     // Returns at once: main() ends and the page goes on calling tick.
     emscripten_set_main_loop(tick, 0, 0);
     switch (ek_loop_mode()) {
@@ -308,6 +328,8 @@ EMSCRIPTEN_KEEPALIVE int ek_run_frames(int n) {
     while (l && !l->over && done < n && l->run.frame()) ++done;
     return done;
 }
+// The page's notice covers the game (1) or no longer does (0).
+EMSCRIPTEN_KEEPALIVE void ek_page_covered(int covered) { ek::host::on_covered(covered != 0); }
 EMSCRIPTEN_KEEPALIVE double ek_frames() {
     return ek::host::g_loop ? static_cast<double>(ek::host::g_loop->run.frames()) : 0.0;
 }

@@ -81,7 +81,10 @@ struct Run {
     std::function<std::string(const std::string& path)> drawing;
     std::function<std::string()> shared;    // a shared run's watch or race, as JSON text
     std::function<void()> leaving;          // the page is hidden or closed: keep what must outlive it
-    std::function<void()> hidden;           // the page is hidden: the player no longer sees the game
+    // The page is hidden, or covered by its notice on a phone held upright: the player no
+    // longer sees (or cannot play) the game, and no frame may come until it is shown.
+    std::function<void()> hidden;
+    std::function<void()> shown;  // the page's notice is gone: frames come again
 };
 // The run ended before its first frame, with this exit status: the browser's page says
 // that the game could not start (and the last line it wrote, which says why).
