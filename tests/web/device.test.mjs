@@ -79,6 +79,25 @@ test('a hidden page pauses the level and it stays paused until the player resume
   assert.equal(await wantsAwake(page), true);
 });
 
+// Browsers start no sound before the player's first tap or key: until then the page makes
+// no audio and the game opens no sound device; the first tap makes both, and it plays.
+test('the sound opens at the first tap, not before', async (t) => {
+  const browser = await forTest(t, { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const page = await openGame(browser.context, browser.url, { args: ['--seed', '1'] });  // the menu and its tune
+  const sound = () => page.evaluate(() => {
+    const sdl = window.Module.SDL2 || {};
+    return { context: sdl.audioContext ? sdl.audioContext.state : null, device: !!(sdl.audio && sdl.audio.scriptProcessorNode) };
+  });
+  await frames(page, 30);
+  assert.deepEqual(await sound(), { context: null, device: false });
+  const cdp = await browser.context.newCDPSession(page);
+  // A tap on the sky, away from every button.
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 60, y: 20, id: 1 }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await frames(page, 3);
+  assert.deepEqual(await sound(), { context: 'running', device: true });
+});
+
 // A phone turned upright mid-level: the notice covers the game and the level stands
 // still under it, paused; a tap or a key meant for the game behind reaches nothing; turned
 // back, the level waits for Resume.

@@ -446,9 +446,13 @@ struct Session {
         if (auto* input = impl_of(world).find_system<InputSystem>())
             input->set_device_insets({in.left * cw, in.top * ch, in.right * cw, in.bottom * ch});
     }
-    // Everything before the first frame: go_on when the frames may run, else the exit code.
-    static constexpr int go_on = -1;
+    // Everything before the first frame, a step at a time (host::Run::start):
+    // host::start_more while steps remain, host::start_done once the frames may run, else
+    // the exit code. What the steps have done of it so far, 0 to 1.
     int start();
+    float started() const;
+    // The whole start at once (a next session, within a frame): go_on or the exit code.
+    int start_whole();
     // One frame; false once the run is over.
     bool frame() {
         take_safe_insets();
@@ -476,54 +480,87 @@ struct Session {
         if (auto* input = impl_of(world).find_system<InputSystem>()) input->finish_recording(loop->frames_run());
     }
 
+    // A step of the start answers go_on (the next step follows), again (this one has more
+    // to do) or the exit code that ends the run.
+    static constexpr int go_on = -1, again = -3;
+
 private:
+    struct StartStep {
+        const char* name;  // the phase of --timings
+        int (Session::*run)();
+    };
+    static const StartStep start_steps[];
+    std::size_t next_step_ = 0;
+    bool step_begun_ = false;
+    std::uint64_t seed_ = 0;
+    int first_picture_ = 0;  // the textures the first picture draws, as gathered
+
     int choose_display();
+    int open_dumps_and_input();
     int open_event_dump();
-    int open_input(std::uint64_t& seed);
+    int open_input();
+    int load_overlays();
+    int open_ad_service();
     int open_renderer();
     int open_player_settings();
     int open_sound();
-    int start_first_scene(std::uint64_t seed);
+    int start_first_scene();
+    int gather_first_picture();
+    int make_first_picture();
     void watch_data();
 };
 
-// The steps of the start, in order: each answers go_on, or the exit code that ends the run.
+// The steps of the start, in order. The first scene's picture is made a texture a step,
+// so that in the browser no task of the start keeps the page from answering for long.
+const Session::StartStep Session::start_steps[] = {
+    {"the display", &Session::choose_display},
+    {"the dumps and the input", &Session::open_dumps_and_input},
+    {"the art", &Session::load_overlays},
+    {"the ad service", &Session::open_ad_service},
+    {"the window", &Session::open_renderer},  // headless runs draw only for a screenshot
+    {"the settings", &Session::open_player_settings},
+    {"the sounds", &Session::open_sound},
+    {"the first scene", &Session::start_first_scene},
+    {"the first picture", &Session::gather_first_picture},
+    {"the first picture", &Session::make_first_picture},
+};
+
 int Session::start() {
-    if (int code = choose_display(); code != go_on) return code;
-    WorldImpl& w = impl_of(world);
-    w.data_dir = cfg.data_dir.empty() ? host::default_data_dir() : cfg.data_dir;
-    if (shared_start.from_link) shared = std::make_unique<SharedPlay>(shared_start, world, windowed);
-    w.find_font = host::font_file;  // looked up when a text first needs it
-    w.ios = host::is_ios();
-    timings.begin("the dumps and the input");
-    std::uint64_t seed = cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr));
-    if (int code = open_event_dump(); code != go_on) return code;
-    if (struct stat st {}; !cfg.settings_path.empty() && ::stat(cfg.settings_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr, "emberkeep: --settings: %s is not a regular file\n", shown(cfg.settings_path).c_str());
-        return 2;
+    constexpr std::size_t count = std::size(start_steps);
+    if (next_step_ >= count) return host::start_done;
+    const StartStep& step = start_steps[next_step_];
+    const bool same_phase = next_step_ > 0 && std::strcmp(start_steps[next_step_ - 1].name, step.name) == 0;
+    if (!std::exchange(step_begun_, true) && !same_phase) timings.begin(step.name);
+    const int code = (this->*step.run)();
+    if (code == again) return host::start_more;
+    if (code != go_on) {
+        next_step_ = count;
+        return code;
     }
-    if (int code = open_input(seed); code != go_on) return code;
-    timings.begin("the art");
-    w.system<DebugOverlay>();
-    w.system<PlayerNotice>();
-    timings.begin("the ad service");
-    SimulatedAds& ad_service = w.system<SimulatedAds>();
-    AdsMode ads_mode = AdsMode::ok;
-    parse_ads_mode(cfg.ads, ads_mode);
-    ad_service.set_mode(ads_mode);
-    ad_service.set_latency(cfg.ads_latency);
-    // Headless runs draw only for a screenshot.
-    timings.begin("the window");
-    if (int code = open_renderer(); code != go_on) return code;
-    timings.begin("the settings");
-    if (int code = open_player_settings(); code != go_on) return code;
-    timings.begin("the sounds");
-    if (int code = open_sound(); code != go_on) return code;
-    return start_first_scene(seed);
+    step_begun_ = false;
+    if (++next_step_ < count) return host::start_more;
+    timings.begin("the first frame");
+    return host::start_done;
+}
+
+int Session::start_whole() {
+    for (;;) {
+        const int step = start();
+        if (step == host::start_done) return go_on;
+        if (step != host::start_more) return step;
+    }
+}
+
+float Session::started() const {
+    constexpr float count = std::size(start_steps);
+    float part = 0;
+    if (next_step_ < std::size(start_steps) && start_steps[next_step_].run == &Session::make_first_picture &&
+        first_picture_ > 0 && renderer)
+        part = 1.0f - static_cast<float>(renderer->textures_to_make()) / static_cast<float>(first_picture_);
+    return std::min(1.0f, (static_cast<float>(next_step_) + part) / count);
 }
 
 int Session::choose_display() {
-    timings.begin("the display");
     bool has_display = host::has_display();
     windowed = !cfg.headless && has_display;
     demo = !cfg.headless && !has_display;
@@ -544,6 +581,37 @@ int Session::choose_display() {
         std::fprintf(stderr, "emberkeep: no display found; running a short headless demo instead (%llu frames)\n",
                      static_cast<unsigned long long>(*cfg.frames));
     }
+    WorldImpl& w = impl_of(world);
+    w.data_dir = cfg.data_dir.empty() ? host::default_data_dir() : cfg.data_dir;
+    if (shared_start.from_link) shared = std::make_unique<SharedPlay>(shared_start, world, windowed);
+    w.find_font = host::font_file;  // looked up when a text first needs it
+    w.ios = host::is_ios();
+    return go_on;
+}
+
+int Session::open_dumps_and_input() {
+    seed_ = cfg.seed ? *cfg.seed : static_cast<std::uint64_t>(std::time(nullptr));
+    if (int code = open_event_dump(); code != go_on) return code;
+    if (struct stat st {}; !cfg.settings_path.empty() && ::stat(cfg.settings_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "emberkeep: --settings: %s is not a regular file\n", shown(cfg.settings_path).c_str());
+        return 2;
+    }
+    return open_input();
+}
+
+int Session::load_overlays() {
+    WorldImpl& w = impl_of(world);
+    w.system<DebugOverlay>();
+    w.system<PlayerNotice>();
+    return go_on;
+}
+
+int Session::open_ad_service() {
+    SimulatedAds& ad_service = impl_of(world).system<SimulatedAds>();
+    AdsMode ads_mode = AdsMode::ok;
+    parse_ads_mode(cfg.ads, ads_mode);
+    ad_service.set_mode(ads_mode);
+    ad_service.set_latency(cfg.ads_latency);
     return go_on;
 }
 
@@ -566,7 +634,7 @@ int Session::open_event_dump() {
 
 // The recording to replay (which may bring its seed) and the one to make; the random
 // generator is seeded here.
-int Session::open_input(std::uint64_t& seed) {
+int Session::open_input() {
     WorldImpl& w = impl_of(world);
     InputSystem& input_system = w.system<InputSystem>();
     if (!cfg.input_file.empty()) {
@@ -578,9 +646,9 @@ int Session::open_input(std::uint64_t& seed) {
             return 2;
         }
         // A recording replays with the seed and frame time it was made with.
-        if (!cfg.seed && input_system.replay_seed()) seed = *input_system.replay_seed();
+        if (!cfg.seed && input_system.replay_seed()) seed_ = *input_system.replay_seed();
     }
-    w.random.seed(seed);
+    w.random.seed(seed_);
     if (std::string err; shared && !shared->prepare(err)) {
         std::fprintf(stderr, "emberkeep: --run: %s\n", err.c_str());
         return 2;
@@ -652,7 +720,7 @@ int Session::open_sound() {
     return go_on;
 }
 
-int Session::start_first_scene(std::uint64_t seed) {
+int Session::start_first_scene() {
     const std::vector<std::string>& order = world.build_order();
     std::string first = !cfg.scene.empty() ? cfg.scene : (order.empty() ? std::string() : order.front());
     if (first.empty()) {
@@ -662,7 +730,7 @@ int Session::start_first_scene(std::uint64_t seed) {
     // The run is kept from here, as a recording keeps it: how it began, then its input.
     RunRecord head;
     head.build = build_id();
-    head.seed = seed;
+    head.seed = seed_;
     head.dt = cfg.dt;
     head.scene = first;
     head.settings = world.settings().values();
@@ -675,16 +743,14 @@ int Session::start_first_scene(std::uint64_t seed) {
                      std::strerror(errno));
         return 1;
     }
-    timings.begin("the first scene");
     if (!world.load_scene_now(first)) return finish(1);
-    timings.begin("the first frame");
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     FrameDriver driver;
     if (cfg.autoplay) {
         std::string skill = cfg.autoplay_skill;
         if (skill.empty() && !code_player().skills.empty()) skill = code_player().skills.front();
-        driver = code_player().make(skill, seed);
+        driver = code_player().make(skill, seed_);
     }
     loop = std::make_unique<FrameLoop>(world, cfg, renderer, std::move(driver));
     if (std::string err; shared && !shared->begin(*loop, err)) {
@@ -694,6 +760,17 @@ int Session::start_first_scene(std::uint64_t seed) {
     watch_data();
     if (renderer) attach_workbench(world, *renderer, *loop);  // the desktop's, behind F2
     return go_on;
+}
+
+int Session::gather_first_picture() {
+    if (renderer) first_picture_ = renderer->gather_first_picture();
+    return go_on;
+}
+
+int Session::make_first_picture() {
+    if (!renderer) return go_on;
+    renderer->make_next_texture();
+    return renderer->textures_to_make() > 0 ? again : go_on;
 }
 
 void Session::watch_data() {
@@ -776,7 +853,7 @@ struct Program {
         session.reset();  // its window goes before the next one opens
         Statics::all().reset();
         session = std::make_shared<Session>(c, std::move(*next), audio);
-        if (const int code = session->start(); code >= 0) {
+        if (const int code = session->start_whole(); code >= 0) {
             failed = code;
             return false;
         }
@@ -799,12 +876,9 @@ int run(const RunConfig& cfg) {
     program->audio = std::make_shared<AudioOutput>(cfg.sound_out.empty() ? AudioOutput::Kind::device
                                                                           : AudioOutput::Kind::pulled);
     program->session = std::make_shared<Session>(cfg, std::move(start), program->audio);
-    int code = program->session->start();
-    if (code >= 0) {
-        host::start_failed(code);
-        return code;
-    }
     host::Run steps;
+    steps.start = [program] { return program->session->start(); };
+    steps.started = [program] { return program->session->started(); };
     steps.frame = [program] { return program->frame(); };
     steps.done = [program] {
         if (program->failed >= 0) return program->failed;

@@ -19,12 +19,14 @@ void StartTimings::begin(const char* phase) {
     end();
     current_ = phase;
     since_ = Clock::now();
+    host::mark_phase(phase);
 }
 
 void StartTimings::end() {
     if (!current_) return;
     phases_.push_back({current_, ms(Clock::now() - since_)});
     current_ = nullptr;
+    host::mark_phase(nullptr);
 }
 
 void StartTimings::first_frame() {

@@ -32,6 +32,7 @@ void AudioOutput::prepare(const SoundBank& bank) {
 }
 
 bool AudioOutput::start(const SoundBank& bank) {
+    if (state_ == State::idle && kind_ == Kind::device && !host::sound_may_start()) return false;
     if (state_ == State::idle) {
         rate_ = bank.rate;
         sound_count_ = bank.sounds.size();

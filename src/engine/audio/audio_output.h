@@ -26,7 +26,8 @@ public:
     // thread where the host has them, so that no frame waits for it (on a machine without
     // a sound card the failed open alone takes a tenth of a second); later calls answer
     // whether it is running, which it is from the first call after that work is done (a
-    // bank given then is not looked at). A pulled output starts at once.
+    // bank given then is not looked at). A pulled output starts at once; a device waits
+    // until the host lets sound start (a page, until the player's first tap or key).
     bool start(const SoundBank& bank);
     bool running() const { return state_ == State::running; }
     // The device could not be opened: this output stays silent.

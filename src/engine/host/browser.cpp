@@ -77,6 +77,8 @@ EM_JS(void, ek_wake, (int on), {
         lock.addEventListener('release', function () { if (w.lock === lock) w.lock = null; });
     }, function () { w.asking = false; });
 });
+// The page makes SDL's audio context at the player's first tap or key (web/index.html).
+EM_JS(int, ek_sound_may_start, (), { return Module['SDL2'] && Module['SDL2'].audioContext ? 1 : 0; });
 EM_JS(void, ek_suspend_sound, (int on), {
     var a = Module['SDL2'] && Module['SDL2'].audioContext;
     if (!a) return;
@@ -112,9 +114,22 @@ EM_JS(void, ek_safe_insets, (float* out), {
 // clang-format on
 }  // namespace
 
+namespace {
+// clang-format off
+EM_JS(void, ek_mark_phase, (const char* phase), {
+    if (typeof performance === 'undefined' || !performance.measure) return;
+    var now = performance.now(), was = Module['ekPhase'];
+    if (was) performance.measure('emberkeep: ' + was.name, { start: was.at, end: now });
+    Module['ekPhase'] = phase ? { name: UTF8ToString(phase), at: now } : null;
+});
+// clang-format on
+}  // namespace
+
+void mark_phase(const char* phase) { ek_mark_phase(phase); }
 void vibrate(int milliseconds) { ek_vibrate(milliseconds); }
 void keep_screen_awake(bool on) { ek_wake(on ? 1 : 0); }
 void suspend_sound(bool on) { ek_suspend_sound(on ? 1 : 0); }
+bool sound_may_start() { return ek_sound_may_start() != 0; }
 Insets safe_insets() {
     float v[4] = {};
     ek_safe_insets(v);
@@ -202,6 +217,17 @@ EM_JS(int, ek_loop_mode, (), {
 EM_JS(void, ek_tell_page, (int what, int code), {
     if (what === 0 && Module['ekFirstFrame']) Module['ekFirstFrame']();
     if (what === 1 && Module['ekExit']) Module['ekExit'](code);
+    if (what === 2 && Module['ekStarting']) Module['ekStarting'](code / 1000);
+});
+// The next step of the start in a task of its own, as soon as the page has answered what
+// waits (a message comes without a timer's clamp).
+EM_JS(void, ek_next_task, (), {
+    var t = Module['ekTasks'];
+    if (!t) {
+        t = Module['ekTasks'] = new MessageChannel();
+        t.port1.onmessage = function () { Module['_ek_start_next'](); };
+    }
+    t.port2.postMessage(0);
 });
 // clang-format on
 
@@ -261,16 +287,10 @@ const char* kept(std::string& store, std::string text) {
     return store.c_str();
 }
 
-}  // namespace
-
-void start_failed(int code) { ek_tell_page(1, code); }
-
-int run_frames(Run run) {
-    g_loop = new PageLoop{std::move(run)};
+void start_frames() {
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on_visibility);
     emscripten_set_beforeunload_callback(nullptr, on_unload);
     ek_watch_cover();
-    // Returns at once: main() ends and the page goes on calling tick.
     emscripten_set_main_loop(tick, 0, 0);
     switch (ek_loop_mode()) {
         case 1:
@@ -282,6 +302,31 @@ int run_frames(Run run) {
         default:
             break;
     }
+}
+
+void start_next() {
+    PageLoop& l = *g_loop;
+    if (l.over) return;
+    const int step = l.run.start();
+    if (l.run.started) ek_tell_page(2, static_cast<int>(l.run.started() * 1000));
+    if (step == start_more) {
+        ek_next_task();
+    } else if (step == start_done) {
+        start_frames();
+    } else {
+        l.over = true;
+        start_failed(step);
+    }
+}
+
+}  // namespace
+
+void start_failed(int code) { ek_tell_page(1, code); }
+
+// Returns at once: main() ends, and the page's tasks run the start, then its loop the frames.
+int run_frames(Run run) {
+    g_loop = new PageLoop{std::move(run)};
+    ek_next_task();
     return 0;
 }
 
@@ -330,6 +375,8 @@ EMSCRIPTEN_KEEPALIVE int ek_run_frames(int n) {
 }
 // The page's notice covers the game (1) or no longer does (0).
 EMSCRIPTEN_KEEPALIVE void ek_page_covered(int covered) { ek::host::on_covered(covered != 0); }
+// The start's next step (ek_next_task).
+EMSCRIPTEN_KEEPALIVE void ek_start_next() { ek::host::start_next(); }
 EMSCRIPTEN_KEEPALIVE double ek_frames() {
     return ek::host::g_loop ? static_cast<double>(ek::host::g_loop->run.frames()) : 0.0;
 }

@@ -69,9 +69,11 @@ std::uint64_t peak_memory_kib() {
     return 0;
 }
 
+void mark_phase(const char*) {}
 void vibrate(int) {}
 void keep_screen_awake(bool) {}
 void suspend_sound(bool) {}
+bool sound_may_start() { return true; }
 Insets safe_insets() { return {}; }
 
 void start_failed(int) {}  // the status and the lines on stderr say it
@@ -79,6 +81,8 @@ bool share_run(const std::string&, std::function<void(ShareOutcome, const std::s
 bool page_run(PageRun&) { return false; }
 
 int run_frames(Run run) {
+    for (int step = run.start(); step != start_done; step = run.start())
+        if (step != start_more) return step;
     while (run.frame()) {
     }
     return run.done();

@@ -33,6 +33,9 @@ bool has_threads();
 // desktop, the size of the page's memory in the browser (which never shrinks); 0 when
 // the host cannot tell.
 std::uint64_t peak_memory_kib();
+// The start's phase under way (nullptr: none): the browser shows each in its performance
+// timeline ("emberkeep: the window"), where the page's own work is measured.
+void mark_phase(const char* phase);
 // True where the host paces the frames itself (the browser's animation frames): the
 // frame loop then never waits.
 bool paces_frames();
@@ -45,6 +48,10 @@ void vibrate(int milliseconds);
 void keep_screen_awake(bool on);
 // Stops (or starts again) the sound output beyond the engine's device: the page's audio.
 void suspend_sound(bool on);
+// Whether the sound device may open now: always on the desktop; in the browser once the
+// player has touched the page or pressed a key, as browsers start no sound before (the
+// page makes its audio then, and opening the device sooner would be wasted work).
+bool sound_may_start();
 // How far a notch or rounded corners reach into the canvas from each edge, in parts of the
 // canvas's width (left, right) and height (top, bottom).
 struct Insets {
@@ -69,9 +76,19 @@ struct PageRun {
 };
 bool page_run(PageRun& out);
 
-// A run as the host's loop drives it: `frame` and `done` always; the rest is what a page
-// reads of the run, which only the browser asks for.
+// What a step of the start answers: call again, the frames may run, or (0 and up) the
+// exit code that ends the run before any frame.
+inline constexpr int start_more = -1;
+inline constexpr int start_done = -2;
+
+// A run as the host's loop drives it: `start`, `frame` and `done` always; the rest is what
+// a page reads of the run, which only the browser asks for.
 struct Run {
+    // One piece of the start (start_more, start_done or the exit code). The browser runs
+    // each in a task of its own, so that the page answers between them and no task of the
+    // start is long; the desktop runs them one after another.
+    std::function<int()> start;
+    std::function<float()> started;         // the part of the start done so far, 0 to 1
     std::function<bool()> frame;            // one frame; false once the run is over
     std::function<int()> done;              // after the last frame: the exit code
     std::function<std::uint64_t()> frames;  // the frames run so far
@@ -89,9 +106,9 @@ struct Run {
 // The run ended before its first frame, with this exit status: the browser's page says
 // that the game could not start (and the last line it wrote, which says why).
 void start_failed(int code);
-// Runs `run.frame` until it returns false, then returns run.done(). In the browser it
-// returns 0 at once and the page's loop calls them later: whatever they use must outlive
-// the call.
+// Runs `run.start` until it is done (an exit code there is returned), then `run.frame`
+// until it returns false, then returns run.done(). In the browser it returns 0 at once and
+// the page's tasks and loop call them later: whatever they use must outlive the call.
 int run_frames(Run run);
 
 }  // namespace ek::host

@@ -476,8 +476,35 @@ void Renderer::render() {
     if (surface_) SDL_RenderFlush(renderer_);
 }
 
+int Renderer::gather_first_picture() {
+    to_make_.clear();
+    if (!window_) return 0;
+    gathering_ = true;
+    w_.redraw();
+    gathering_ = false;
+    const Textures& tex = textures(w_.world);
+    auto want = [&](TextureId id) {
+        if (!tex.valid(id) || std::find(to_make_.begin(), to_make_.end(), id) != to_make_.end()) return;
+        if (id < cache_.size() && cache_[id].texture && cache_[id].version == tex.version(id)) return;
+        to_make_.push_back(id);
+    };
+    for (const WorldQuad& q : list_.world) want(q.texture);
+    for (const ScreenQuad& q : list_.screen) want(q.texture);
+    // Made in the order they were met, so the back of the list is the last to be drawn.
+    std::reverse(to_make_.begin(), to_make_.end());
+    return textures_to_make();
+}
+
+bool Renderer::make_next_texture() {
+    if (to_make_.empty()) return false;
+    const TextureId id = to_make_.back();
+    to_make_.pop_back();
+    texture_for(id);
+    return true;
+}
+
 void Renderer::draw(float) {
-    if (!renderer_) return;
+    if (!renderer_ || gathering_) return;
     if (!window_ || !presenting_) {
         update_viewport();  // pointer positions map through it
         return;

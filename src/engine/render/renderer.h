@@ -87,6 +87,13 @@ public:
     // Draws the current draw list onto the target without showing it. The list holds
     // the last frame's quads until the next frame's drawing phase, so this can redraw it.
     void render();
+    // Before the first frame, a piece at a time: gather_first_picture builds the scene's
+    // draw list once (nothing is drawn) and answers how many textures it draws that are
+    // not made yet; each make_next_texture paints one of them and hands it to the screen
+    // (false when none was left). Only a window gathers: a surface draws when it is read.
+    int gather_first_picture();
+    bool make_next_texture();
+    int textures_to_make() const { return static_cast<int>(to_make_.size()); }
     // The last frame, RGBA8 rows from the top (rendered from the draw list first).
     bool read_pixels(std::vector<std::uint8_t>& rgba, int& w, int& h);
     bool save_png(const std::string& path, std::string& error);
@@ -177,6 +184,8 @@ private:
     };
     std::vector<Box> over_;  // the canvas boxes of those, so far
     bool vsync_ = false;
+    bool gathering_ = false;  // the draw list is being built for gather_first_picture
+    std::vector<TextureId> to_make_;
     std::uint64_t renders_ = 0;
     DrawStats stats_;
     RenderOverlay* overlay_ = nullptr;
