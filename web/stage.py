@@ -6,7 +6,8 @@
 The game's files and the icons get their content's hash in their names
 (game.1a2b3c4d5e.wasm), so that a browser may keep them for good; the page, the manifest
 and the service worker keep their names, name the hashed files and are asked for anew
-each time. The worker is told the build's files and a version made of all their hashes,
+each time. The page is told each game file's size (its loading bar counts the bytes in
+against it); the worker is told the build's files and a version made of all their hashes,
 so a new build is a new worker that caches the new set whole. Every file but the PNGs
 also gets a gzip and, where Debian's brotli is installed, a brotli copy beside it for
 the server to send. The site folder ends up holding exactly these files; one that has
@@ -47,6 +48,13 @@ def relink(text, names):
     return text
 
 
+def fill(text, line, filled, name):
+    """Puts what the staging step knows where a file's line waits for it."""
+    if line not in text:
+        sys.exit(f'stage: {name} has no "{line}" line to fill in')
+    return text.replace(line, filled, 1)
+
+
 def brotli(data):
     if not shutil.which('brotli'):
         return None
@@ -60,7 +68,10 @@ def stage(build, icons, site):
         data = read(os.path.join(folder, name))
         names[name] = hashed(name, data)
         files[names[name]] = data
-    files['index.html'] = relink(read(os.path.join(build, 'index.html')).decode(), names).encode()
+    page = relink(read(os.path.join(build, 'index.html')).decode(), names)
+    # The page's loading bar counts each game file's part of its whole size.
+    sizes = {names[n]: len(files[names[n]]) for n in GAME}
+    files['index.html'] = fill(page, 'const SIZES = null;', 'const SIZES = ' + json.dumps(sizes) + ';', 'web/index.html').encode()
     manifest = json.loads(read(os.path.join(HERE, 'manifest.webmanifest')))
     for icon in manifest['icons']:
         icon['src'] = names[icon['src']]
@@ -68,11 +79,8 @@ def stage(build, icons, site):
     cached = sorted(files)
     version = digest(''.join(f'{n} {digest(files[n])}\n' for n in cached).encode())
     worker = read(os.path.join(HERE, 'sw.js')).decode()
-    line = 'const BUILD = null;'
-    if line not in worker:
-        sys.exit(f'stage: web/sw.js has no "{line}" line to fill in')
-    worker = worker.replace(line, 'const BUILD = ' + json.dumps({'version': version, 'files': cached}) + ';')
-    files['sw.js'] = worker.encode()
+    build_line = 'const BUILD = ' + json.dumps({'version': version, 'files': cached}) + ';'
+    files['sw.js'] = fill(worker, 'const BUILD = null;', build_line, 'web/sw.js').encode()
 
     for name in list(files):
         if name.endswith('.png'):
