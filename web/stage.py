@@ -7,11 +7,11 @@ The game's files and the icons get their content's hash in their names
 (game.1a2b3c4d5e.wasm), so that a browser may keep them for good; the page, the manifest
 and the service worker keep their names, name the hashed files and are asked for anew
 each time. The page is told each game file's size (its loading bar counts the bytes in
-against it); the worker is told the build's files and a version made of all their hashes,
-so a new build is a new worker that caches the new set whole. Every file but the PNGs
-also gets a gzip and, where Debian's brotli is installed, a brotli copy beside it for
-the server to send. The site folder ends up holding exactly these files; one that has
-not changed keeps its time.
+against it) and its build's version; the worker is told the build's files and that
+version, made of all their hashes, so a new build is a new worker that caches the new set
+whole. Every file but the PNGs also gets a gzip and, where Debian's brotli is installed,
+a brotli copy beside it for the server to send. The site folder ends up holding exactly
+these files; one that has not changed keeps its time.
 """
 import gzip
 import hashlib
@@ -77,7 +77,11 @@ def stage(build, icons, site):
         icon['src'] = names[icon['src']]
     files['manifest.webmanifest'] = (json.dumps(manifest, indent=2) + '\n').encode()
     cached = sorted(files)
+    # Made of every file as it is before the page is told the version, so that the page
+    # can hold it: any change to any file, the page's too, is a new version.
     version = digest(''.join(f'{n} {digest(files[n])}\n' for n in cached).encode())
+    files['index.html'] = fill(files['index.html'].decode(), 'const VERSION = null;',
+                               f'const VERSION = {json.dumps(version)};', 'web/index.html').encode()
     worker = read(os.path.join(HERE, 'sw.js')).decode()
     build_line = 'const BUILD = ' + json.dumps({'version': version, 'files': cached}) + ';'
     files['sw.js'] = fill(worker, 'const BUILD = null;', build_line, 'web/sw.js').encode()

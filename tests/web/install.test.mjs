@@ -109,9 +109,11 @@ test('after a first load the game starts with no network', async (t) => {
   console.log(`# screenshots: ${shots}/installed.png, ${shots}/offline.png`);
 });
 
-// The page asks for a new build after its first frame: the reload that finds one is still
-// the old build's, whole, while the new one installs beside it; the next is the new one's.
-test('a new build replaces the cached one whole', async (t) => {
+// The page looks for a new build after its first frame while the game plays on, and the
+// browser installs it beside the old one while the game is paused (its frames then draw
+// nothing and the page is idle). The reload that finds it is still the old build's, whole;
+// the next start is the new one's.
+test('at 844 x 390 x 3 a new build is found without stopping the game and replaces the cached one whole', async (t) => {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'emberkeep-builds-'));
   const site = path.join(tmp, 'site');
   const b = path.join(tmp, 'b');
@@ -121,28 +123,36 @@ test('a new build replaces the cached one whole', async (t) => {
   fs.appendFileSync(path.join(b, 'game.js'), '\n// another build\n');
   stage(built, site);
   const server = await serve(site);
-  const browser = await launch();
+  const browser = await launch({ ...phone, isMobile: true, hasTouch: true });
   await asTest(browser.context);
   t.after(async () => {
     await browser.close();
     await server.close();
     fs.rmSync(tmp, { recursive: true, force: true });
   });
+  const play = { args: ['--scene', 'Wave', '--seed', '1'], loop: 'frame' };
 
   const A = buildOf(site);
-  const page = await openGame(browser.context, server.url);
+  const page = await openGame(browser.context, server.url, play);
   await installed(page, A.version);
   stage(b, site);
   const B = buildOf(site);
   assert.notEqual(A.version, B.version);
   assert.notDeepEqual(A.files.filter((f) => f.endsWith('.js')), B.files.filter((f) => f.endsWith('.js')));
 
-  // The first reload is still A's, whole, while B installs beside it; the second is B's.
-  await openGame(browser.context, server.url, { page });
+  // The first reload is still A's, whole; it finds B with its frames running.
+  await openGame(browser.context, server.url, { ...play, page });
+  await page.waitForFunction(() => window.ek.update.checked, null, { timeout: 20000 });
+  const update = await page.evaluate(() => window.ek.update);
+  assert.equal(update.found, B.version);
+  assert.ok(update.at[1] > update.at[0], `frames ran while the page asked: ${update.at.join(' to ')}`);
   const first = await loaded(page);
   assert.ok(first.length >= 3 && first.every((f) => A.files.includes(f)), first.join(' '));
+
+  // Paused, the game leaves the page idle: B installs beside A and takes over.
+  await page.keyboard.press('Escape');
   await installed(page, B.version);
-  await openGame(browser.context, server.url, { page });
+  await openGame(browser.context, server.url, { ...play, page });
   const second = await loaded(page);
   assert.ok(second.length >= 3 && second.every((f) => B.files.includes(f)), second.join(' '));
   const cachedFiles = await page.evaluate(async (v) => {

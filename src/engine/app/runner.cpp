@@ -363,9 +363,10 @@ bool FrameLoop::step(bool shown) {
     return true;
 }
 
-// Without vsync a window would spin: hold it near 60 frames a second.
+// Without vsync, or in a frame that showed nothing new, a window would spin: hold it near
+// 60 frames a second.
 void FrameLoop::pace(bool windowed) const {
-    if (windowed && !renderer_->vsync() && !host::paces_frames()) {
+    if (windowed && (!renderer_->vsync() || !renderer_->presented()) && !host::paces_frames()) {
         double spare = 1.0 / 60.0 - (now_seconds() - last_);
         if (spare > 0) std::this_thread::sleep_for(std::chrono::duration<double>(spare));
     }

@@ -57,6 +57,7 @@ nlohmann::json drawing_report(World& world, Renderer* renderer, const std::strin
         d["picture"] = {s.picture_w, s.picture_h};
         d["output"] = {w, h};
         d["renders"] = renderer->renders();
+        d["shown"] = renderer->shown();
     } else {
         d["blended"] = nullptr;
     }

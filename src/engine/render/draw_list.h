@@ -14,6 +14,7 @@ namespace ek {
 
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const PixelRect&) const = default;
 };
 
 struct WorldQuad {
@@ -28,6 +29,7 @@ struct WorldQuad {
     int layer = 0;         // sorting layer index
     int order = 0;
     std::uint32_t seq = 0;  // filled in by the list
+    bool operator==(const WorldQuad&) const = default;
 };
 
 // Canvas coordinates: the reference resolution (1920 x 1080), x right, y down.
@@ -39,6 +41,7 @@ struct ScreenQuad {
     // The source holds screen pixels (rendered text): it is drawn one to one from the
     // nearest whole pixel, never stretched by a pixel when its edges round apart.
     bool screen_pixels = false;
+    bool operator==(const ScreenQuad&) const = default;
 };
 
 // Where the canvas sits in the window: canvas point * scale + offset = window pixel.

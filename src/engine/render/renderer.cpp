@@ -49,7 +49,21 @@ Renderer::Renderer(WorldImpl& w) : w_(w), list_(w.system<DrawList>()) {
 
 Renderer::~Renderer() { close(); }
 
+namespace {
+// A window uncovered, shown again or resized has lost its picture: the next frame draws it.
+int on_window_event(void* renderer, SDL_Event* e) {
+    if (e->type == SDL_WINDOWEVENT) {
+        const auto w = e->window.event;
+        if (w == SDL_WINDOWEVENT_EXPOSED || w == SDL_WINDOWEVENT_SHOWN || w == SDL_WINDOWEVENT_RESTORED ||
+            w == SDL_WINDOWEVENT_SIZE_CHANGED)
+            static_cast<Renderer*>(renderer)->picture_lost();
+    }
+    return 1;
+}
+}  // namespace
+
 void Renderer::close() {
+    if (window_) SDL_DelEventWatch(on_window_event, this);
     if (RenderOverlay* o = std::exchange(overlay_, nullptr)) o->renderer_closing();
     for (Cached& c : cache_)
         if (c.texture) SDL_DestroyTexture(c.texture);
@@ -91,6 +105,7 @@ bool Renderer::open(const RendererOptions& o, std::string& error) {
             if (o.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
             renderer_ = SDL_CreateRenderer(window_, -1, flags);
             if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            SDL_AddEventWatch(on_window_event, this);
         }
     }
     use_picture_ = o.picture;
@@ -503,14 +518,37 @@ bool Renderer::make_next_texture() {
     return true;
 }
 
+bool Renderer::same_as_shown() {
+    const Textures& tex = textures(w_.world);
+    now_.world = list_.world;
+    now_.screen = list_.screen;
+    now_.versions.clear();
+    for (const WorldQuad& q : list_.world) now_.versions.push_back(tex.version(q.texture));
+    for (const ScreenQuad& q : list_.screen) now_.versions.push_back(tex.version(q.texture));
+    now_.window_w = list_.viewport.window_w;
+    now_.window_h = list_.viewport.window_h;
+    const Camera* cam = main_camera();
+    now_.has_camera = cam != nullptr;
+    if (cam) {
+        const auto* physics = w_.find_system<PhysicsSystem>();
+        now_.camera_at = physics ? physics->drawn_place(cam->object()).position : cam->object().position().xy();
+        now_.camera_size = cam->size;
+        now_.background = cam->background;
+    }
+    const bool same = !std::exchange(stale_, false) && now_ == shown_;
+    if (!same) std::swap(now_, shown_);
+    return same;
+}
+
 void Renderer::draw(float) {
     if (!renderer_ || gathering_) return;
-    if (!window_ || !presenting_) {
-        update_viewport();  // pointer positions map through it
-        return;
-    }
+    update_viewport();  // pointer positions map through it
+    presented_ = false;
+    if (!window_ || !presenting_ || ((!overlay_ || !overlay_->painting()) && same_as_shown())) return;
     render();
     SDL_RenderPresent(renderer_);
+    presented_ = true;
+    ++shown_count_;
 }
 
 bool Renderer::read_pixels(std::vector<std::uint8_t>& rgba, int& w, int& h) {

@@ -38,6 +38,8 @@ public:
     virtual ~RenderOverlay() = default;
     virtual void paint(SDL_Renderer* renderer) = 0;
     virtual void renderer_closing() = 0;
+    // Whether it paints anything now: while it does, every frame is drawn.
+    virtual bool painting() const = 0;
 };
 
 struct RendererOptions {
@@ -71,10 +73,16 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
     int order() const override { return 90; }
-    // Windowed: renders the frame and shows it. On a surface nothing is rendered until
-    // the picture is read (read_pixels, save_png): a headless run pays in software
-    // rendering only for the frames it writes.
+    // Windowed: renders the frame and shows it, unless it would show just what the screen
+    // shows already (a paused game, a still menu): then nothing is drawn, and the frame
+    // costs the screen nothing. On a surface nothing is rendered until the picture is read
+    // (read_pixels, save_png): a headless run pays in software rendering only for the
+    // frames it writes.
     void draw(float dt) override;
+    // Whether the last frame's draw showed a new picture (the display then paced it).
+    bool presented() const { return presented_; }
+    void picture_lost() { stale_ = true; }  // the next frame draws, whatever it shows
+    std::uint64_t shown() const { return shown_count_; }  // pictures shown so far
 
     // False with SDL's message when the target cannot be made.
     bool open(const RendererOptions& options, std::string& error);
@@ -150,6 +158,7 @@ private:
     Shape shape_for(TextureId id, SDL_Texture* t, const PixelRect& src);
     bool whole(const PixelRect& src, SDL_Texture* t) const;
     void update_viewport();
+    bool same_as_shown();
     void close();
     Camera* main_camera() const;
     bool make_picture(int w, int h);
@@ -185,6 +194,23 @@ private:
     std::vector<Box> over_;  // the canvas boxes of those, so far
     bool vsync_ = false;
     bool gathering_ = false;  // the draw list is being built for gather_first_picture
+    // What the screen shows: the quads it was drawn from, their textures' versions, the
+    // camera and the screen's size. A window shown again (uncovered, resized) is stale.
+    struct Shown {
+        std::vector<WorldQuad> world;
+        std::vector<ScreenQuad> screen;
+        std::vector<std::uint64_t> versions;
+        int window_w = 0, window_h = 0;
+        float camera_size = 0;
+        Color background;
+        Vec2 camera_at;
+        bool has_camera = false;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown_, now_;
+    bool stale_ = true;
+    bool presented_ = false;
+    std::uint64_t shown_count_ = 0;
     std::vector<TextureId> to_make_;
     std::uint64_t renders_ = 0;
     DrawStats stats_;

@@ -32,6 +32,7 @@ public:
 
     void paint(SDL_Renderer* renderer) override;
     void renderer_closing() override;
+    bool painting() const override { return shown_; }
 
     WorkbenchModel& model() { return model_; }
     Picker& picker() { return picker_; }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <limits>
 
@@ -444,6 +445,44 @@ TEST_F(RenderTest, ASurfaceRendersOnlyThePicturesThatAreRead) {
     ScreenPicture p = frame();
     EXPECT_EQ(r.renders(), 1u);
     EXPECT_EQ(p.at(10, 10), kBlue);
+}
+
+// A window (here a software one on the dummy driver) shows a new picture only when the
+// frame would draw something else than the screen shows: a still scene costs the screen
+// nothing after its first picture, whatever moves or changes is drawn in its frame.
+TEST_F(RenderTest, AWindowShowsAPictureOnlyWhenItDiffersFromTheOneShown) {
+    RendererOptions o;
+    o.target = RendererOptions::Target::window;
+    o.width = 64;
+    o.height = 36;
+    Renderer& r = attach_renderer(world, o);
+    Camera& cam = camera();
+    const TextureId tex = strip({{1, 0, 0, 1}});
+    Sprite& s = sprite({0, 0}, {tex, 0, 0, 1, 1, {0.5f, 0.5f}, 1});
+    frames(1);
+    ASSERT_TRUE(r.presented());
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a sprite moved", [&] { s.object().set_position({1, 0}); }, true},
+        {"still again", [] {}, false},
+        {"its texture's pixels", [&] { textures(world).set_pixel(tex, 0, 0, {0, 1, 0, 1}); textures(world).apply(tex); }, true},
+        {"the camera", [&] { cam.size = 4; }, true},
+        {"a tint", [&] { s.color = {1, 1, 1, 0.5f}; }, true},
+        {"the window lost its picture", [&] { r.picture_lost(); }, true},
+        {"still at last", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = r.shown();
+        c.make();
+        frames(1);
+        EXPECT_EQ(r.presented(), c.shown) << c.change;
+        EXPECT_EQ(r.shown() - before, c.shown ? 1u : 0u) << c.change;
+    }
 }
 
 TEST_F(RenderTest, PngRoundTrip) {
