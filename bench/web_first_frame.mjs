@@ -6,12 +6,7 @@
 // after it how many frames the game ran and the longest wait between two of them (a page
 // that held its frames, as for an update check, shows it there).
 //   node bench/web_first_frame.mjs      (needs build/web/: ./play-web.sh --build-only)
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-
-import { launch, serve, sourceDir } from '../tests/web/browser.mjs';
+import { buildOf, launch, serve, stage, twoBuilds } from '../tests/web/browser.mjs';
 
 const slow = {
   offline: false,
@@ -61,19 +56,8 @@ async function visit(context, url) {
 const say = (name, v) => console.log(`${name.padEnd(40)} first frame ${(v.first / 1000).toFixed(2)} s, longest task before it `
   + `${v.task.toFixed(0)} ms; in the next 5 s ${v.ran} frames, the longest wait between two ${v.gap.toFixed(0)} ms`);
 
-const buildOf = (site) => JSON.parse(/const BUILD = (.*);/.exec(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'))[1]);
-const stage = (build, site) => execFileSync('python3',
-  [path.join(sourceDir, 'web/stage.py'), build, path.join(sourceDir, 'build/web-icons'), site], { stdio: 'ignore' });
-
-// The build as served, and another one (a byte more in its script) to put in its place.
-const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'emberkeep-bench-'));
-const site = path.join(tmp, 'site');
-const other = path.join(tmp, 'other');
-fs.mkdirSync(other);
-const built = path.join(sourceDir, 'build/web');
-for (const f of ['index.html', 'game.js', 'game.wasm', 'game.data']) fs.copyFileSync(path.join(built, f), path.join(other, f));
-fs.appendFileSync(path.join(other, 'game.js'), '\n// another build\n');
-stage(built, site);
+// The build as served, and another one to put in its place.
+const { site, other, remove } = twoBuilds();
 
 const server = await serve(site);
 const browser = await launch(phone);
@@ -94,5 +78,5 @@ try {
 } finally {
   await browser.close();
   await server.close();
-  fs.rmSync(tmp, { recursive: true, force: true });
+  remove();
 }

@@ -1,7 +1,7 @@
 // What the smoke test and the browser benchmark share: the game's server for build/web/site/
 // on 127.0.0.1, Debian's Chromium started headless through playwright-core, and the
 // page's hooks (window.ek).
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -165,4 +165,25 @@ export async function onPage(page, rect) {
     x: box.x + ((rect.x + rect.w / 2) * box.width) / 1920,
     y: box.y + ((rect.y + rect.h / 2) * box.height) / 1080,
   };
+}
+
+// The build a staged folder holds, as its service worker knows it: { version, files }.
+export const buildOf = (site) => JSON.parse(/const BUILD = (.*);/.exec(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'))[1]);
+// Stages a build folder (the page, game.js, game.wasm, game.data) into `site`, as the build does.
+export const stage = (build, site) =>
+  execFileSync('python3', [path.join(sourceDir, 'web/stage.py'), build, path.join(sourceDir, 'build/web-icons'), site],
+    { stdio: 'ignore' });
+
+// A temporary folder with build/web staged in its site/ and another build beside it in
+// other/ (a line more in its script), to stage in its place: { site, other, remove }.
+export function twoBuilds() {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'emberkeep-builds-'));
+  const site = path.join(tmp, 'site');
+  const other = path.join(tmp, 'other');
+  fs.mkdirSync(other);
+  const built = path.join(sourceDir, 'build/web');
+  for (const f of ['index.html', 'game.js', 'game.wasm', 'game.data']) fs.copyFileSync(path.join(built, f), path.join(other, f));
+  fs.appendFileSync(path.join(other, 'game.js'), '\n// another build\n');
+  stage(built, site);
+  return { site, other, remove: () => fs.rmSync(tmp, { recursive: true, force: true }) };
 }

@@ -3,23 +3,16 @@
 // service worker's cache, and a new build replaces the cached one whole. Needs
 // build/web/site/ and build/web-icons/ (./play-web.sh --build-only).
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { asTest, forTest, launch, openGame, serve, sourceDir, webDir } from './browser.mjs';
+import { asTest, buildOf, forTest, launch, openGame, serve, sourceDir, stage, twoBuilds, webDir } from './browser.mjs';
 
 const shots = process.env.EK_WEB_SHOTS || path.join(sourceDir, 'build/web-smoke');
 const phone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 };
 
-// The build a staged folder holds, as its service worker knows it: { version, files }.
-const buildOf = (site) => JSON.parse(/const BUILD = (.*);/.exec(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'))[1]);
-const stage = (build, site) =>
-  execFileSync('python3', [path.join(sourceDir, 'web/stage.py'), build, path.join(sourceDir, 'build/web-icons'), site],
-    { stdio: 'ignore' });
 
 // Waits until a worker controls the page and its cache, the only one, is this build's.
 async function installed(page, version) {
@@ -114,28 +107,21 @@ test('after a first load the game starts with no network', async (t) => {
 // nothing and the page is idle). The reload that finds it is still the old build's, whole;
 // the next start is the new one's.
 test('at 844 x 390 x 3 a new build is found without stopping the game and replaces the cached one whole', async (t) => {
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'emberkeep-builds-'));
-  const site = path.join(tmp, 'site');
-  const b = path.join(tmp, 'b');
-  fs.mkdirSync(b);
-  const built = path.join(sourceDir, 'build/web');
-  for (const f of ['index.html', 'game.js', 'game.wasm', 'game.data']) fs.copyFileSync(path.join(built, f), path.join(b, f));
-  fs.appendFileSync(path.join(b, 'game.js'), '\n// another build\n');
-  stage(built, site);
+  const { site, other, remove } = twoBuilds();
   const server = await serve(site);
   const browser = await launch({ ...phone, isMobile: true, hasTouch: true });
   await asTest(browser.context);
   t.after(async () => {
     await browser.close();
     await server.close();
-    fs.rmSync(tmp, { recursive: true, force: true });
+    remove();
   });
   const play = { args: ['--scene', 'Wave', '--seed', '1'], loop: 'frame' };
 
   const A = buildOf(site);
   const page = await openGame(browser.context, server.url, play);
   await installed(page, A.version);
-  stage(b, site);
+  stage(other, site);
   const B = buildOf(site);
   assert.notEqual(A.version, B.version);
   assert.notDeepEqual(A.files.filter((f) => f.endsWith('.js')), B.files.filter((f) => f.endsWith('.js')));
