@@ -111,6 +111,11 @@ test('the game in headless Chromium', async (t) => {
   });
 
   await t.test('a reload keeps the stored settings', async () => {
+    // Paused first: the level runs on while the page is read, and an arrow landing between
+    // the read and the reload would store a health the test never saw.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.ek.state().objects.find((o) => o.path === 'Hud/PausePanel').active_self);
+    await frames(page, 2);
     const before = (await state(page)).settings;
     assert.equal(typeof before.PlayerHealth, 'number');  // the knight keeps his health there
     assert.equal(before.WebSmoke, 7);
