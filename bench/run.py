@@ -66,14 +66,32 @@ def interleaved(variants, rounds):
     return {name: statistics.median(v) for name, v in got.items()}
 
 
-def swarm_ms(cmd, env=None):
+def swarm_ms(cmd, kills, env=None):
+    """A swarm run's ms a frame. Its kills go into `kills` (a list), so that a run that
+    did less than the whole workload is seen."""
     def once():
         _, _, out = run_measured(cmd, env)
         m = SWARM.search(out)
         if not m:
             raise RuntimeError(f"{' '.join(cmd)}: no swarm line in {out!r}")
+        kills.append(int(m.group(4)))
         return float(m.group(5))
     return once
+
+
+def check_swarm_work(n, kills):
+    """Every run of the swarm did the whole workload: the engine's kills are bare Box2D's
+    (the same Box2D, the same work), and each peer's come within 5 % of them (their
+    physics is not Box2D 2.4). A run that left enemies out would compare unlike with like."""
+    base = set(kills["box2d"])
+    if len(base) != 1:
+        raise RuntimeError(f"swarm N = {n}: bare Box2D's runs disagree on the kills: {sorted(base)}")
+    want = base.pop()
+    for name, got in kills.items():
+        bad = [k for k in got if (k != want if name in ("box2d", "emberkeep") else abs(k - want) > 0.05 * want)]
+        if bad:
+            raise RuntimeError(f"swarm N = {n}: {name} made {bad[0]} kills where bare Box2D made {want}: "
+                               "it did not do the whole workload")
 
 
 def wall_ms(cmd, env=None):
@@ -102,16 +120,19 @@ def yes(ok):
 def measure_swarm(table, rounds, quick, chart):
     peers = os.path.join(HERE, "peers")
     for n in (200, 1000, 5000):
+        kills = {name: [] for name in ("box2d", "emberkeep", "love", "godot")}
         variants = {
-            "box2d": swarm_ms([os.path.join(BIN, "swarm_box2d"), str(n)]),
-            "emberkeep": swarm_ms([os.path.join(BIN, "swarm_engine"), str(n)]),
-            "love": swarm_ms(["love", os.path.join(peers, "love", "swarm"), str(n), "600", "filtered"]),
+            "box2d": swarm_ms([os.path.join(BIN, "swarm_box2d"), str(n)], kills["box2d"]),
+            "emberkeep": swarm_ms([os.path.join(BIN, "swarm_engine"), str(n)], kills["emberkeep"]),
+            "love": swarm_ms(["love", os.path.join(peers, "love", "swarm"), str(n), "600", "filtered"], kills["love"]),
         }
         # Godot takes minutes a run at 5000: fewer rounds there.
         env = dict(os.environ, SWARM_N=str(n), SWARM_FRAMES="600", SWARM_FILTERED="1")
-        godot = swarm_ms(["godot3-server", "--path", os.path.join(peers, "godot", "swarm"), "--fixed-fps", "60"], env)
+        godot = swarm_ms(["godot3-server", "--path", os.path.join(peers, "godot", "swarm"), "--fixed-fps", "60"],
+                         kills["godot"], env)
         med = interleaved(variants, rounds)
         med["godot"] = interleaved({"godot": godot}, 1 if n == 5000 or quick else max(1, rounds // 2))["godot"]
+        check_swarm_work(n, kills)
         base = med["box2d"]
         chart[n] = {k: v / base for k, v in med.items() if k != "box2d"}
         for name in ("emberkeep", "love", "godot"):

@@ -1,6 +1,7 @@
 // The swarm workload written as game code on this engine: a knight, N enemies that chase
 // it through their bodies, trigger contacts that trade an enemy for a fresh one.
 // usage: swarm_engine N [FRAMES]
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "engine/app/runner.h"
 #include "engine/core/world_impl.h"
+#include "engine/physics/physics_system.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/random.h"
@@ -76,6 +78,15 @@ int main(int argc, char** argv) {
     w.layer_names = {"Default", "Player", "Enemy"};
     const int player_layer = 1, enemy_layer = 2;
     ignore_layer_collision(world, enemy_layer, enemy_layer);
+    // The whole swarm has bodies, as in bare Box2D: a level's bounds would leave most of
+    // 5,000 out, and the ring at that size holds spots where dozens overlap. The enemies
+    // a step kills go at the frame's end, after their replacements came: room for both.
+    const auto whole = 2 * static_cast<std::size_t>(std::max(n, 0)) + 1;
+    PhysicsSystem::Limits limits;
+    limits.bodies = std::max(limits.bodies, whole);
+    limits.colliders = std::max(limits.colliders, whole);
+    limits.pile = std::max(limits.pile, whole);
+    physics_of(world).set_limits(limits);
 
     Object& knight = world.create_object("Knight");
     knight.set_active(false);
@@ -111,6 +122,12 @@ int main(int argc, char** argv) {
     auto t1 = std::chrono::steady_clock::now();
     double total_ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
     double startup_ms = std::chrono::duration<double, std::milli>(t0 - t_start).count();
+    // A swarm the engine cut short (a body refused) did not do the peers' work: it counts for nothing.
+    for (const LogLine& line : world.log().recent())
+        if (line.level == LogLevel::error) {
+            std::fprintf(stderr, "swarm_engine: %s\n", line.text.c_str());
+            return 1;
+        }
     std::printf("swarm engine=emberkeep n=%d frames=%d kills=%ld ms_per_frame=%.3f total_ms=%.0f\n", n, frames, kills,
                 frames ? total_ms / frames : 0.0, total_ms);
     std::fprintf(stderr, "debug checksum=%ld health=%d startup_ms=%.3f\n", checksum, knight.get<Knight>().health,

@@ -64,11 +64,11 @@ void PhysicsSystem::set_collide(int a, int b, bool on) {
 // 16 bits could not hold 32 layers); the matrix above decides.
 bool PhysicsSystem::ShouldCollide(b2Fixture* a, b2Fixture* b) {
     if (!collide(a->GetFilterData().categoryBits, b->GetFilterData().categoryBits)) return false;
-    if (world_.GetContactCount() < kMaxContacts) return true;
+    if (world_.GetContactCount() < limits_.contacts) return true;
     // Box2D asks again while the two still overlap and move: the contact comes once there is room.
     if (!told_contact_budget_) {
         told_contact_budget_ = true;
-        w_.log.error("physics: more than " + std::to_string(kMaxContacts) +
+        w_.log.error("physics: more than " + std::to_string(limits_.contacts) +
                      " contacts at once; new ones wait until others end");
     }
     return false;
@@ -135,8 +135,8 @@ b2Body* PhysicsSystem::new_b2_body(const b2BodyDef& def, const Object& o) {
 
 void PhysicsSystem::make_body(Body& b) {
     Object& o = b.object();
-    if (body_count() >= kMaxBodies) {
-        refuse(too_many_bodies, "physics: object '" + o.path() + "' would pass the " + std::to_string(kMaxBodies) +
+    if (body_count() >= limits_.bodies) {
+        refuse(too_many_bodies, "physics: object '" + o.path() + "' would pass the " + std::to_string(limits_.bodies) +
                                     " bodies the physics keeps at once; it gets no body");
         return;
     }
@@ -246,9 +246,9 @@ void PhysicsSystem::attach_to(Collider& c, Body* owner) {
                      std::to_string(static_cast<int>(kMaxExtent)) + " world units (size, radius, offset or scale); it is left out");
         return;
     }
-    if (collider_count() >= kMaxColliders || (!owner && body_count() >= kMaxBodies)) {
+    if (collider_count() >= limits_.colliders || (!owner && body_count() >= limits_.bodies)) {
         refuse(too_many_colliders, "physics: " + c.type().name + " on '" + o.path() + "' would pass the " +
-                                       std::to_string(owner ? kMaxColliders : kMaxBodies) + " " +
+                                       std::to_string(owner ? limits_.colliders : limits_.bodies) + " " +
                                        (owner ? "colliders" : "bodies") + " the physics keeps at once; it is left out");
         return;
     }
@@ -286,7 +286,7 @@ void PhysicsSystem::attach_to(Collider& c, Body* owner) {
     b2AABB bounds;
     fd.shape->ComputeAABB(&bounds, xf, 0);
     const bool dynamic = owner && owner->body_type == BodyType::dynamic;
-    if (const std::size_t n = overlapping(bounds, dynamic, kMaxPile); n >= kMaxPile) {
+    if (const std::size_t n = overlapping(bounds, dynamic, limits_.pile); n >= limits_.pile) {
         const Vec3 at = o.position();
         refuse(piled, "physics: " + c.type().name + " on '" + o.path() + "' would overlap " + std::to_string(n) +
                           " colliders or more at one spot (" + float_text(at.x) + ", " + float_text(at.y) +
@@ -473,16 +473,16 @@ void PhysicsSystem::tell_refused() {
         const std::string n = std::to_string(more - 1);
         switch (k) {
             case too_many_bodies:
-                w_.log.error("physics: " + n + " more objects got no body (more than " + std::to_string(kMaxBodies) +
+                w_.log.error("physics: " + n + " more objects got no body (more than " + std::to_string(limits_.bodies) +
                              " bodies at once)");
                 break;
             case too_many_colliders:
                 w_.log.error("physics: " + n + " more colliders were left out (more than " +
-                             std::to_string(kMaxColliders) + " colliders or " + std::to_string(kMaxBodies) +
+                             std::to_string(limits_.colliders) + " colliders or " + std::to_string(limits_.bodies) +
                              " bodies at once)");
                 break;
             default:
-                w_.log.error("physics: " + n + " more colliders were left out (" + std::to_string(kMaxPile) +
+                w_.log.error("physics: " + n + " more colliders were left out (" + std::to_string(limits_.pile) +
                              " or more others at one spot)");
                 break;
         }

@@ -67,6 +67,17 @@ public:
     static constexpr std::size_t kMaxColliders = 2048;
     static constexpr std::size_t kMaxPile = 64;
     static constexpr std::int32_t kMaxContacts = 4096;
+    // The bounds a world keeps: those above for whatever data builds. Code that builds a
+    // world of its own (the benchmarks' swarm of 5,000) may set others before its bodies
+    // are made; nothing in a data file reaches them.
+    struct Limits {
+        std::size_t bodies = kMaxBodies;
+        std::size_t colliders = kMaxColliders;
+        std::size_t pile = kMaxPile;
+        std::int32_t contacts = kMaxContacts;
+    };
+    const Limits& limits() const { return limits_; }
+    void set_limits(const Limits& l) { limits_ = l; }
 
     std::size_t body_count() const { return bodies_.size() - 1 - free_bodies_.size(); }
     std::size_t collider_count() const { return fixtures_.size() - 1 - free_fixtures_.size(); }
@@ -136,6 +147,7 @@ private:
     std::vector<std::uint32_t> free_fixtures_;
     std::array<std::size_t, refusal_kinds> refused_{};  // since the last tell_refused
     bool told_contact_budget_ = false;                  // once a scene
+    Limits limits_;
 };
 
 PhysicsSystem& physics_of(World& w);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/physics_system.h"
 #include "platform/physics.h"
 #include "support/world_fixture.h"
 
@@ -335,6 +336,46 @@ TEST_F(PhysicsTest, FrictionOfAColliderOnAFloor) {
         world.destroy_now(floor);
         world.destroy_now(walker);
     }
+}
+
+// Data keeps to the world's bounds; code that builds a world of its own may set them
+// wider or narrower, and every refusal names the bound that world keeps.
+TEST_F(PhysicsTest, AWorldsBoundsAreSetByCode) {
+    struct Case {
+        std::size_t bodies;
+        int made;
+        std::size_t kept;
+        Lines errors;
+    };
+    const Case cases[] = {
+        {3000, 3000, 3000, {}},
+        {10, 12, 10,
+         {"physics: object 'B10' would pass the 10 bodies the physics keeps at once; it gets no body",
+          "physics: 1 more objects got no body (more than 10 bodies at once)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bodies);
+        World w;
+        w.log().set_echo(false);
+        PhysicsSystem& physics = impl_of(w).system<PhysicsSystem>();
+        PhysicsSystem::Limits limits;
+        limits.bodies = limits.colliders = c.bodies;
+        physics.set_limits(limits);
+        for (int i = 0; i < c.made; ++i) {
+            Object& o = w.create_object("B" + std::to_string(i), Vec3{static_cast<float>(i) * 2, 0});
+            o.set_active(false);
+            o.add<Body>().gravity_scale = 0;
+            o.add<CircleShape>();
+            o.set_active(true);
+        }
+        w.step_frame(h);
+        EXPECT_EQ(physics.body_count(), c.kept);
+        Lines errors;
+        for (const LogLine& l : w.log().recent())
+            if (l.level == LogLevel::error) errors.push_back(l.text);
+        EXPECT_EQ(errors, c.errors);
+    }
+    EXPECT_EQ(impl_of(world).system<PhysicsSystem>().limits().bodies, PhysicsSystem::kMaxBodies);
 }
 
 TEST_F(PhysicsTest, SceneDataAndLayerMatrix) {
