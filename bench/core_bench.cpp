@@ -18,6 +18,33 @@ public:
     EK_TYPE(Sleeper) {}
 };
 
+// Counts the frames it sees, by a routine that wakes every frame...
+class Waker : public Behaviour {
+public:
+    int ticks = 0;
+    Routine Tick() {
+        for (;;) {
+            ++ticks;
+            co_await next_frame();
+        }
+    }
+    EK_TYPE(Waker) {}
+};
+
+// ... or as an on_frame timer does, its period a frame or less.
+class FrameTimer : public Behaviour {
+public:
+    int ticks = 0;
+    float period = 0, left = 0;
+    void on_frame() override {
+        left -= world().delta_time();
+        if (left > 0) return;
+        left += period;
+        ++ticks;
+    }
+    EK_TYPE(FrameTimer) {}
+};
+
 class Holder : public Behaviour {
 public:
     Ref<Object> link;
@@ -29,43 +56,52 @@ void register_types() {
     static bool once = [] {
         register_engine_types();
         Registry::types().add<Sleeper>();
+        Registry::types().add<Waker>();
+        Registry::types().add<FrameTimer>();
         Registry::types().add<Holder>();
         return true;
     }();
     (void)once;
 }
 
-// How the N sleepers are laid out: all routines on one behaviour, a routine on each of N
-// behaviours, or N behaviours with no routine.
-enum class Sleepers { one_with_all, each_with_one, idle };
-
-// One frame of a world of sleepers.
-void frames_of(benchmark::State& state, Sleepers layout) {
+// Frames of a world of N objects, each with one behaviour of type B, on which `start`
+// starts what the benchmark measures (or nothing). Every pair compared below has the same
+// owners, so that the pair's ratio is what the routines cost beside them.
+template <class B, class Start>
+void frames_of(benchmark::State& state, Start start) {
     register_types();
     World w;
     w.log().set_echo(false);
     const auto n = static_cast<int>(state.range(0));
-    Sleeper* one = layout == Sleepers::one_with_all ? &w.create_object("s").add<Sleeper>() : nullptr;
-    for (int i = 0; i < n; ++i) {
-        Sleeper& s = one ? *one : w.create_object("s").add<Sleeper>();
-        if (layout != Sleepers::idle) s.start_routine(s.Sleep());
-    }
+    for (int i = 0; i < n; ++i) start(w.create_object("s").add<B>());
+    w.step_frame(1.0f / 60.0f);
     for (auto _ : state) w.step_frame(1.0f / 60.0f);
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// N routines waiting on game time, all of one behaviour: what waiting routines cost a
-// frame, the behaviours aside.
-void BM_WaitingRoutines(benchmark::State& state) { frames_of(state, Sleepers::one_with_all); }
+// N behaviours, each with a routine waiting on game time: waiting costs a frame nothing...
+void BM_WaitingRoutines(benchmark::State& state) {
+    frames_of<Sleeper>(state, [](Sleeper& s) { s.start_routine(s.Sleep()); });
+}
 BENCHMARK(BM_WaitingRoutines)->Arg(10000)->Arg(100000);
 
-// The same N routines, each on a behaviour of its own (the routines and the behaviours).
-void BM_WaitingRoutinesEach(benchmark::State& state) { frames_of(state, Sleepers::each_with_one); }
-BENCHMARK(BM_WaitingRoutinesEach)->Arg(10000)->Arg(100000);
-
-// The same behaviours with no routine: what the routines are measured against.
-void BM_IdleBehaviours(benchmark::State& state) { frames_of(state, Sleepers::idle); }
+// ... beside the same behaviours with no routine.
+void BM_IdleBehaviours(benchmark::State& state) {
+    frames_of<Sleeper>(state, [](Sleeper&) {});
+}
 BENCHMARK(BM_IdleBehaviours)->Arg(10000)->Arg(100000);
+
+// N behaviours, each with a routine that wakes in every frame...
+void BM_WakingRoutines(benchmark::State& state) {
+    frames_of<Waker>(state, [](Waker& s) { s.start_routine(s.Tick()); });
+}
+BENCHMARK(BM_WakingRoutines)->Arg(1000)->Arg(10000);
+
+// ... beside N behaviours that count the frames in on_frame.
+void BM_FrameTimers(benchmark::State& state) {
+    frames_of<FrameTimer>(state, [](FrameTimer&) {});
+}
+BENCHMARK(BM_FrameTimers)->Arg(1000)->Arg(10000);
 
 // Copy a five-object template (a root with four children, each with a behaviour that
 // refers inside the tree) and destroy the copy at the end of the frame.

@@ -1,6 +1,7 @@
 #pragma once
 // Timed routines: coroutines owned by a behaviour. Starting one runs its first step at
 // once; between steps it waits one frame or some seconds of game time.
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -8,6 +9,14 @@
 #include "platform/coro.h"
 
 namespace ek {
+
+namespace detail {
+// Routines' frames come from lists kept by size: a routine started again and again (a
+// soldier's death, a rain past its cap) takes nothing new from the heap once a frame of
+// its size has been given back.
+void* routine_frame(std::size_t size);
+void free_routine_frame(void* frame, std::size_t size) noexcept;
+}  // namespace detail
 
 // What a suspended routine waits for: both must hold before it runs again.
 struct RoutineClock {
@@ -28,6 +37,8 @@ public:
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+        static void* operator new(std::size_t size) { return detail::routine_frame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { detail::free_routine_frame(frame, size); }
     };
     using Handle = coro::coroutine_handle<promise_type>;
 

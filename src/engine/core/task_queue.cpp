@@ -19,6 +19,7 @@ void TaskQueue::clear() {
     free_.clear();
     heap_.clear();
     later_.clear();
+    next_.clear();
     heads_.clear();
     live_ = 0;
 }
@@ -49,18 +50,27 @@ Task* TaskQueue::find(Id id) {
     return s.used && s.generation == static_cast<std::uint32_t>(id >> 32) && !s.task.dead ? &s.task : nullptr;
 }
 
-void TaskQueue::push(std::uint32_t slot) {
+void TaskQueue::push(std::uint32_t slot) { rearm(id_of(slot)); }
+
+void TaskQueue::push_heap(std::uint32_t slot) {
     Slot& s = slots_[slot];
-    ++s.arm;
-    heap_.push_back({s.task.wake_time, s.task.seq, slot, s.generation, s.arm});
+    heap_.push_back({s.task.wake_time, s.task.seq, slot, s.generation, ++s.arm});
     std::push_heap(heap_.begin(), heap_.end(), [](const Entry& a, const Entry& b) { return later(a, b); });
 }
 
-void TaskQueue::rearm(Id id) { push(slot_of(id)); }
-
 void TaskQueue::link(std::uint32_t slot) {
     Slot& s = slots_[slot];
-    auto [it, fresh] = heads_.try_emplace(s.task.owner, slot);
+    auto it = heads_.find(s.task.owner);
+    const bool fresh = it == heads_.end();
+    if (fresh && !spare_heads_.empty()) {
+        Heads::node_type node = std::move(spare_heads_.back());
+        spare_heads_.pop_back();
+        node.key() = s.task.owner;
+        node.mapped() = slot;
+        it = heads_.insert(std::move(node)).position;
+    } else if (fresh) {
+        it = heads_.emplace(s.task.owner, slot).first;
+    }
     s.prev = kNone;
     s.next = fresh ? kNone : it->second;
     if (!fresh) {
@@ -73,7 +83,7 @@ void TaskQueue::unlink(std::uint32_t slot) {
     Slot& s = slots_[slot];
     if (s.prev != kNone) slots_[s.prev].next = s.next;
     else if (s.next != kNone) heads_[s.task.owner] = s.next;
-    else heads_.erase(s.task.owner);
+    else spare_heads_.push_back(heads_.extract(s.task.owner));
     if (s.next != kNone) slots_[s.next].prev = s.prev;
     s.prev = s.next = kNone;
 }
@@ -101,6 +111,27 @@ void TaskQueue::owned_by(const Behaviour& b, std::vector<Id>& out) const {
 
 void TaskQueue::take_due(const RoutineClock& clock, std::vector<Id>& out) {
     out.clear();
+    now_ = clock.time;
+    auto seq_of = [this](Id id) { return slots_[slot_of(id)].task.seq; };
+    // The list first: in a steady frame it is all there is, already in start order.
+    taking_.swap(next_);
+    next_.clear();
+    bool in_order = true;
+    std::uint64_t last = 0;
+    for (const Soon& e : taking_) {
+        const Slot& s = slots_[e.slot];
+        if (!s.used || s.arm != e.arm || s.task.dead) continue;  // stale
+        if (s.task.wake_frame > clock.frame) {  // armed in this very frame
+            next_.push_back(e);
+            continue;
+        }
+        in_order = in_order && s.task.seq > last;
+        last = s.task.seq;
+        out.push_back(id_of(e.slot));
+    }
+    taking_.clear();
+    if (!in_order) std::sort(out.begin(), out.end(), [&](Id a, Id b) { return seq_of(a) < seq_of(b); });
+
     auto cmp = [](const Entry& a, const Entry& b) { return later(a, b); };
     std::vector<Entry>& due = due_;
     due.clear();
@@ -118,8 +149,18 @@ void TaskQueue::take_due(const RoutineClock& clock, std::vector<Id>& out) {
         std::push_heap(heap_.begin(), heap_.end(), cmp);
     }
     later_.clear();
+    if (due.empty()) return;
+    // The heap's in start order, merged with the list's.
     std::sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
-    for (const Entry& e : due) out.push_back((static_cast<Id>(e.generation) << 32) | (static_cast<Id>(e.slot) + 1));
+    listed_.swap(out);
+    out.clear();
+    auto a = listed_.begin();
+    for (const Entry& e : due) {
+        for (; a != listed_.end() && seq_of(*a) < e.seq; ++a) out.push_back(*a);
+        out.push_back(id_of(e.slot));
+    }
+    out.insert(out.end(), a, listed_.end());
+    listed_.clear();
 }
 
 }  // namespace ek

@@ -44,6 +44,12 @@ void WorldImpl::resume(TaskQueue::Id id) {
     // The queue may have grown meanwhile: look the task up again.
     Task& t = tasks.at(id);
     auto& p = h.promise();
+    if (!p.error && !t.dead && !h.done()) [[likely]] {  // waits again
+        t.wake_time = p.wake_time;
+        t.wake_frame = p.wake_frame;
+        tasks.rearm(id);
+        return;
+    }
     if (p.error) {
         try {
             std::rethrow_exception(p.error);
@@ -56,12 +62,8 @@ void WorldImpl::resume(TaskQueue::Id id) {
     if (t.dead && t.handle) {  // stopped during its own step
         t.handle.destroy();
         t.handle = {};
-    } else if (!t.dead && h.done()) {
+    } else if (!t.dead) {  // done
         kill_task(t);
-    } else if (!t.dead) {
-        t.wake_time = p.wake_time;
-        t.wake_frame = p.wake_frame;
-        tasks.rearm(id);
     }
     tasks.release_if_done(id);
 }
@@ -95,9 +97,9 @@ void WorldImpl::stop_routines_of(Behaviour& b, bool calls_too) {
 // The due tasks only, in the order they were started; tasks started or armed meanwhile
 // wait for the next frame.
 void WorldImpl::run_due_tasks() {
-    tasks.take_due(clock, due_tasks);
-    // A task may start others: the list is this frame's own, copied out of the member.
-    const std::vector<TaskQueue::Id> due = due_tasks;
+    // This frame's list, taken out of the member (which keeps its capacity for the next).
+    std::vector<TaskQueue::Id> due = std::move(due_tasks);
+    tasks.take_due(clock, due);
     for (TaskQueue::Id id : due) {
         Task* t = tasks.find(id);
         if (!t) continue;  // stopped by a task before it
@@ -118,6 +120,7 @@ void WorldImpl::run_due_tasks() {
             if (Object* o = target.get()) mark_destroy(*o);
         }
     }
+    due_tasks = std::move(due);
 }
 
 }  // namespace ek

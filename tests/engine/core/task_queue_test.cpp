@@ -59,6 +59,30 @@ TEST(TaskQueue, ARearmedTaskWakesOnceAtItsNewTimeAndAReleasedIdGoesStale) {
     EXPECT_NE(q.find(b), nullptr);
 }
 
+// A task whose time has come when it is armed (a routine waiting a frame) waits for its
+// frame only, outside the heap; it still runs in start order among the heap's.
+TEST(TaskQueue, TasksWaitingForTheirFrameOnlyKeepTheStartOrder) {
+    TaskQueue q;
+    std::vector<TaskQueue::Id> due;
+    q.take_due({1.0, 1}, due);  // the clock has reached 1 s
+    const TaskQueue::Id a = q.add(waiting(1, 1.0, 2));
+    const TaskQueue::Id b = q.add(waiting(2, 1.5, 2));  // in the heap: its time is to come
+    const TaskQueue::Id c = q.add(waiting(3, 0.5, 3));  // not before frame 3
+    const TaskQueue::Id d = q.add(waiting(4, 1.0, 2));
+    q.take_due({2.0, 2}, due);
+    EXPECT_EQ(due, (std::vector<TaskQueue::Id>{a, b, d}));
+    // Armed again in the other order, and one stopped meanwhile.
+    q.at(d).wake_frame = 3;
+    q.rearm(d);
+    q.at(a).wake_frame = 3;
+    q.rearm(a);
+    q.at(b).dead = true;
+    q.take_due({2.0, 3}, due);
+    EXPECT_EQ(due, (std::vector<TaskQueue::Id>{a, c, d}));
+    q.take_due({9.0, 9}, due);
+    EXPECT_TRUE(due.empty());
+}
+
 TEST(TaskQueue, AnOwnersTasksAreItsOwnOldestFirst) {
     struct Owner : Behaviour {};
     Owner x, y;
