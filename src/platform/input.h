@@ -72,17 +72,23 @@ private:
     void apply(const InputEvent& e);
     // A button holds (or lets go of) a key, or "Pointer", as a finger on it would.
     void hold(std::string_view name, bool down);
-    void release_holds() { holds_.clear(); }
+    void release_holds();
+    void forget_went_down();
     // The pointer went down on a button: it is the button's, not the game's pointer.
     void claim(int pointer);
 
     std::vector<InputEvent> pending_;
     std::vector<InputEvent> frame_;
     // Key names in lower case: a lookup costs log n, so a flood of key events stays cheap.
-    std::set<std::string, std::less<>> held_;       // held
-    std::set<std::string, std::less<>> went_down_;  // pressed this frame
+    using Names = std::set<std::string, std::less<>>;
+    Names held_;                                     // held
+    Names went_down_;                                // pressed this frame
     std::multiset<std::string, std::less<>> holds_;  // held by buttons (UiButton::holds)
     std::set<int> pointers_;        // pointer ids held
+    // The nodes those sets let go of, kept for the next name or pointer: a key or a finger
+    // pressed again and again takes nothing new from the heap.
+    std::vector<Names::node_type> spare_names_;
+    std::vector<std::set<int>::node_type> spare_pointers_;
     std::vector<int> claimed_now_;  // landed on a button in this frame
     int primary_ = -1;
     bool primary_went_down_ = false;

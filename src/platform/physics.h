@@ -139,5 +139,7 @@ bool layers_collide(World& w, int layer_a, int layer_b);
 // Every enabled collider of a simulated body touching the circle, triggers included,
 // one entry per collider. Touching at exactly the radius counts.
 std::vector<Ref<Collider>> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask = all_layers);
+// The same into `found` (emptied first), which keeps its room for the next time.
+void overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask, std::vector<Ref<Collider>>& found);
 
 }  // namespace ek

@@ -16,10 +16,13 @@ void Attack::Attacker() {
     if (object().local_scale().x < 0) c.x -= 2 * attackPoint->local_position().x;
     // Each collider counts on its own: a target with two in the circle is struck twice.
     // One without a Strikable ends the strike there.
-    for (const Ref<Collider>& hit : overlap_circle(world(), c.xy(), attackRange, enemyLayers.bits)) {
+    std::vector<Ref<Collider>> hits = std::move(hits_);
+    overlap_circle(world(), c.xy(), attackRange, enemyLayers.bits, hits);
+    for (const Ref<Collider>& hit : hits) {
         Object& o = hit->object();
         if (o.tag() == "Enemy" || o.tag() == "boss") o.get<Strikable>().TakeDamage(attackDamage);
     }
+    hits_ = std::move(hits);
 }
 
 void Attack::on_late_step() {

@@ -5,6 +5,8 @@
 #include "platform/behaviour.h"
 #include "platform/physics.h"
 
+#include <vector>
+
 class Attack : public ek::Behaviour {
     EK_TYPE(Attack);
     ek::Ref<ek::AnimController> anim;
@@ -22,4 +24,5 @@ class Attack : public ek::Behaviour {
 
 private:
     float nextAttackTime = 0;  // nothing reads or writes it
+    std::vector<ek::Ref<ek::Collider>> hits_;  // a strike's, kept for its room
 };

@@ -106,7 +106,8 @@ float AnimController::current_state_length() const {
 
 void AnimController::enter(int state) {
     state_ = state;
-    impl_of(world()).reach(ReachKind::state, def_->name + "/" + def_->states[static_cast<std::size_t>(state)].name);
+    if (WorldImpl& w = impl_of(world()); w.reached)
+        w.reach(ReachKind::state, def_->name + "/" + def_->states[static_cast<std::size_t>(state)].name);
     time_ = 0;
     frame_ = -1;
     fresh_ = true;

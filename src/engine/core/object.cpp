@@ -104,8 +104,7 @@ void WorldImpl::set_effective(Object& o) {
         }
         if (o.active_ != want) return;  // a callback changed this object's activity
     }
-    auto kids = o.children_;
-    for (Object* k : kids) set_effective(*k);
+    for_each_child(o, [this](Object& k) { set_effective(k); });
 }
 
 void WorldImpl::activate_tree(Object& root) { set_effective(root); }
@@ -139,6 +138,7 @@ const TypeInfo& Object::registered(const TypeInfo* info) {
 
 Component& Object::add_component(const TypeInfo& type) {
     WorldImpl& w = impl_of(*world_);
+    WorldImpl::Making made(w);
     Component& c = w.new_component(*this, type);
     if (active_) w.component_enable(c);
     return c;
@@ -211,7 +211,9 @@ Vec2 Object::transform_point(Vec2 local) const {
     return {me.x + p.x, me.y + p.y};
 }
 
+// A value set again unchanged tells no one: a body is not moved to where it is.
 void Object::set_local_position(Vec3 p) {
+    if (p == local_position_) return;
     local_position_ = p;
     notify_transform();
 }
@@ -234,13 +236,16 @@ void Object::set_position(Vec3 p) {
         return;
     }
     Vec2 l = to_local(*parent_, p.xy());
-    local_position_ = {l.x, l.y, p.z - parent_->position().z};
+    const Vec3 local{l.x, l.y, p.z - parent_->position().z};
+    if (local == local_position_) return;
+    local_position_ = local;
     notify_transform();
 }
 
 float Object::rotation() const { return parent_ ? parent_->rotation() + local_rotation_ : local_rotation_; }
 
 void Object::set_local_rotation(float r) {
+    if (r == local_rotation_) return;
     local_rotation_ = r;
     notify_transform();
 }
@@ -248,6 +253,7 @@ void Object::set_local_rotation(float r) {
 void Object::set_rotation(float r) { set_local_rotation(parent_ ? r - parent_->rotation() : r); }
 
 void Object::set_local_scale(Vec2 s) {
+    if (s == local_scale_) return;
     local_scale_ = s;
     notify_transform();
 }
@@ -296,8 +302,7 @@ void WorldImpl::teardown(Object& o, bool emit) {
     }
     if (emit && !o.is_template_) notify([&](WorldListener& l) { l.destroyed(o); });
     // on_destroy, then free, depth first.
-    auto kids = o.children_;
-    for (Object* k : kids) teardown(*k, false);
+    for_each_child(o, [this](Object& k) { teardown(k, false); });
     for (auto& c : o.components_) {
         if (c->created_) guarded(*c, "on_destroy", [&] { c->on_destroy(); });
     }
@@ -322,6 +327,7 @@ void WorldImpl::teardown(Object& o, bool emit) {
     slots.remove(o.id_);
     o.freed_ = true;
     o.destroying_ = true;
+    ++freed_objects;
 }
 
 void WorldImpl::end_of_frame() {
@@ -329,8 +335,11 @@ void WorldImpl::end_of_frame() {
     for (std::size_t i = 0; i < pending_destroy.size(); ++i)
         if (!pending_destroy[i]->freed_) teardown(*pending_destroy[i], true);
     pending_destroy.clear();
-    objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& o) { return o->freed_; }),
-                  objects.end());
+    if (freed_objects > 0) {
+        objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& o) { return o->freed_; }),
+                      objects.end());
+        freed_objects = 0;
+    }
     if (behaviours_holes) {
         behaviours.erase(std::remove(behaviours.begin(), behaviours.end(), nullptr), behaviours.end());
         behaviours_holes = false;
@@ -351,6 +360,7 @@ void WorldImpl::clear_scene() {
     }
     objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& o) { return o->freed_; }),
                   objects.end());
+    freed_objects = 0;
     behaviours.erase(std::remove(behaviours.begin(), behaviours.end(), nullptr), behaviours.end());
     behaviours_holes = false;
     inline_templates.clear();

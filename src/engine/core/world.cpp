@@ -45,6 +45,7 @@ void World::set_time_scale(float s) { impl_->time_scale = s < 0 ? 0 : s; }
 std::uint64_t World::frame_count() const { return impl_->clock.frame; }
 
 Object& World::create_object(std::string name, Vec3 position) {
+    WorldImpl::Making made(*impl_);
     Object& o = impl_->new_object(std::move(name), nullptr, false);
     WorldImpl::load_position(o, position);
     impl_->activate_tree(o);
@@ -52,6 +53,7 @@ Object& World::create_object(std::string name, Vec3 position) {
 }
 
 Object& World::instantiate(const Object& original, Vec3 position, float rotation) {
+    WorldImpl::Making made(*impl_);
     std::unordered_map<const Handled*, Handled*> map;
     std::vector<std::pair<Object*, const Object*>> pairs;
     Object& root = impl_->copy_tree(original, nullptr, map, pairs);

@@ -85,6 +85,18 @@ struct EnginePart<World> {
     std::size_t unstarted = 0;
     std::unordered_map<std::string, std::vector<Object*>, StringHash, std::equal_to<>> tags;
     std::vector<Object*> pending_destroy;
+    // Objects being made (a scene's load, a copy, an object or a component added by code),
+    // how deep: a count of the heap (the tests', the benchmarks') sets their making apart
+    // from a frame's own work.
+    std::uint32_t making = 0;
+    struct Making {
+        explicit Making(WorldImpl& w) : w_(w) { ++w_.making; }
+        ~Making() { --w_.making; }
+        Making(const Making&) = delete;
+        Making& operator=(const Making&) = delete;
+        WorldImpl& w_;
+    };
+    std::size_t freed_objects = 0;  // torn down since `objects` last let go of them
     std::uint64_t next_serial = 1;
 
     // Routines, delayed calls and delayed destruction.
@@ -218,6 +230,17 @@ struct EnginePart<World> {
     void component_disable(Component& c);
     // A freshly copied tree becomes a stored template: out of the scene's lists, inactive.
     void make_template(Object& root);
+    // Each of the children `o` has now, whatever `f` does to its list (a callback may
+    // reparent or destroy them). The list is copied onto a stack of the world's, which
+    // keeps its room from one walk to the next.
+    std::vector<Object*> child_stack;
+    template <class F>
+    void for_each_child(const Object& o, F&& f) {
+        const std::size_t base = child_stack.size(), n = o.children_.size();
+        child_stack.insert(child_stack.end(), o.children_.begin(), o.children_.end());
+        for (std::size_t i = 0; i < n; ++i) f(*child_stack[base + i]);
+        child_stack.resize(base);
+    }
     void mark_destroy(Object& o);
     void mark_subtree(Object& o);
     void teardown(Object& o, bool emit);

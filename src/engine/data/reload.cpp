@@ -213,6 +213,7 @@ ReloadResult reload_one(WorldImpl& w, const std::string& file) {
 
 ReloadResult reload_data_file(World& world, const std::string& file) {
     WorldImpl& w = impl_of(world);
+    WorldImpl::Making made(w);  // a load, as a scene's is
     // Of the files the game reads while it runs only: a name that steps out of the data
     // folder is read for nothing.
     const std::string hash = classify(w, file).kind != Kind::none ? file_hash(w.data_dir + "/" + file) : std::string();

@@ -731,6 +731,7 @@ bool WorldImpl::load_scene(const std::string& name) { return read_scene(name, tr
 bool WorldImpl::check_scene(const std::string& name) { return read_scene(name, false); }
 
 bool WorldImpl::read_scene(const std::string& name, bool live) {
+    Making made(*this);
     ensure_build_order();
     if (!live) return build_scene(name, false);
     // What the load says of the data in use goes to the overlay, file by file.
@@ -862,6 +863,7 @@ const std::string& World::data_dir() const { return impl_->data_dir; }
 
 Ref<Object> World::load_template(std::string_view name) {
     WorldImpl& w = *impl_;
+    WorldImpl::Making made(w);
     if (w.store.count(name) || !w.valid_name(name)) return Ref<Object>(w.load_store_template(name));
     Object* t = nullptr;
     read_data_file(w, "templates/" + std::string(name) + ".json", [&] { t = w.load_store_template(name); });

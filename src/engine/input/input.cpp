@@ -11,6 +11,31 @@ std::string lower(std::string_view s) {
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
+
+// Puts `v` into the set (once into a set, again into a multiset) in a spare node if there is one.
+template <class Set, class Node, class V>
+void put(Set& set, std::vector<Node>& spare, V&& v) {
+    if constexpr (requires { set.insert(std::forward<V>(v)).second; })
+        if (set.find(v) != set.end()) return;
+    if (spare.empty()) {
+        set.insert(std::forward<V>(v));
+        return;
+    }
+    Node node = std::move(spare.back());
+    spare.pop_back();
+    node.value() = std::forward<V>(v);
+    set.insert(std::move(node));
+}
+
+template <class Set, class Node>
+void take_out(Set& set, std::vector<Node>& spare, typename Set::const_iterator at) {
+    spare.push_back(set.extract(at));
+}
+
+template <class Set, class Node>
+void empty_into(Set& set, std::vector<Node>& spare) {
+    while (!set.empty()) take_out(set, spare, set.begin());
+}
 }  // namespace
 
 Input& input(World& w) { return impl_of(w).system<InputSystem>().input(); }
@@ -37,13 +62,15 @@ void Input::apply(const InputEvent& e) {
     switch (e.type) {
     case InputEvent::Type::key_down: {
         std::string k = lower(e.key);
-        went_down_.insert(k);
-        held_.insert(std::move(k));
+        put(went_down_, spare_names_, k);
+        put(held_, spare_names_, std::move(k));
         break;
     }
-    case InputEvent::Type::key_up: held_.erase(lower(e.key)); break;
+    case InputEvent::Type::key_up:
+        if (auto it = held_.find(lower(e.key)); it != held_.end()) take_out(held_, spare_names_, it);
+        break;
     case InputEvent::Type::pointer_down:
-        pointers_.insert(e.pointer);
+        put(pointers_, spare_pointers_, e.pointer);
         if (primary_ < 0) {
             primary_ = e.pointer;
             primary_went_down_ = true;
@@ -51,7 +78,7 @@ void Input::apply(const InputEvent& e) {
         }
         break;
     case InputEvent::Type::pointer_up:
-        pointers_.erase(e.pointer);
+        if (auto it = pointers_.find(e.pointer); it != pointers_.end()) take_out(pointers_, spare_pointers_, it);
         if (primary_ == e.pointer) primary_ = -1;
         break;
     case InputEvent::Type::pointer_move:
@@ -62,12 +89,15 @@ void Input::apply(const InputEvent& e) {
 void Input::hold(std::string_view name, bool down) {
     std::string k = lower(name);
     if (down) {
-        went_down_.insert(k);
-        holds_.insert(std::move(k));
+        put(went_down_, spare_names_, k);
+        put(holds_, spare_names_, std::move(k));
     } else if (auto it = holds_.find(k); it != holds_.end()) {
-        holds_.erase(it);
+        take_out(holds_, spare_names_, it);
     }
 }
+
+void Input::release_holds() { empty_into(holds_, spare_names_); }
+void Input::forget_went_down() { empty_into(went_down_, spare_names_); }
 
 void Input::claim(int pointer) {
     claimed_now_.push_back(pointer);
@@ -87,7 +117,7 @@ void Input::claim(int pointer) {
 }
 
 void Input::begin(float unscaled_dt) {
-    went_down_.clear();
+    forget_went_down();
     primary_went_down_ = false;
     primary_down_ = -1;
     claimed_now_.clear();

@@ -35,7 +35,7 @@ struct EnginePart<Input> {
     // Forgets the last frame's events, which it has had: a picture drawn again while the
     // game is paused sees no key go down twice. What waits for the next frame stays.
     static void forget_frame(Input& in) {
-        in.went_down_.clear();
+        in.forget_went_down();
         in.primary_went_down_ = false;
         in.claimed_now_.clear();
         in.frame_.clear();

@@ -38,6 +38,12 @@ void Particles::clear() { alive_.clear(); }
 
 void Particles::on_enable() {
     impl_of(world()).system<ParticleSystem>().add(*this);
+    // Room for as many as it can have alive at once, made now rather than a few at a time
+    // while it throws them: each burst that can still live, and what the rate adds meanwhile.
+    const float cycles = main_duration > 0 ? std::floor(std::max(lifetime, 0.0f) / main_duration) + 1 : 1;
+    const float most = static_cast<float>(std::max(burst, 0)) * cycles + std::ceil(std::max(rate * lifetime, 0.0f)) + 1;
+    const float room = std::min(most, static_cast<float>(max_particles));
+    if (room >= 1) alive_.reserve(static_cast<std::size_t>(room));
     if (play_on_start) play();
 }
 

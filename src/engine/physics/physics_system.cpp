@@ -76,11 +76,6 @@ bool PhysicsSystem::ShouldCollide(b2Fixture* a, b2Fixture* b) {
 
 // --- bodies ---
 
-void PhysicsSystem::when_unlocked(std::function<void()> fn) {
-    if (world_.IsLocked()) after_step_.push_back(std::move(fn));
-    else fn();
-}
-
 namespace {
 b2BodyType to_b2(BodyType t) {
     switch (t) {
@@ -511,18 +506,20 @@ void PhysicsSystem::make_for_check(Object& root) {
 
 // --- queries ---
 
-std::vector<Ref<Collider>> PhysicsSystem::overlap_circle(Vec2 centre, float radius, std::uint32_t mask) {
+void PhysicsSystem::overlap_circle(Vec2 centre, float radius, std::uint32_t mask, std::vector<Ref<Collider>>& out) {
     struct Query : b2QueryCallback {
-        std::vector<b2Fixture*> found;
+        std::vector<b2Fixture*>& found;
         std::uint32_t mask = 0;
+        explicit Query(std::vector<b2Fixture*>& into) : found(into) {}
         bool ReportFixture(b2Fixture* f) override {
             if ((mask >> (f->GetFilterData().categoryBits & 31)) & 1u) found.push_back(f);
             return true;
         }
-    } q;
+    } q(queried_);
     q.mask = mask;
-    std::vector<Ref<Collider>> out;
-    if (radius < 0) return out;
+    q.found.clear();
+    out.clear();
+    if (radius < 0) return;
     b2AABB box;
     box.lowerBound.Set(centre.x - radius, centre.y - radius);
     box.upperBound.Set(centre.x + radius, centre.y + radius);
@@ -541,7 +538,6 @@ std::vector<Ref<Collider>> PhysicsSystem::overlap_circle(Vec2 centre, float radi
         if (hit)
             if (auto* c = reinterpret_cast<Collider*>(f->GetUserData().pointer)) out.emplace_back(c);
     }
-    return out;
 }
 
 // --- free functions of platform/physics.h ---
@@ -562,7 +558,13 @@ void ignore_layer_collision(World& w, int a, int b, bool ignore) { physics_of(w)
 bool layers_collide(World& w, int a, int b) { return physics_of(w).collide(a, b); }
 
 std::vector<Ref<Collider>> overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask) {
-    return physics_of(w).overlap_circle(centre, radius, mask);
+    std::vector<Ref<Collider>> found;
+    physics_of(w).overlap_circle(centre, radius, mask, found);
+    return found;
+}
+
+void overlap_circle(World& w, Vec2 centre, float radius, std::uint32_t mask, std::vector<Ref<Collider>>& found) {
+    physics_of(w).overlap_circle(centre, radius, mask, found);
 }
 
 }  // namespace ek

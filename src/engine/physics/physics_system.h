@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/world_impl.h"
@@ -34,8 +35,13 @@ public:
     b2World& box2d() { return world_; }
     WorldImpl& impl() { return w_; }
 
-    // Box2D refuses changes while it steps; these run at once or right after the step.
-    void when_unlocked(std::function<void()> fn);
+    // Box2D refuses changes while it steps; these run at once or right after the step
+    // (only then is the change kept, on the heap).
+    template <class F>
+    void when_unlocked(F&& fn) {
+        if (world_.IsLocked()) after_step_.emplace_back(std::forward<F>(fn));
+        else fn();
+    }
 
     // The components' side: each Body and Collider holds a handle into these tables.
     b2Body* body(std::uint32_t handle) const { return bodies_[handle]; }
@@ -94,7 +100,7 @@ public:
     }
     void set_collide(int a, int b, bool on);
 
-    std::vector<Ref<Collider>> overlap_circle(Vec2 centre, float radius, std::uint32_t mask);
+    void overlap_circle(Vec2 centre, float radius, std::uint32_t mask, std::vector<Ref<Collider>>& out);
 
     // Drawing between fixed steps: how far this frame is past the last step, in steps
     // (0 to 1), and where an object is drawn at that time. A moving body is drawn that far
@@ -138,6 +144,7 @@ private:
     std::array<std::uint32_t, 32> touch_{};  // per layer, the layers it touches
     std::vector<Touch> touches_;      // recorded during the step
     std::vector<Touch> dispatching_;  // being handed out
+    std::vector<b2Fixture*> queried_;  // an overlap query's boxes, kept for their room
     std::vector<Body*> moving_;       // dynamic and kinematic bodies
     std::vector<Body*> fixed_y_;      // moving bodies of fixed height
     std::vector<std::function<void()>> after_step_;

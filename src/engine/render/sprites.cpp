@@ -146,7 +146,7 @@ void Sprite::set_sprite(const SpriteDef& def, bool owns_texture) {
 
 void Sprite::set_sprite(std::string_view name) {
     release_owned();
-    sprite = std::string(name);
+    sprite.assign(name);  // in the room it has
     has_custom_ = false;
 }
 

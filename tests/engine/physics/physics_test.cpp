@@ -292,6 +292,23 @@ TEST_F(PhysicsTest, MovesFromCodeAndFromTheStep) {
     EXPECT_NEAR(rider.local_position().y, 0.05f, 1e-5f);
 }
 
+// Code that sets a place, a turn or a scale the object already has moves nothing and
+// tells no one: a body is not put where it is (a walker sets its facing every step).
+TEST_F(PhysicsTest, AValueSetAgainUnchangedTellsNoOne) {
+    Object& hero = thing("Hero", {1, 2}, BodyType::dynamic, false);
+    auto& note = hero.get<TriggerNote>();
+    const int before = note.transforms_set;
+    hero.set_position(hero.position());
+    hero.set_local_position(hero.local_position());
+    hero.set_rotation(hero.rotation());
+    hero.set_local_scale(hero.local_scale());
+    EXPECT_EQ(note.transforms_set, before);
+    hero.set_local_scale({-1, 1});
+    hero.set_position(Vec3{3, 2});
+    EXPECT_EQ(note.transforms_set, before + 2);
+    EXPECT_EQ(names(overlap_circle(world, {3, 2}, 0.1f)), Lines{"Hero"});
+}
+
 // A body that keeps its height: nothing of the physics lifts or drops it, code places it.
 TEST_F(PhysicsTest, AFixedYBodyMovesOnlySideways) {
     Object& walker = world.create_object("Walker", Vec3{0, 2});

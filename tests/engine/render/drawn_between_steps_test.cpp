@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "engine/physics/physics_system.h"
 #include "engine/render/draw_list.h"
@@ -20,9 +21,19 @@ namespace {
 constexpr float kStep = World::fixed_delta;
 constexpr Vec2 kSpeed{3, 0};  // units a second
 
+// Sets its object's facing in every frame, as the knight does while he walks: mostly to
+// what it was.
+class Facing : public Behaviour {
+public:
+    void on_frame() override { object().set_local_scale(object().local_scale()); }
+    EK_TYPE(Facing) {}
+};
+
 class DrawnBetweenSteps : public WorldTest {
 protected:
     DrawnBetweenSteps() {
+        static bool registered = false;
+        if (!std::exchange(registered, true)) Registry::types().add<Facing>();
         drawn();
         walker = &world.create_object("Walker", Vec3{-4, 1});
         walker->set_active(false);  // a body reads its fields when it is made
@@ -102,6 +113,17 @@ TEST_F(DrawnBetweenSteps, AMovingBodyIsDrawnAtANewPlaceInEveryFrameAtEveryRate) 
         }
         EXPECT_EQ(static_cast<int>(places.size()), c.drawn);
         EXPECT_NEAR(static_cast<int>(steps.size()), c.stepped, 1);
+    }
+}
+
+// A facing set again unchanged is no move by code: the body is still drawn a step behind
+// its object, not snapped to it in every step.
+TEST_F(DrawnBetweenSteps, AFacingSetAgainUnchangedKeepsTheBodyDrawnBetweenSteps) {
+    walker->add<Facing>();
+    frames(3, 1 / 90.0f);
+    for (int f = 0; f < 90; ++f) {
+        world.step_frame(1 / 90.0f);
+        EXPECT_LT(walker_drawn().x, walker->position().x) << "frame " << f;
     }
 }
 
