@@ -121,6 +121,7 @@ using Progress = std::map<std::string, double, std::less<>>;
 
 struct TypeInfo {
     std::string name;
+    std::uint32_t index = 0;  // its place in the registry, from 0
     std::string about;  // for level makers: what the type is for, in a line
     std::function<std::unique_ptr<Component>()> make;
     bool is_behaviour = false;

@@ -23,6 +23,7 @@ public:
     World& world() const;
     const TypeInfo& type() const { return *type_; }
     std::string handle_kind() const override { return type_ ? type_->name : "component"; }
+    Component* as_component() override { return this; }
 
     // A component's own switch (behaviours, colliders, renderers). Turning it off while
     // the object stays active calls on_disable, turning it on calls on_enable.
@@ -55,6 +56,41 @@ private:
     bool live_ = false;     // on_enable has run without a matching on_disable
     bool listens_to_transform_ = false;
 };
+
+namespace detail {
+// Where the T of a component of each registered type lies, from the component (by the
+// type's index; `unknown` until asked, `not_a` when it has none). It is found once, by
+// dynamic_cast, and kept for each thread: a lookup by a base or an interface then costs
+// a read, not a walk of the classes.
+inline constexpr std::ptrdiff_t unknown_cast = PTRDIFF_MIN, not_a = PTRDIFF_MAX;
+template <class T>
+std::vector<std::ptrdiff_t>& cast_offsets() {
+    static thread_local std::vector<std::ptrdiff_t> by_type;
+    return by_type;
+}
+}  // namespace detail
+
+// The component as a T (its own type, a base of it or an interface it implements), or null.
+template <class T>
+T* component_cast(Component* c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else {
+        if (!c) return nullptr;
+        const TypeInfo& type = c->type();
+        if constexpr (std::is_base_of_v<Component, T>)
+            if (&type == type_of<T>()) return static_cast<T*>(c);
+        std::vector<std::ptrdiff_t>& offsets = detail::cast_offsets<T>();
+        if (type.index < offsets.size() && offsets[type.index] != detail::unknown_cast) {
+            const std::ptrdiff_t at = offsets[type.index];
+            return at == detail::not_a ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + at);
+        }
+        T* t = dynamic_cast<T*>(c);
+        if (offsets.size() <= type.index) offsets.resize(type.index + 1, detail::unknown_cast);
+        offsets[type.index] = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : detail::not_a;
+        return t;
+    }
+}
 
 // The object at place i of a list the world keeps; null for one a walk leaves out.
 inline Object* object_at(const std::vector<Object*>& list, std::size_t i) { return list[i]; }
@@ -163,7 +199,13 @@ public:
     // May be absent: a null Ref is a normal answer.
     template <class T>
     Ref<T> find() const {
-        return Ref<T>(first<T>());
+        Ref<T> found;
+        for (const auto& c : components_)
+            if (component_cast<T>(c.get())) {
+                found.set_handled(c.get());  // no cast back from an interface
+                break;
+            }
+        return found;
     }
     // Must be there: a missing one throws BrokenRef, which the loop logs.
     template <class T>
@@ -203,14 +245,14 @@ private:
     template <class T>
     T* first() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = component_cast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     void collect(std::vector<Ref<T>>& out, bool include_inactive) const {
         if (!include_inactive && !active_ && !is_template_) return;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()))
+            if (auto* t = component_cast<T>(c.get()))
                 if (include_inactive || c->enabled()) out.emplace_back(t);
         for (Object* k : children_) k->collect<T>(out, include_inactive);
     }

@@ -23,7 +23,12 @@ private:
 };
 
 class Handled;
+class Component;
 struct TypeInfo;
+
+// The component as a T (object.h).
+template <class T>
+T* component_cast(Component* c);
 
 // The engine's one door into the private members of the API's classes, which befriend
 // this template and name none of the engine's parts. Each part that keeps state inside
@@ -125,6 +130,8 @@ public:
     SlotTable::Id slot_id() const { return id_; }
     // What a BrokenRef names: "Sprite", "object", ...
     virtual std::string handle_kind() const = 0;
+    // This one as a component, or null (an object).
+    virtual Component* as_component() { return nullptr; }
 
 protected:
     template <class>
@@ -177,6 +184,7 @@ public:
     T* get() const {
         Handled* h = handled();
         if constexpr (std::is_base_of_v<Handled, T>) return h ? static_cast<T*>(h) : nullptr;
+        else if (Component* c = h ? h->as_component() : nullptr) return component_cast<T>(c);
         else return dynamic_cast<T*>(h);
     }
     T* operator->() const { return &deref(); }

@@ -18,6 +18,7 @@ const TypeInfo* Registry::find(std::string_view name) const {
 
 TypeInfo& Registry::insert(std::unique_ptr<TypeInfo> info) {
     if (find(info->name)) throw std::logic_error("two component types are registered as '" + info->name + "'");
+    info->index = static_cast<std::uint32_t>(types_.size());
     types_.push_back(std::move(info));
     return *types_.back();
 }

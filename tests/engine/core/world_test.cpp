@@ -262,6 +262,56 @@ TEST_F(CoreTest, FindFirstOfAType) {
     EXPECT_EQ(world.find_first<Probe>().get(), &pb);
 }
 
+// Two interfaces a component may implement, the second one away from the component's start.
+struct Named {
+    virtual ~Named() = default;
+    virtual std::string called() const = 0;
+};
+struct Counted {
+    virtual ~Counted() = default;
+    virtual int count() const = 0;
+};
+class Both : public Behaviour, public Named, public Counted {
+public:
+    std::string called() const override { return object().name(); }
+    int count() const override { return 2; }
+    EK_TYPE(Both) {}
+};
+class CountedOnly : public Behaviour, public Counted {
+public:
+    int count() const override { return 1; }
+    EK_TYPE(CountedOnly) {}
+};
+
+// A component is found by its type, a base or an interface, each time as the first time
+// (the second lookup reads what the first one learnt).
+TEST_F(CoreTest, FindByABaseOrAnInterface) {
+    static bool registered = false;
+    if (!std::exchange(registered, true)) {
+        Registry::types().add<Both>();
+        Registry::types().add<CountedOnly>();
+    }
+    Object& a = world.create_object("A");
+    probe(a, "a");
+    CountedOnly& only = a.add<CountedOnly>();
+    Object& b = world.create_object("B");
+    Both& both = b.add<Both>();
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(a.find<Named>().get(), nullptr);
+        EXPECT_EQ(a.find<Counted>().get(), static_cast<Counted*>(&only));
+        EXPECT_EQ(a.find<Counted>()->count(), 1);
+        EXPECT_EQ(b.find<Named>().get(), static_cast<Named*>(&both));
+        EXPECT_EQ(b.find<Named>()->called(), "B");
+        EXPECT_EQ(b.find<Counted>()->count(), 2);
+        EXPECT_EQ(b.find<Behaviour>().get(), static_cast<Behaviour*>(&both));
+        EXPECT_EQ(b.find<Probe>().get(), nullptr);
+        EXPECT_EQ(world.find_first<Counted>().get(), static_cast<Counted*>(&only));
+    }
+    const Ref<Counted> kept = b.find<Counted>();
+    world.destroy_now(b);
+    EXPECT_EQ(kept.get(), nullptr);
+}
+
 TEST_F(CoreTest, ActivityFollowsParents) {
     Object& parent = world.create_object("P");
     Object& kid = world.create_object("K");
