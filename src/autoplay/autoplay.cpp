@@ -159,7 +159,9 @@ bool Autoplay::step(World& w) {
     idle_.step(w, *knight, sightings_);
     // What it saw a moment ago is what its fingers act on now.
     seen_.push_back(look(w, *knight));
-    while (seen_.size() > 1 && seen_[1].seen <= clock_ - reaction_) seen_.pop_front();
+    std::size_t old = 0;
+    while (old + 1 < seen_.size() && seen_[old + 1].seen <= clock_ - reaction_) ++old;
+    seen_.erase(seen_.begin(), seen_.begin() + static_cast<std::ptrdiff_t>(old));
     if (seen_.front().seen <= clock_ - reaction_) act(w, *knight, seen_.front());
     return true;
 }
@@ -195,15 +197,18 @@ bool Autoplay::menus(World& w) {
     return true;
 }
 
-// The object at `path` while it is active: looked up once a scene, while it lives.
+// The object at `path` while it is active: looked up once a scene, and again when it has
+// gone (a panel made anew).
 Ref<Object> Autoplay::shown(World& w, std::string_view path) {
     auto it = found_.find(path);
-    if (it == found_.end() || !it->second) {
+    if (it == found_.end()) {
         Ref<Object> o = w.find_path(path);
-        if (!o) return {};
-        it = found_.insert_or_assign(std::string(path), o).first;
+        it = found_.emplace(std::string(path), Sought{o, static_cast<bool>(o)}).first;
+    } else if (it->second.there && !it->second.object) {
+        it->second.object = w.find_path(path);
     }
-    return it->second->active() ? it->second : Ref<Object>();
+    const Ref<Object>& o = it->second.object;
+    return o && o->active() ? o : Ref<Object>();
 }
 
 void Autoplay::see_falling(Object& knight) {

@@ -7,7 +7,6 @@
 // game every time, and another seed another game.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -90,7 +89,7 @@ private:
     Hands hands_;
     ek::Random rng_;
     std::array<Touch, kFingers> fingers_{};
-    std::deque<Plan> seen_;  // plans not yet acted on, oldest first
+    std::vector<Plan> seen_;  // plans not yet acted on, oldest first (a reaction time's worth)
     double clock_ = 0;       // real seconds since the start
     double next_strike_ = 0;
     double menu_at_ = -1;    // when the shown panel's button will be pressed
@@ -112,7 +111,13 @@ private:
     bool dodging_ = false;
     bool wrong_way_ = false;
     float last_health_ = 0;
-    std::map<std::string, ek::Ref<ek::Object>, std::less<>> found_;  // the scene's buttons and panels
+    // The scene's buttons and panels, by path, as last looked up. A path where the scene had
+    // none is not looked up again until the next scene: its menus come with it.
+    struct Sought {
+        ek::Ref<ek::Object> object;
+        bool there = false;  // it was found
+    };
+    std::map<std::string, Sought, std::less<>> found_;
     std::vector<Sighting> sightings_;  // what can hurt the knight, this frame
     struct Falling {
         float x, reach;       // where it lands, and how near it hurts the knight
