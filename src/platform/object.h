@@ -178,6 +178,7 @@ public:
     // "HUD/HealthBar": names from the root down.
     std::string path() const;
     Object& root();
+    const Object& root() const;
 
     // Transform. Positions carry z for drawing order of the camera; physics uses x and y.
     Vec3 local_position() const { return local_position_; }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cassert>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/core/events.h"
 #include "engine/core/transform.h"
@@ -191,8 +192,10 @@ std::string Object::path() const {
     return p;
 }
 
-Object& Object::root() {
-    Object* r = this;
+Object& Object::root() { return const_cast<Object&>(std::as_const(*this).root()); }
+
+const Object& Object::root() const {
+    const Object* r = this;
     while (r->parent_) r = r->parent_;
     return *r;
 }

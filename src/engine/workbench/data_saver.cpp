@@ -28,12 +28,6 @@ std::optional<std::string> path_inside(const Object& root, const Object& target)
     return std::nullopt;
 }
 
-Object& root_of(const Object& o) {
-    const Object* r = &o;
-    while (WorldImpl::parent_of(*r)) r = WorldImpl::parent_of(*r);
-    return const_cast<Object&>(*r);
-}
-
 // Whether `o` is a child of a template's copy, copied with its parent from one template.
 bool copied_child(const Object& o) {
     const Object* parent = WorldImpl::parent_of(o);
@@ -179,7 +173,7 @@ std::optional<std::string> DataSaver::component_entry(const Object& o, JsonText&
 
 Object* DataSaver::file_ref(const Object& o, const Place& p, std::string_view text) {
     if (text.empty()) return nullptr;
-    if (text[0] == '.') return WorldImpl::path_from(root_of(o), text);
+    if (text[0] == '.') return WorldImpl::path_from(o.root(), text);
     if (text[0] == '@') return named_(text);
     if (p.file.rfind("templates/", 0) == 0) return nullptr;
     return w_.find_path(text);
@@ -262,7 +256,7 @@ std::optional<std::string> DataSaver::ref_text(const Object& o, const Place& p, 
         why = "no object '" + std::string(value) + "'";
         return std::nullopt;
     }
-    if (std::optional<std::string> inside = path_inside(root_of(o), *target)) {
+    if (std::optional<std::string> inside = path_inside(o.root(), *target)) {
         if (inside->empty()) why = "'" + target->path() + "' is not the first of its name, which a data file cannot tell apart";
         return inside->empty() ? std::nullopt : inside;
     }

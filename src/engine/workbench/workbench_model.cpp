@@ -69,12 +69,6 @@ Object* template_root(const WorldImpl& w, std::string_view name) {
     return nullptr;
 }
 
-Object* root_of(const Object& o) {
-    const Object* r = &o;
-    while (WorldImpl::parent_of(*r)) r = WorldImpl::parent_of(*r);
-    return const_cast<Object*>(r);
-}
-
 // Points a ref the value named at its target: "./path" from the field's own object, a
 // scene path, or "@Template/path".
 template <class Find>
@@ -428,7 +422,7 @@ std::string WorkbenchModel::copy_of(const std::string& path) const {
     const Object* src = o ? WorldImpl::copied_from(*o) : nullptr;
     if (!src) return {};
     std::string text = "a copy of '" + path_of(*src).substr(1) + "'";
-    const Object* top = root_of(*src);
+    const Object* top = &src->root();
     if (const WorldImpl::DataEntry* e = impl_of(world_).entry_of(*top)) text += " (" + e->file + ")";
     if (!DataSaver::held(impl_of(world_), *o)) text += ", made while the game ran";
     return text;
@@ -448,7 +442,7 @@ std::string WorkbenchModel::apply_to_template(FieldPath at) {
         template_top = WorldImpl::parent_of(*template_top);
     }
     // A template of the resource store names no object of the scene.
-    const WorldImpl::DataEntry* home = impl_of(world_).entry_of(*root_of(*src));
+    const WorldImpl::DataEntry* home = impl_of(world_).entry_of(src->root());
     const bool stored = home && !home->scene;
     std::string refused;
     auto remap = [&](json& ref) {
