@@ -128,6 +128,7 @@ void Autoplay::new_scene(World& w) {
     left_ = -8, right_ = 8;
     camera_ = main_camera(w);
     found_.clear();
+    eyes_.forget();
     had_camera_ = static_cast<bool>(camera_);
     if (Ref<Object> cam = camera_) {
         float half = cam->get<Camera>().size * 16.0f / 9.0f;
@@ -155,7 +156,7 @@ bool Autoplay::step(World& w) {
     Ref<Object> knight = w.find_with_tag("Player");
     if (!knight) return true;
     if (auto p = knight->find<Player>()) last_health_ = p->playerHealth;
-    look_around(w, sightings_);
+    eyes_.look_around(w, sightings_);
     idle_.step(w, *knight, sightings_);
     // What it saw a moment ago is what its fingers act on now.
     seen_.push_back(look(w, *knight));

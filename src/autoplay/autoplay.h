@@ -118,6 +118,7 @@ private:
         bool there = false;  // it was found
     };
     std::map<std::string, Sought, std::less<>> found_;
+    Eyes eyes_;
     std::vector<Sighting> sightings_;  // what can hurt the knight, this frame
     struct Falling {
         float x, reach;       // where it lands, and how near it hurts the knight

@@ -9,16 +9,36 @@
 
 using namespace ek;
 
-void look_around(World& w, std::vector<Sighting>& seen) {
-    seen.clear();
+void look_around(World& w, std::vector<Sighting>& seen) { Eyes().look_around(w, seen); }
+
+void Eyes::look_around(World& w, std::vector<Sighting>& seen) {
+    // Object ids grow with each object made: the new ones are those past the last look.
+    std::uint64_t newest = seen_up_to_;
     for (Object& o : w.objects()) {
-        if (!o.active()) continue;
-        Ref<Threat> threat = o.find<Threat>();
+        if (o.id() <= seen_up_to_) continue;
+        newest = std::max(newest, o.id());
+        if (o.find<Threat>()) holders_.emplace_back(&o);
+    }
+    seen_up_to_ = newest;
+    seen.clear();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < holders_.size(); ++i) {
+        Object* o = holders_[i].get();
+        if (!o) continue;  // gone
+        holders_[kept++] = holders_[i];
+        if (!o->active()) continue;
+        const Threat* threat = o->find<Threat>().get();
         std::optional<Threat::Sight> sight = threat ? threat->sight() : std::nullopt;
         if (!sight) continue;
-        if (sight->way == Threat::Way::falls && (o.parent() || o.position().y < 0.3f)) continue;
-        seen.push_back({&o, sight->way, sight->halfWidth, sight->lane, sight->runsIn, sight->runsFor});
+        if (sight->way == Threat::Way::falls && (o->parent() || o->position().y < 0.3f)) continue;
+        seen.push_back({o, sight->way, sight->halfWidth, sight->lane, sight->runsIn, sight->runsFor});
     }
+    holders_.resize(kept);
+}
+
+void Eyes::forget() {
+    holders_.clear();
+    seen_up_to_ = 0;
 }
 
 float seconds_to_fall(Object& o, float height) {

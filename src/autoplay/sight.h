@@ -1,6 +1,7 @@
 #pragma once
 // What a player sees of a level: each thing that can hurt the knight, by the way it does,
 // gathered in one pass. The code player and its idle watch look with the same eyes.
+#include <cstdint>
 #include <vector>
 
 #include "game/threat.h"
@@ -21,6 +22,19 @@ struct Sighting {
 // Every threat in the level now, in creation order; what falls, while it is still in the
 // air. `seen` is emptied first.
 void look_around(ek::World& w, std::vector<Sighting>& seen);
+
+// The same look, frame after frame: it remembers which objects carry a threat, so that it
+// asks only the objects made since its last look what they are.
+class Eyes {
+public:
+    void look_around(ek::World& w, std::vector<Sighting>& seen);
+    void forget();  // a new scene
+
+private:
+    std::vector<ek::Ref<ek::Object>> holders_;  // in creation order
+    std::uint64_t seen_up_to_ = 0;              // the id of the newest object looked at
+};
+
 // Whether a knight walking from `from` toward `to` at `speed`, and stopping there, comes
 // within `reach` of x while something falls through his height, from `start` to `end`
 // seconds from now.
