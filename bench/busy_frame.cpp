@@ -1,11 +1,14 @@
 // A busy frame of the wave level drawn in software at 1280 x 720 (the level, 30 soldiers,
 // 60 arrows, sparks, the HUD and its texts) against a bare SDL loop that draws the same
-// textures at the same places onto the same kind of surface. The engine's frame is all of
-// it (input, behaviours, physics, drawing); the bare loop only draws. The clock is stopped
-// (time scale 0), so every frame draws the same picture. Both run in turn, so the ratio
-// comes from one run:
-//   ./build/release/busy_frame [PNG]  ->  engine_ms=<median> sdl_ms=<median> quads=<n>
-// (and the engine's frame in PNG, to look at)
+// textures at the same places. The clock goes: every engine frame is all of a frame
+// (input, behaviours, physics, animation, drawing), and the soldiers and arrows that a
+// frame took away are put back between frames, unmeasured, so the level stays as busy.
+// The bare loop draws each frame's copies as the engine's renderer does, into a picture
+// at the art's grid that is then scaled to the screen once, but every copy blended and
+// the text in the picture too: plain SDL, no sorting, culling or caching of its own. Both
+// run in turn, so the ratio comes from one run:
+//   ./build/release/busy_frame [PNG]  ->  engine_ms=<median> sdl_ms=<median> quads=<median>
+// (and the engine's last frame in PNG, to look at)
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -35,6 +38,7 @@ using namespace ek;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kW = 1280, kH = 720, kSoldiers = 30, kArrows = 60, kFrames = 300;
+constexpr int kPw = DrawList::picture_width, kPh = DrawList::picture_height;
 
 // One copy of the bare loop: a texture, where from and where to, turned and mirrored.
 struct Op {
@@ -51,11 +55,14 @@ struct Op {
 struct Bare {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_Texture* picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, kPw, kPh);
     std::vector<SDL_Texture*> uploaded;  // by texture id
     std::vector<Op> ops;
+    Bare() { SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest); }
     ~Bare() {
         for (SDL_Texture* t : uploaded)
             if (t) SDL_DestroyTexture(t);
+        SDL_DestroyTexture(picture);
         SDL_DestroyRenderer(renderer);
         SDL_FreeSurface(surface);
     }
@@ -79,15 +86,15 @@ struct Bare {
         return {b(c.r), b(c.g), b(c.b), b(c.a)};
     }
 
-    // The copies the engine's last frame asked for, placed as its renderer placed them.
+    // The copies the engine's last frame asked for, placed in the picture.
     void take(World& world, Camera& cam) {
+        ops.clear();
         DrawList& list = impl_of(world).system<DrawList>();
         Textures& tex = textures(world);
-        const Viewport& vp = list.viewport;
-        const float vw = DrawList::canvas_width * vp.scale, vh = DrawList::canvas_height * vp.scale;
-        const float k = vh / (2.0f * cam.size);
+        const float scale = static_cast<float>(kPw) / DrawList::canvas_width;
+        const float k = static_cast<float>(kPh) / (2.0f * cam.size);
         const Vec2 c = cam.object().position().xy();
-        const float cx = vp.offset_x + vw * 0.5f, cy = vp.offset_y + vh * 0.5f;
+        const float cx = kPw * 0.5f, cy = kPh * 0.5f;
         for (const WorldQuad& q : list.world) {
             const bool fx = q.flip_x != (q.size.x < 0), fy = q.flip_y != (q.size.y < 0);
             const float w = std::fabs(q.size.x) * k, h = std::fabs(q.size.y) * k;
@@ -100,11 +107,11 @@ struct Bare {
         }
         for (const ScreenQuad& q : list.screen)
             ops.push_back({texture(tex, q.texture), {q.src.x, q.src.y, q.src.w, q.src.h}, q.src.w <= 0 || q.src.h <= 0,
-                           {vp.offset_x + q.x * vp.scale, vp.offset_y + q.y * vp.scale, q.w * vp.scale, q.h * vp.scale},
-                           0.0, {0, 0}, 0, colour(q.tint)});
+                           {q.x * scale, q.y * scale, q.w * scale, q.h * scale}, 0.0, {0, 0}, 0, colour(q.tint)});
     }
 
     void draw() {
+        SDL_SetRenderTarget(renderer, picture);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         for (const Op& op : ops) {
@@ -113,6 +120,8 @@ struct Bare {
             SDL_RenderCopyExF(renderer, op.texture, op.whole ? nullptr : &op.src, &op.dst, op.angle, &op.centre,
                               static_cast<SDL_RendererFlip>(op.flip));
         }
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderCopy(renderer, picture, nullptr, nullptr);
         SDL_RenderFlush(renderer);
     }
 };
@@ -153,38 +162,42 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "busy_frame: the wave level has no soldier, arrow or sparks template\n");
         return 1;
     }
-    for (int i = 0; i < 8; ++i) world.step_frame(1.0f / 60.0f);  // the sparks fly, the texts are set
-    // The clock stops before the arrows reach the ground; the knight and the pause menu,
-    // who set it every frame, are held still too.
+    // The knight stands and takes no harm, so that the level goes on around him; the
+    // pause menu, which reads the knight, is held still too.
     for (Object& o : world.objects()) {
-        if (auto p = o.find<Player>()) p->set_enabled(false);
+        if (auto p = o.find<Player>()) {
+            p->set_enabled(false);
+            p->playerHealth = 1e9f;
+        }
         if (auto m = o.find<PauseMenu>()) m->set_enabled(false);
     }
-    world.set_time_scale(0);
-    world.step_frame(1.0f / 60.0f);
-    drawn.render();
-
     Ref<Object> cam = world.find_path("Main Camera");
     if (!cam) {
         std::fprintf(stderr, "busy_frame: the wave level has no camera\n");
         return 1;
     }
+    for (int i = 0; i < 30; ++i) world.step_frame(1.0f / 60.0f);  // the sparks fly, the texts are set
     Bare bare;
-    bare.take(world, cam->get<Camera>());
-    std::vector<double> engine, sdl;
+    std::vector<double> engine, sdl, quads;
     for (int i = 0; i < kFrames; ++i) {
+        // What the last frame took away comes back, as the waves would bring it.
+        copies("Soldier", kSoldiers - static_cast<int>(world.count_with_tag("Enemy")), 0.0f, 0.0f);
+        copies("Arrow", kArrows - static_cast<int>(world.count_with_tag("Arrow")), 5.5f, 6.5f);
         const auto t0 = Clock::now();
         world.step_frame(1.0f / 60.0f);
         drawn.render();  // a surface renders only when asked
         const auto t1 = Clock::now();
-        bare.draw();
+        bare.take(world, cam->get<Camera>());
         const auto t2 = Clock::now();
+        bare.draw();
+        const auto t3 = Clock::now();
         engine.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        sdl.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        sdl.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+        quads.push_back(static_cast<double>(bare.ops.size()));
     }
     std::string err;
     if (argc > 1 && !drawn.save_png(argv[1], err)) std::fprintf(stderr, "busy_frame: %s\n", err.c_str());
     if (argc > 2) SDL_SaveBMP(bare.surface, argv[2]);
-    std::printf("engine_ms=%.4f sdl_ms=%.4f quads=%zu\n", median(engine), median(sdl), bare.ops.size());
+    std::printf("engine_ms=%.4f sdl_ms=%.4f quads=%.0f\n", median(engine), median(sdl), median(quads));
     return 0;
 }
