@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "enemies/fire_ball.h"
 #include "enemies/fire_ball_spawnner.h"
 #include "flow/score_manager.h"
 #include "game/hits.h"
@@ -22,6 +23,7 @@ void Boss::TakeDamage(int damage) {
     if (hits::beaten(boss_HP) && !isDead) {
         isDead = true;
         ScoreManager::award(world(), point);
+        PutOutTheFire();
         start_routine(ShakeCamera(0.5f, 0.1f));
         start_routine(FadeOut(1));
         start_routine(Explode(2));
@@ -44,9 +46,19 @@ void Boss::TakeDamage(int damage) {
 }
 
 void Boss::BossDeath() {
+    PutOutTheFire();
     for (auto& o : UIanything) o->set_active(false);
     world().destroy(object());
     winmenu->set_active(true);
+}
+
+// The Warden's fire dies with it: every rain of the level stops and what is still falling
+// goes out, so nothing lands behind the win menu to score or to strike the knight down.
+void Boss::PutOutTheFire() {
+    for (Object& o : world().objects()) {
+        if (auto rain = o.find<FireBallSpawnner>()) rain->StopSpawning();
+        if (o.find<FireBall>()) world().destroy(o);
+    }
 }
 
 void Boss::on_frame() { world().set_time_scale(winmenu->active_self() ? 0.0f : 1.0f); }

@@ -1,8 +1,8 @@
 #pragma once
 // The boss: its health and health bar, the second phase on the hit that leaves exactly
 // 500 (the body and collider off, a step up to at least `pos`, the fireball rain started
-// over), and a death, once, that shakes the camera, fades the screen, leaves an explosion
-// and brings up the win menu.
+// over), and a death, once, that puts out the fireballs, shakes the camera, fades the
+// screen, leaves an explosion and brings up the win menu.
 // In every frame it sets the time scale: 0 while the win menu is shown, else 1.
 #include <vector>
 
@@ -34,6 +34,7 @@ private:
     ek::Routine ShakeCamera(float duration, float intensity);
     ek::Routine FadeOut(float duration);
     ek::Routine Explode(float delay);
+    void PutOutTheFire();
 
     ek::Ref<ek::AnimController> anim;
     std::vector<ek::Ref<ek::Object>> UIanything;  // hidden by BossDeath

@@ -73,6 +73,11 @@ void FireBallSpawnner::RestartSpawning() {
     shouldRestartSpawning = true;
 }
 
+void FireBallSpawnner::StopSpawning() {
+    isSpawningEnabled = false;
+    shouldRestartSpawning = false;
+}
+
 Routine FireBallSpawnner::EnablePlayerRigidbody() {
     if (!PauseMenu::PauseCheck) {
         co_await wait_seconds(delaydrop);

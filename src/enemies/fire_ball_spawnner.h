@@ -20,6 +20,8 @@ class FireBallSpawnner : public ek::Behaviour {
     // Starts the rain afresh: the count back to 0, a new volley at once, and nothing of
     // the old rain left pending.
     void RestartSpawning();
+    // Ends the rain for good: no volley falls any more (the boss is beaten).
+    void StopSpawning();
 
     void on_start() override;
     void on_frame() override;
@@ -33,6 +35,6 @@ private:
     float waveTimer = 0;      // runs on below 0
     float fireballTimer = 0;  // runs on below 0
     float delaydrop = 2;
-    bool isSpawningEnabled = true;  // nothing clears it
+    bool isSpawningEnabled = true;  // StopSpawning clears it
     bool shouldRestartSpawning = false;
 };

@@ -21,6 +21,7 @@
 #include "platform/noise.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "player/player.h"
 #include "engine/audio/audio_system.h"
 #include "support/display_rates.h"
 #include "support/game_fixture.h"
@@ -352,6 +353,42 @@ TEST_F(BossTest, TheWinShakeIsATenthOfTheNoiseForHalfASecond) {
     }
 }
 
+// Both endings put the fire out: the shipped level, storm and all, in the thick of its
+// rain; nothing falls from then on, so the score and the knight's health the fight left
+// stand behind the win menu.
+TEST_F(BossTest, TheFireGoesOutWithTheBoss) {
+    const std::pair<const char*, std::function<void(Boss&)>> endings[] = {
+        {"the lethal hit",
+         [](Boss& b) {
+             b.boss_HP = 20;
+             b.TakeDamage(40);
+         }},
+        {"BossDeath", [](Boss& b) { b.BossDeath(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(load("Boss"));
+        ScoreManager::score = 0;
+        int falling = 0;
+        for (int i = 0; i < 300 && falling == 0; ++i) {  // until something falls
+            frames(1, kBossDt);
+            falling = 0;
+            for (Object& o : world.objects()) falling += o.find<FireBall>() != nullptr;
+        }
+        ASSERT_GT(falling, 0);
+        end(b());
+        const int score = ScoreManager::score;
+        const float health = at("Knight").get<Player>().playerHealth;
+        seen.clear();
+        run(0.02f);
+        for (Object& o : world.objects()) EXPECT_EQ(o.find<FireBall>(), nullptr) << "still falling";
+        EXPECT_TRUE(run(8).empty()) << "a fireball made after the ending";
+        EXPECT_TRUE(at("WinMenu").active_self());
+        EXPECT_EQ(ScoreManager::score, score);
+        EXPECT_EQ(at("Knight").get<Player>().playerHealth, health);
+    }
+}
+
 // The win shake at each display rate, a fresh level each (the shake follows the game
 // clock): the lethal hit a second in, its wander and where it leaves the camera as at 60 Hz.
 TEST(WinShake, ReachesAsFarAtEveryDisplayRate) {
@@ -461,7 +498,7 @@ TEST(BossFight, ARecordedFightPlaysTheWholeLevel) {
         if (j["event"] == "log" && j["text"] == "AdService.is_initialised = False") continue;
         EXPECT_NE(j["event"], "log") << line;
     }
-    EXPECT_EQ(fireballs, 22);
+    EXPECT_EQ(fireballs, 18);  // none after the lethal hit
     EXPECT_EQ(strikes, 76);  // the 75 that beat it, and one that found nothing
     EXPECT_EQ(explosions, 1);
     EXPECT_TRUE(won);
