@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "engine/app/runner.h"
 #include "engine/input/input_system.h"
@@ -246,11 +247,16 @@ void WorkbenchView::scene_window() {
         if (ImGui::SmallButton(label)) ask_where_ = true;
         ImGui::EndDisabled();
         ImGui::Checkbox("Pick in the view", &pick_in_view_);
-        if (!io.WantCaptureMouse) {
-            const Vec2 c = w_.system<DrawList>().viewport.mouse_to_canvas(static_cast<int>(io.MousePos.x), static_cast<int>(io.MousePos.y));
-            if (const std::optional<Vec2> p = picker_.world_at(c))
-                ImGui::TextColored(grey, "pointer at x %.3f  y %.3f", static_cast<double>(p->x), static_cast<double>(p->y));
-        }
+        // The line is always there: were it to come and go as the pointer crosses into the
+        // panel, the tree below would jump under the pointer on its way to an entry.
+        std::optional<Vec2> at;
+        if (!io.WantCaptureMouse)
+            at = picker_.world_at(w_.system<DrawList>().viewport.mouse_to_canvas(static_cast<int>(io.MousePos.x),
+                                                                                 static_cast<int>(io.MousePos.y)));
+        if (at)
+            ImGui::TextColored(grey, "pointer at x %.3f  y %.3f", static_cast<double>(at->x), static_cast<double>(at->y));
+        else
+            ImGui::TextColored(grey, "pointer off the picture");
         ImGui::Separator();
         if (ImGui::BeginChild("tree")) {
             const std::vector<WorkbenchModel::Node> nodes = model_.tree();
