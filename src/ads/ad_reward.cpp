@@ -28,8 +28,8 @@ void AdReward::Grant() {
 }
 
 void AdReward::Show() {
-    if (world().settings().get_int(risesKey, 0) > 0) label->set_text("A rise waits for your next fall");
-    else label->set_text("Each ad: a rise for your next fall");
+    if (world().settings().get_int(risesKey, 0) > 0) label->set_text("A rise waits for your fall");
+    else label->set_text("Each ad: a rise for a fall");
 }
 
 void AdReward::describe(ek::Describe<AdReward>& d) {

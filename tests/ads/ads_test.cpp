@@ -286,7 +286,7 @@ TEST_F(AdsTest, WatchAnAdWorksAgainAndAgainAndBanksARiseNotAScore) {
     menu();
     seconds(2);
     const UiText& line = at("Ads/Reward").get<UiText>();
-    EXPECT_EQ(line.text, "Each ad: a rise for your next fall");
+    EXPECT_EQ(line.text, "Each ad: a rise for a fall");
     for (int watched = 1; watched <= 3; ++watched) {
         SCOPED_TRACE(watched);
         ASSERT_TRUE(button().interactable);
@@ -294,7 +294,7 @@ TEST_F(AdsTest, WatchAnAdWorksAgainAndAgainAndBanksARiseNotAScore) {
         ASSERT_TRUE(service().overlay_up());
         close_it(*this);
         seconds(1);
-        EXPECT_EQ(line.text, "A rise waits for your next fall");
+        EXPECT_EQ(line.text, "A rise waits for your fall");
         EXPECT_EQ(world.settings().get_int("Rises", 0), 1);
     }
     EXPECT_EQ(world.log().count_containing("Rewarded ad completed"), 3u);

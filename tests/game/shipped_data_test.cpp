@@ -54,16 +54,24 @@ TEST_F(ShippedData, EveryScenePlaysWithoutErrors) {
 }
 
 // Every label of every shipped scene, its panels shown, fits the rect it stands in as the
-// screen draws it at 720 and at 1080 lines (the pixel font takes whole pixels, so its
-// width does not scale evenly).
-TEST_F(ShippedData, EveryLabelFitsItsRectAt720And1080Lines) {
+// screen draws it, on the desktop's windows and the phones' screens on their side (the
+// pixel font takes whole pixels, so its width does not scale evenly: a phone of 1170 lines
+// draws a 34 high label 9 % wider than the canvas asks). The main menu's line beside its
+// ad says either of two things.
+TEST_F(ShippedData, EveryLabelFitsItsRectOnEveryScreen) {
     DrawList& dl = drawn();
-    for (const char* name : {"Mainmenu", "Wave", "Boss", "Practice", "Training"}) {
+    // 1280 x 720 and 1920 x 1080 windows, 1600 x 900; phones of 375, 414, 390 and 430
+    // points at 2 or 3 pixels each, and 1440 and 2160 lines.
+    const float screens[] = {720, 750, 828, 900, 1080, 1170, 1290, 1440, 2160};
+    const std::pair<const char*, int> scenes[] = {{"Mainmenu", 0}, {"Mainmenu", 1}, {"Wave", 0},
+                                                  {"Boss", 0},     {"Practice", 0}, {"Training", 0}};
+    for (const auto& [name, rises] : scenes) {
+        world.settings().set_int("Rises", rises);
         ASSERT_TRUE(load(name));
         frames(2);
         for (Object& o : world.objects())  // the death panel, the pause panel, the win menu...
             if (o.find<UiRect>()) o.set_active(true);
-        for (float lines : {720.0f, 1080.0f}) {
+        for (float lines : screens) {
             dl.viewport.scale = lines / DrawList::canvas_height;
             for (Object& o : world.objects()) {
                 auto t = o.find<UiText>();
