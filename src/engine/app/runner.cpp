@@ -661,6 +661,11 @@ int Session::open_renderer() {
     if (!windowed && cfg.screenshot.empty()) return go_on;
     RendererOptions ro;
     ro.target = windowed ? RendererOptions::Target::window : RendererOptions::Target::surface;
+    // Smaller than the art's picture, the art loses pixels and the labels run into each other.
+    if (windowed && host::sizes_window()) {
+        ro.min_width = DrawList::picture_width;
+        ro.min_height = DrawList::picture_height;
+    }
     try {
         renderer = &attach_renderer(world, ro);
     } catch (const std::exception& e) {

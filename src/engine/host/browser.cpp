@@ -55,6 +55,7 @@ EM_JS(int, ek_is_ios, (), {
 bool is_ios() { return ek_is_ios() != 0; }
 bool has_threads() { return false; }
 bool paces_frames() { return true; }
+bool sizes_window() { return false; }
 std::uint64_t peak_memory_kib() { return emscripten_get_heap_size() / 1024; }
 
 namespace {

@@ -59,6 +59,7 @@ bool trusts_command_line() { return true; }
 bool has_threads() { return true; }
 bool is_ios() { return false; }
 bool paces_frames() { return false; }
+bool sizes_window() { return true; }
 
 // The process's own high-water mark (getrusage would count the copy of the parent that a
 // fork made before the exec).

@@ -39,6 +39,9 @@ void mark_phase(const char* phase);
 // True where the host paces the frames itself (the browser's animation frames): the
 // frame loop then never waits.
 bool paces_frames();
+// Whether the window is the player's to size (the desktop's); the browser's canvas takes
+// the size its page gives it.
+bool sizes_window();
 
 // The device. The desktop has none of these: SDL keeps its screen on while a window is up,
 // the engine pauses its own sound device, and nothing there buzzes or has a notch.

@@ -101,6 +101,7 @@ bool Renderer::open(const RendererOptions& o, std::string& error) {
         window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_) {
+            if (o.min_width > 0 && o.min_height > 0) SDL_SetWindowMinimumSize(window_, o.min_width, o.min_height);
             Uint32 flags = SDL_RENDERER_ACCELERATED;
             if (o.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
             renderer_ = SDL_CreateRenderer(window_, -1, flags);

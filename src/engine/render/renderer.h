@@ -54,6 +54,8 @@ struct RendererOptions {
     // False: everything is drawn at the target's own pixels, as a screen of the art's
     // grid or smaller always is.
     bool picture = true;
+    // The smallest the player may make the window (0: any size).
+    int min_width = 0, min_height = 0;
 };
 
 // What the last picture cost, in pixels written: blended ones are read, mixed and written

@@ -3,6 +3,9 @@
 
 #include <sys/wait.h>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -482,6 +485,25 @@ TEST_F(RenderTest, AWindowShowsAPictureOnlyWhenItDiffersFromTheOneShown) {
         frames(1);
         EXPECT_EQ(r.presented(), c.shown) << c.change;
         EXPECT_EQ(r.shown() - before, c.shown ? 1u : 0u) << c.change;
+    }
+}
+
+// A window with a smallest size keeps to it when made smaller, and grows as it is asked.
+TEST_F(RenderTest, AWindowIsNeverMadeSmallerThanItsSmallestSize) {
+    RendererOptions o;
+    o.target = RendererOptions::Target::window;
+    o.min_width = 640;
+    o.min_height = 360;
+    Renderer& r = attach_renderer(world, o);
+    SDL_Window* window = SDL_RenderGetWindow(r.sdl_renderer());
+    ASSERT_NE(window, nullptr);
+    const std::pair<int, int> asked[] = {{300, 200}, {1000, 200}, {1920, 1080}};
+    for (const auto& [w, h] : asked) {
+        SDL_SetWindowSize(window, w, h);
+        int gw = 0, gh = 0;
+        SDL_GetWindowSize(window, &gw, &gh);
+        EXPECT_EQ(gw, std::max(w, 640)) << w << "x" << h;
+        EXPECT_EQ(gh, std::max(h, 360)) << w << "x" << h;
     }
 }
 
