@@ -23,7 +23,7 @@ void Boss::TakeDamage(int damage) {
     if (hits::beaten(boss_HP) && !isDead) {
         isDead = true;
         ScoreManager::award(world(), point);
-        PutOutTheFire();
+        EndTheFight();
         start_routine(ShakeCamera(0.5f, 0.1f));
         start_routine(FadeOut(1));
         start_routine(Explode(2));
@@ -46,19 +46,21 @@ void Boss::TakeDamage(int damage) {
 }
 
 void Boss::BossDeath() {
-    PutOutTheFire();
-    for (auto& o : UIanything) o->set_active(false);
+    EndTheFight();
     world().destroy(object());
     winmenu->set_active(true);
 }
 
-// The Warden's fire dies with it: every rain of the level stops and what is still falling
-// goes out, so nothing lands behind the win menu to score or to strike the knight down.
-void Boss::PutOutTheFire() {
+// The fight ends with the Warden. Its fire dies with it: every rain of the level stops and
+// what is still falling goes out, so nothing lands behind the win menu to score or to strike
+// the knight down. The fight's buttons and bars go too, the pause button among them: a pause
+// tapped under the fade would hold the game there, its panel under a screen gone nearly black.
+void Boss::EndTheFight() {
     for (Object& o : world().objects()) {
         if (auto rain = o.find<FireBallSpawnner>()) rain->StopSpawning();
         if (o.find<FireBall>()) world().destroy(o);
     }
+    for (auto& o : UIanything) o->set_active(false);
 }
 
 void Boss::on_frame() { world().set_time_scale(winmenu->active_self() ? 0.0f : 1.0f); }

@@ -389,6 +389,41 @@ TEST_F(BossTest, TheFireGoesOutWithTheBoss) {
     }
 }
 
+// From the lethal hit on there is no pause: one tapped in the frame of the hit is closed,
+// and Esc in the fade opens none, so the level goes on to the win menu rather than standing
+// still under a screen gone nearly black.
+TEST_F(BossTest, NoPauseAfterTheLethalHit) {
+    auto esc_after = [&](float seconds) {
+        run(seconds);
+        input(world).inject(InputEvent::key_press("Escape"));
+        frames(1, kBossDt);
+        input(world).inject(InputEvent::key_release("Escape"));
+        frames(1, kBossDt);
+    };
+    struct Case {
+        const char* when;
+        std::function<void()> before, after;  // the lethal hit
+        float later;                          // how long after it the pause was tried
+    };
+    const Case cases[] = {
+        {"in the frame of the hit", [&] { at("Hud").get<PauseMenu>().Pause(); }, [] {}, 0},
+        {"in the fade", [] {}, [&] { esc_after(0.8f); }, 0.84f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        start();
+        b().boss_HP = 20;
+        c.before();
+        b().TakeDamage(40);
+        c.after();
+        frames(1, kBossDt);
+        EXPECT_FALSE(at("Hud/PausePanel").active_self());
+        EXPECT_FALSE(at("Hud/PauseButton").active_self());
+        run(2.1f - c.later);
+        EXPECT_TRUE(at("WinMenu").active_self());
+    }
+}
+
 // The win shake at each display rate, a fresh level each (the shake follows the game
 // clock): the lethal hit a second in, its wander and where it leaves the camera as at 60 Hz.
 TEST(WinShake, ReachesAsFarAtEveryDisplayRate) {
