@@ -118,7 +118,9 @@ void Player::describe(Describe<Player>& d) {
               "health")
         .own(EK_MEMBER(anim))
         .field(EK_MEMBER(deathUI))
-        .help("shown when he falls (the death panel); while it is shown the game's time stands still")
+        .help(
+            "shown when he falls (the death panel); he holds time at 0 while it is shown, but a pause menu that runs "
+            "after him in the frame sets it again: in the shipped levels the game goes on behind the panel")
         .field(EK_MEMBER(UI))
         .help("hidden when he falls (the touch buttons, the bars)")
         .field(EK_MEMBER(deathEffectDuration))
