@@ -220,8 +220,9 @@ void Autoplay::see_falling(Object& knight) {
         const float pad = s.halfWidth + kKnightHalf + 0.35f;  // its width, the knight's, and a margin
         const float x = s.object->position().x;
         if (s.way == Threat::Way::rushes) {
-            // Its lane is dangerous while it runs there: out of it by then, or past it.
-            falling_.push_back({x + s.lane / 2, std::fabs(s.lane) / 2 + pad, s.runsIn, s.runsIn + s.runsFor});
+            // Where it runs, when: kept ahead of it, out of its way, or past it before it sets off.
+            const float moves = s.runsFor > 0 ? s.lane / s.runsFor : 0;
+            falling_.push_back({x, pad, s.runsIn, s.runsIn + s.runsFor, moves});
             continue;
         }
         if (s.way != Threat::Way::falls) continue;
@@ -230,16 +231,19 @@ void Autoplay::see_falling(Object& knight) {
             if (first) it->second = rng_.value() < hands_.misjudge;
             if (it->second) continue;
         }
-        falling_.push_back({x, pad, seconds_to_fall(*s.object, head), seconds_to_fall(*s.object, 0.3f)});
+        falling_.push_back({x, pad, seconds_to_fall(*s.object, head), seconds_to_fall(*s.object, 0.3f), 0});
     }
+}
+
+bool Autoplay::meets(const Falling& f, float from, float to, float speed) {
+    return walks_into(from, to, speed, f.x, f.reach, f.seconds, f.gone, f.moves);
 }
 
 // Whether something comes down on the knight within dodge_lead, where he will be by
 // then if he keeps going as he goes.
 bool Autoplay::under_falling(float x, float vx) const {
     for (const Falling& f : falling_)
-        if (f.seconds <= hands_.dodge_lead && walks_into(x, x + vx * f.gone, std::fabs(vx), f.x, f.reach, f.seconds, f.gone))
-            return true;
+        if (f.seconds <= hands_.dodge_lead && meets(f, x, x + vx * f.gone, std::fabs(vx))) return true;
     return false;
 }
 
@@ -249,7 +253,7 @@ float Autoplay::clear_spot(float from, float want, float horizon, float speed) c
     auto clear = [&](float x) {
         if (x <= lo_ || x >= hi_) return false;
         for (const Falling& f : falling_)
-            if (f.seconds <= horizon && walks_into(from, x, speed, f.x, f.reach, f.seconds, f.gone)) return false;
+            if (f.seconds <= horizon && meets(f, from, x, speed)) return false;
         return true;
     };
     if (clear(want)) return want;

@@ -74,9 +74,12 @@ private:
     void new_scene(ek::World& w);
     Plan look(ek::World& w, ek::Object& knight);
     void act(ek::World& w, ek::Object& knight, const Plan& p);
-    // What falls now that it judges right, and the lanes of those about to run along the
-    // ground, into falling_.
+    // What falls now that it judges right, and those about to run along the ground, into
+    // falling_.
     void see_falling(ek::Object& knight);
+    struct Falling;
+    // Whether the knight walking from `from` to `to` at `speed` is there when it is.
+    static bool meets(const Falling& f, float from, float to, float speed);
     bool under_falling(float x, float vx) const;
     float clear_spot(float from, float want, float horizon, float speed) const;
     void dodge_bounds(float kx, const ek::Object* stands, float half);
@@ -120,9 +123,11 @@ private:
     std::map<std::string, Sought, std::less<>> found_;
     Eyes eyes_;
     std::vector<Sighting> sightings_;  // what can hurt the knight, this frame
+    // Something about to hurt the knight from above or along the ground.
     struct Falling {
-        float x, reach;       // where it lands, and how near it hurts the knight
-        float seconds, gone;  // until it comes down to his head, and to the ground
+        float x, reach;       // where it lands (or sets off from), and how near it hurts the knight
+        float seconds, gone;  // until it comes down to his head and to the ground (or runs, and stops)
+        float moves;          // its run along the ground, units a second; 0 for what falls
     };
     std::vector<Falling> falling_;
     std::map<std::uint64_t, bool> misjudged_;  // each thing falling near it, judged once

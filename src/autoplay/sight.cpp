@@ -53,12 +53,21 @@ float seconds_to_fall(Object& o, float height) {
     return (std::sqrt(v * v + 2 * g * h) - v) / g;
 }
 
-bool walks_into(float from, float to, float speed, float x, float reach, float start, float end) {
-    auto at = [&](float t) {
+bool walks_into(float from, float to, float speed, float x, float reach, float start, float end, float moves) {
+    auto knight = [&](float t) {
         const float step = std::min(std::fabs(to - from), speed * t);
         return from + (to > from ? step : -step);
     };
-    // He moves one way only, so where he is meanwhile lies between where he is then.
-    const float a = at(start), b = at(end);
-    return std::max(a, b) > x - reach && std::min(a, b) < x + reach;
+    auto gap = [&](float t) { return knight(t) - (x + moves * (t - start)); };
+    // Each goes one way at a steady pace between these moments (he stops at most once),
+    // so the gap between them is least at one of them, or it changes sign between two.
+    const float stops = speed > 0 ? std::fabs(to - from) / speed : 0;
+    const float moments[] = {start, std::clamp(stops, start, end), end};
+    float before = gap(start);
+    for (float t : moments) {
+        const float g = gap(t);
+        if (std::fabs(g) < reach || (g > 0) != (before > 0)) return true;
+        before = g;
+    }
+    return false;
 }

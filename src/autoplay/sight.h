@@ -36,9 +36,10 @@ private:
 };
 
 // Whether a knight walking from `from` toward `to` at `speed`, and stopping there, comes
-// within `reach` of x while something falls through his height, from `start` to `end`
-// seconds from now.
-bool walks_into(float from, float to, float speed, float x, float reach, float start, float end);
+// within `reach` of something dangerous from `start` to `end` seconds from now: something
+// at x then, that falls through his height or runs along the ground at `moves` units a
+// second (+ to the right).
+bool walks_into(float from, float to, float speed, float x, float reach, float start, float end, float moves = 0);
 // Seconds until something falling comes down to `height`, from its speed and the gravity
 // on it: 0 once it is there, a large number for something that does not come down.
 float seconds_to_fall(ek::Object& o, float height);

@@ -119,5 +119,28 @@ TEST_F(ChargerTest, TheCodePlayerKeepsOutOfTheLaneAndCutsThemDown) {
         }
 }
 
+// The knight close in front of a charger as it lowers its head, where no spot on the floor
+// is out of its whole lane in time: the code player outruns the charge, the expert and
+// the hands a quarter second late alike, rather than stand where the charge will end.
+TEST_F(ChargerTest, CaughtCloseInFrontTheCodePlayerOutrunsTheCharge) {
+    for (const char* skill : {"expert", "regular"})
+        for (float gap : {2.5f, 3.0f, 3.5f}) {
+            SCOPED_TRACE(::testing::Message() << skill << ", " << gap << " units off");
+            Statics::all().reset();
+            world.settings().set_float("PlayerHealth", 100);
+            ASSERT_TRUE(load("Wave"));
+            at("Spawner").get<ActiveAgent>().set_enabled(false);
+            knight().set_position({-2, 0});
+            frames(1, kChargerDt);
+            Object& c = charger(-2 + gap);
+            Autoplay code_player(skill, 1);
+            while (c.get<Charger>().phase_now() != Charger::Phase::rest) {
+                code_player.step(world);
+                world.step_frame(kChargerDt);
+            }
+            EXPECT_FLOAT_EQ(player().playerHealth, 100);
+        }
+}
+
 }  // namespace
 }  // namespace ek::test
