@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -94,7 +95,9 @@ TEST(SceneMemoryRuns, ThreeHundredRestartsPeakAsTenDo) {
     };
     const double ten = peak(10);
     ASSERT_GT(ten, 0);
-    EXPECT_LT(peak(300), ten + 2) << "MiB at the peak, against " << ten << " for 10 restarts";
+    // 2 MiB or 3 %: the sanitizers' allocator, at four times the heap, keeps a little more
+    // slack from run to run; a scene kept per restart costs over 100 MiB.
+    EXPECT_LT(peak(300), ten + std::max(2.0, 0.03 * ten)) << "MiB at the peak, against " << ten << " for 10 restarts";
     std::filesystem::remove_all(dir);
 }
 
