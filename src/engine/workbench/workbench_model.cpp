@@ -392,9 +392,11 @@ std::string WorkbenchModel::step_back(std::vector<std::vector<Edit>>& from, std:
         const json& v = back ? e.before : e.after;
         if (std::string why = assign(e.at, v); !why.empty()) failed = why;
         else mark(e.at, v);
-        last_ = e.at;
     }
     to.push_back(std::move(step));
+    // The last edit is the newest that stands: after an undo, the one before it, or none
+    // (an edit taken back offers nothing more to apply to a template).
+    last_ = undo_.empty() || undo_.back().empty() ? FieldPath{} : undo_.back().back().at;
     return failed;
 }
 

@@ -203,6 +203,21 @@ TEST_F(WorkbenchSave, AChangeToACopyAsksWhereItGoesUnlessOnlyItsTemplateHoldsIt)
     EXPECT_EQ(yard->world.load_template("Crate")->get<Crank>().tint, (Color{0, 1, 0, 1}));  // later copies carry it
 }
 
+// The last edit, of which the panel offers to apply a copy's change to its template, is the
+// newest that stands: an undo takes it back with the edit, a redo brings it again.
+TEST_F(WorkbenchSave, TheLastEditIsTheNewestThatStands) {
+    const FieldPath speed{"Crate", "Crank", "speed"}, place{"Crate", "", "position"};
+    ASSERT_EQ(model().set_field(speed, "5"), "");
+    ASSERT_EQ(model().set_field(place, "[2, 0]"), "");
+    EXPECT_EQ(model().last_edit(), place);
+    ASSERT_EQ(model().undo(), "");
+    EXPECT_EQ(model().last_edit(), speed);
+    ASSERT_EQ(model().undo(), "");
+    EXPECT_TRUE(model().last_edit().object.empty());
+    ASSERT_EQ(model().redo(), "");
+    EXPECT_EQ(model().last_edit(), speed);
+}
+
 TEST_F(WorkbenchSave, AStoredTemplateNamesNoObjectOfTheScene) {
     ASSERT_EQ(model().set_field({"Crate", "Crank", "target"}, "\"Post\""), "");
     EXPECT_EQ(model().apply_to_template({"Crate", "Crank", "target"}),
