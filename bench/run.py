@@ -343,8 +343,8 @@ def measure_web(add, rounds):
     def once():
         out = subprocess.run(["node", os.path.join(HERE, "web_first_frame.mjs")], capture_output=True, text=True,
                              check=True, cwd=ROOT).stdout
-        first = re.search(r"first visit:\s+([\d.]+) s", out)
-        repeat = re.search(r"repeat visit:\s+([\d.]+) s", out)
+        first = re.search(r"^first visit\s+first frame ([\d.]+) s", out, re.M)
+        repeat = re.search(r"^repeat visit \(the worker's cache\)\s+first frame ([\d.]+) s", out, re.M)
         if not first or not repeat:
             raise RuntimeError(f"web_first_frame.mjs: no first and repeat visit in {out!r}")
         return float(first.group(1)), float(repeat.group(1))

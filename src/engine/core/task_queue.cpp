@@ -43,13 +43,6 @@ TaskQueue::Id TaskQueue::add(Task t) {
     return id_of(slot);
 }
 
-Task* TaskQueue::find(Id id) {
-    const std::uint32_t slot = slot_of(id);
-    if (id == 0 || slot >= slots_.size()) return nullptr;
-    Slot& s = slots_[slot];
-    return s.used && s.generation == static_cast<std::uint32_t>(id >> 32) && !s.task.dead ? &s.task : nullptr;
-}
-
 void TaskQueue::push(std::uint32_t slot) { rearm(id_of(slot)); }
 
 void TaskQueue::push_heap(std::uint32_t slot) {
@@ -118,6 +111,8 @@ void TaskQueue::take_due(const RoutineClock& clock, std::vector<Id>& out) {
     next_.clear();
     bool in_order = true;
     std::uint64_t last = 0;
+    out.resize(taking_.size());  // room for all, cut to those due
+    std::size_t n = 0;
     for (const Soon& e : taking_) {
         const Slot& s = slots_[e.slot];
         if (!s.used || s.arm != e.arm || s.task.dead) continue;  // stale
@@ -127,8 +122,9 @@ void TaskQueue::take_due(const RoutineClock& clock, std::vector<Id>& out) {
         }
         in_order = in_order && s.task.seq > last;
         last = s.task.seq;
-        out.push_back(id_of(e.slot));
+        out[n++] = id_of(e.slot);
     }
+    out.resize(n);
     taking_.clear();
     if (!in_order) std::sort(out.begin(), out.end(), [&](Id a, Id b) { return seq_of(a) < seq_of(b); });
 

@@ -20,6 +20,7 @@ struct Task {
     // What a frame reads of every due task comes first, together.
     enum class Kind : std::uint8_t { routine, call, destroy } kind = Kind::routine;
     bool dead = false;
+    bool running = false;        // a routine in its step
     std::uint64_t seq = 0;       // start order
     Routine::Handle handle{};    // routine
     double wake_time = 0;
@@ -38,7 +39,12 @@ public:
     // Adds a task (dead: false) that waits as its wake time and frame say; its id.
     Id add(Task t);
     // The task of a live id, or null.
-    Task* find(Id id);
+    Task* find(Id id) {
+        const std::uint32_t slot = slot_of(id);
+        if (id == 0 || slot >= slots_.size()) return nullptr;
+        Slot& s = slots_[slot];
+        return s.used && s.generation == static_cast<std::uint32_t>(id >> 32) && !s.task.dead ? &s.task : nullptr;
+    }
     Task& at(Id id) { return slots_[slot_of(id)].task; }
     // Puts a live task back to wait, with its new wake time and frame.
     void rearm(Id id) {
@@ -67,12 +73,13 @@ public:
     void clear();
 
 private:
+    // What a frame reads of a due task first, the owner's list last.
     struct Slot {
         std::uint32_t generation = 1;
         std::uint32_t arm = 0;  // which entry, of the heap or the list, is this task's own
         bool used = false;
-        std::uint32_t prev = kNone, next = kNone;  // the owner's list
         Task task;
+        std::uint32_t prev = kNone, next = kNone;  // the owner's list
     };
     struct Entry {
         double wake_time;

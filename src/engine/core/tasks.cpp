@@ -36,13 +36,14 @@ RoutineId WorldImpl::start_routine(Behaviour& owner, Routine r) {
 
 // Runs one step of the routine `id`; ends it when it finishes, faults or was stopped
 // from inside its own step, else arms it with what it waits for now.
-void WorldImpl::resume(TaskQueue::Id id) {
-    Routine::Handle h = tasks.at(id).handle;
-    running.push_back(id);
+inline void WorldImpl::resume(TaskQueue::Id id) {
+    Task& before = tasks.at(id);
+    Routine::Handle h = before.handle;
+    before.running = true;
     h.resume();
-    running.pop_back();
     // The queue may have grown meanwhile: look the task up again.
     Task& t = tasks.at(id);
+    t.running = false;
     auto& p = h.promise();
     if (!p.error && !t.dead && !h.done()) [[likely]] {  // waits again
         t.wake_time = p.wake_time;
@@ -50,6 +51,14 @@ void WorldImpl::resume(TaskQueue::Id id) {
         tasks.rearm(id);
         return;
     }
+    after_last_step(id);
+}
+
+// A routine's step that ended it: by a fault, by its end, or by a stop from inside it.
+void WorldImpl::after_last_step(TaskQueue::Id id) {
+    Task& t = tasks.at(id);
+    Routine::Handle h = t.handle;
+    auto& p = h.promise();
     if (p.error) {
         try {
             std::rethrow_exception(p.error);
@@ -74,9 +83,7 @@ void WorldImpl::kill_task(Task& t) {
     if (t.kind == Task::Kind::call && t.owner) --t.owner->calls_;
     if (t.kind != Task::Kind::routine) return;
     if (t.owner) --t.owner->routines_;
-    const bool is_running = std::find_if(running.begin(), running.end(),
-                                         [&](TaskQueue::Id r) { return &tasks.at(r) == &t; }) != running.end();
-    if (!is_running && t.handle) {
+    if (!t.running && t.handle) {
         t.handle.destroy();
         t.handle = {};
     }

@@ -102,7 +102,6 @@ struct EnginePart<World> {
     // Routines, delayed calls and delayed destruction.
     TaskQueue tasks;
     std::uint64_t next_task = 1;  // the start order of the next task
-    std::vector<std::uint64_t> running;  // routines being resumed, innermost last
     std::vector<TaskQueue::Id> due_tasks, owned_tasks;  // kept for their capacity
 
     // Scenes and data.
@@ -264,6 +263,7 @@ struct EnginePart<World> {
     // --- tasks ---
     RoutineId start_routine(Behaviour& owner, Routine r);
     void resume(TaskQueue::Id id);
+    void after_last_step(TaskQueue::Id id);
     void kill_task(Task& t);
     // A task started now, in start order.
     TaskQueue::Id add_task(Task t);
