@@ -135,27 +135,26 @@ public:
     bool binary(json::binary_t& v) { return element(), dom_.binary(v); }
     bool start_object(std::size_t n) {
         element();
-        levels_.push_back(Level{true, {}, {}, 0});
+        enter(true);
         return dom_.start_object(n);
     }
     bool key(json::string_t& key) {
-        Level& top = levels_.back();
-        if (!top.keys.insert(key).second)
+        Level& top = levels_[depth_ - 1];
+        if (!top.add(key))
             throw DuplicateKey{"the key " + json_excerpt(json(key)) + " is written twice in the object at " + path()};
-        top.key = key;
         return dom_.key(key);
     }
     bool end_object() {
-        levels_.pop_back();
+        --depth_;
         return dom_.end_object();
     }
     bool start_array(std::size_t n) {
         element();
-        levels_.push_back(Level{false, {}, {}, 0});
+        enter(false);
         return dom_.start_array(n);
     }
     bool end_array() {
-        levels_.pop_back();
+        --depth_;
         return dom_.end_array();
     }
     template <class Exception>
@@ -164,24 +163,48 @@ public:
     }
 
 private:
+    // An object or an array being read. The levels are kept from one object to the next
+    // with their room: a document of many small objects takes nothing new for their keys.
     struct Level {
-        bool object;
-        std::unordered_set<std::string> keys;  // an object's keys so far
-        std::string key;                       // the member being read
-        std::size_t items;                     // an array's items so far
+        static constexpr std::size_t kFew = 16;  // keys looked through one by one
+        bool object = false;
+        std::vector<std::string> keys;  // an object's keys so far, the member being read last
+        std::unordered_set<std::string> many;  // all of them, once there are more than a few
+        std::size_t items = 0;          // an array's items so far
+        // False for a key the object has already.
+        bool add(const std::string& key) {
+            if (keys.size() < kFew) {
+                for (const std::string& k : keys)
+                    if (k == key) return false;
+            } else {
+                if (many.empty()) many.insert(keys.begin(), keys.end());
+                if (!many.insert(key).second) return false;
+            }
+            keys.push_back(key);
+            return true;
+        }
     };
+    void enter(bool object) {
+        if (depth_ == levels_.size()) levels_.emplace_back();
+        Level& l = levels_[depth_++];
+        l.object = object;
+        l.keys.clear();
+        l.many.clear();
+        l.items = 0;
+    }
     void element() {
-        if (!levels_.empty() && !levels_.back().object) ++levels_.back().items;
+        if (depth_ > 0 && !levels_[depth_ - 1].object) ++levels_[depth_ - 1].items;
     }
     // "/values" for the object being read: keys and item numbers down to it.
     std::string path() const {
         std::string out;
-        for (std::size_t i = 0; i + 1 < levels_.size(); ++i)
-            out += "/" + (levels_[i].object ? printable(levels_[i].key) : std::to_string(levels_[i].items - 1));
+        for (std::size_t i = 0; i + 1 < depth_; ++i)
+            out += "/" + (levels_[i].object ? printable(levels_[i].keys.back()) : std::to_string(levels_[i].items - 1));
         return out.empty() ? "/" : out;
     }
     nlohmann::detail::json_sax_dom_parser<json> dom_;
     std::vector<Level> levels_;
+    std::size_t depth_ = 0;  // levels in use
 };
 
 JsonRead failed(std::string_view source, std::string reason) {

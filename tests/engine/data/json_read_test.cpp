@@ -13,6 +13,14 @@ namespace {
 
 std::string nested(int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
 
+// An object of n keys k0, k1... and, unless `again` is empty, that key once more.
+std::string many_keys(int n, const std::string& again) {
+    std::string t = "{";
+    for (int i = 0; i < n; ++i) t += "\"k" + std::to_string(i) + "\": {\"a\": " + std::to_string(i) + "}, ";
+    if (!again.empty()) t += "\"" + again + "\": 0, ";
+    return t + "\"end\": 1}";
+}
+
 TEST(JsonRead, ParsesOrNamesTheFault) {
     struct Case {
         const char* name;
@@ -40,6 +48,8 @@ TEST(JsonRead, ParsesOrNamesTheFault) {
         {"a key twice deeper down", R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "T", "x": 1, "x": 2}]}]})",
          "the key \"x\" is written twice in the object at /objects/1/components/0"},
         {"the same key in two objects", R"([{"a": 1}, {"a": 2, "b": {"a": 3}}])", nullptr},
+        {"a key twice among many", many_keys(40, "k7"), "the key \"k7\" is written twice in the object at /"},
+        {"many keys, each once", many_keys(40, ""), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
