@@ -13,13 +13,11 @@ void look_around(World& w, std::vector<Sighting>& seen) { Eyes().look_around(w, 
 
 void Eyes::look_around(World& w, std::vector<Sighting>& seen) {
     // Object ids grow with each object made: the new ones are those past the last look.
-    std::uint64_t newest = seen_up_to_;
-    for (Object& o : w.objects()) {
-        if (o.id() <= seen_up_to_) continue;
-        newest = std::max(newest, o.id());
-        if (o.find<Threat>()) holders_.emplace_back(&o);
+    if (w.next_object_id() > seen_up_to_ + 1) {
+        for (Object& o : w.objects())
+            if (o.id() > seen_up_to_ && o.find<Threat>()) holders_.emplace_back(&o);
+        seen_up_to_ = w.next_object_id() - 1;
     }
-    seen_up_to_ = newest;
     seen.clear();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < holders_.size(); ++i) {

@@ -70,6 +70,9 @@ public:
     // Live objects of the loaded scene, in creation order (not templates).
     SceneView objects() const;
     std::size_t object_count() const;
+    // The id the next object made will have: ids grow with each object made, templates and
+    // copies included, so an object made since this was read has an id at or past it.
+    std::uint64_t next_object_id() const;
     // A template from the resource store (data/templates/NAME.json), loaded once.
     Ref<Object> load_template(std::string_view name);
 

@@ -128,6 +128,8 @@ SceneView WorldImpl::scene_objects() const { return SceneView(objects); }
 
 std::size_t World::object_count() const { return impl_->live_objects; }
 
+std::uint64_t World::next_object_id() const { return impl_->next_serial; }
+
 // --- the frame ---
 
 namespace {
