@@ -47,6 +47,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 BIN = os.path.join(ROOT, "build", "release")
 SITE = os.path.join(ROOT, "build", "web", "site")
+SIZE_SITE = os.path.join(ROOT, "build", "web-os", "site")  # EK_WEB_SIZE=1 scripts/build_web.sh
 DEBIAN_PYTHON = "/usr/bin/python3"
 SWARM = re.compile(r"^swarm engine=(\S+) n=(\d+) frames=(\d+) kills=(\d+) ms_per_frame=([\d.]+)", re.M)
 
@@ -358,6 +359,25 @@ def measure_web(add, rounds):
              f"{repeat:.2f}", "<=", 0.4, "<= 0.4"))
 
 
+def measure_web_builds(add, rounds):
+    """The browser build for size (-Os) beside the shipped one (-O3): what a first visit
+    downloads, and a frame of the wave level in the page at 4x CPU (bench/web_frame.mjs)."""
+    def frame_ms(site):
+        def once():
+            out = subprocess.run(["node", os.path.join(HERE, "web_frame.mjs")], capture_output=True, text=True,
+                                 check=True, cwd=ROOT, env=dict(os.environ, EK_WEB_DIR=site)).stdout
+            m = re.search(r"web frame_ms=([\d.]+)", out)
+            if not m:
+                raise RuntimeError(f"web_frame.mjs: no frame in {out!r}")
+            return float(m.group(1))
+        return once
+    med = interleaved({"O3": frame_ms(SITE), "Os": frame_ms(SIZE_SITE)}, rounds)
+    add(ratio_goal("the browser build for size (-Os), kB sent on a first visit", site_bytes(SIZE_SITE) / 1000,
+                   site_bytes(SITE) / 1000, "-O3, shipped", "{:.0f}"))
+    add(ratio_goal("the browser build for size (-Os), a frame in the page at 4x CPU, ms", med["Os"], med["O3"],
+                   "-O3, shipped", "{:.4f}"))
+
+
 def site_bytes(site=SITE):
     """What a first visit downloads: each file as the server sends it (its Brotli copy
     where there is one)."""
@@ -466,12 +486,26 @@ what to compare. The peers are Debian's LOVE 11 and Godot 3 running the same wor
 STARTUP_FLOOR = """## What a start costs
 
 The game's start (headless, no frame) is measured beside `startup_floor`, a program that
-needs the same libraries (the same list, which the run checks) and does nothing. Most of
-either is the dynamic loader bringing in Debian's SDL and the ~50 libraries it needs in
-turn (X11, Wayland, PulseAudio, D-Bus, libsystemd...), which is why bare Box2D, with
-five, starts several times faster. What the game adds on top of its floor is its own
-start: the types' descriptions, reading the art, the sounds' table, the settings and the
-first scene, and tearing it all down at the exit."""
+needs the same libraries (the same list of needed libraries, which the run checks) and
+does nothing. Most of either is the dynamic loader bringing in Debian's SDL and the ~50
+libraries it needs in turn (X11, Wayland, PulseAudio, D-Bus, libsystemd...) and the
+kernel mapping them, which is why bare Box2D, with five, starts several times faster:
+that part is the floor, not the game. What the game adds on top of it, about 3 ms on
+this machine, is its own start: reading the art (`--timings` says "the art", about
+1.4 ms: 130 kB of JSON parsed and its frames decoded), the first scene (0.4 ms), the
+sounds' table, the settings, the build order and the layers; describing its ~60 types;
+the page faults of a 4 MB program and of the ~11,000 allocations the start makes; and
+tearing it all down at the exit.
+
+## The browser build: -O3, not -Os
+
+Built for size (`EK_WEB_SIZE=1 scripts/build_web.sh`, into build/web-os/), the game
+sends about a seventh less, which a first visit on 1.6 Mbit/s fetches about a quarter
+of a second sooner; but each frame in the page costs about a third more, drawn ones too
+(`bench/web_fps.mjs`: the wave level flat out ran 153 frames a second against 214). The
+shipped build stays -O3: a phone pays for the download once and for the frames all the
+time. The two rows "the browser build for size" hold the pair, measured side by side
+when build/web-os/site/ is there."""
 
 
 def main():
@@ -519,6 +553,8 @@ def main():
                     measure_heap(add, work)
                 if web:
                     measure_web(add, max(1, rounds // 2))
+                if web and not busy and os.path.isdir(SIZE_SITE):
+                    measure_web_builds(add, rounds)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cpu = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"], capture_output=True,
