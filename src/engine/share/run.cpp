@@ -171,20 +171,9 @@ bool pointer_event(InputEvent::Type t) { return !key_event(t) && t != InputEvent
 
 bool run_place(float v) { return std::isfinite(v) && std::fabs(v) <= RunLimits::place; }
 
-}  // namespace
+// The writing, part by part in the order the run holds them.
 
-void leave_out_moves(RunRecord& run) {
-    for (RunFrame& f : run.frames)
-        std::erase_if(f.events, [](const InputEvent& e) { return e.type == InputEvent::Type::pointer_move; });
-    std::erase_if(run.frames, [](const RunFrame& f) { return f.events.empty() && !f.dt && !f.insets; });
-}
-
-bool looks_packed(std::string_view bytes) {
-    return bytes.size() >= sizeof kRunMagic && std::memcmp(bytes.data(), kRunMagic, sizeof kRunMagic) == 0;
-}
-
-std::string pack_run(const RunRecord& run) {
-    RunWriter w;
+void write_head(RunWriter& w, const RunRecord& run) {
     w.bytes(kRunMagic, sizeof kRunMagic);
     w.varint(kRunVersion);
     w.text(run.build);
@@ -205,24 +194,26 @@ std::string pack_run(const RunRecord& run) {
         }
     }
     w.varint(run.last_frame);
+}
 
-    // Frame times as runs of frames that took the same: a frame without one of its own
-    // takes the run's.
+// Frame times as runs of frames that took the same: a frame without one of its own
+// takes the run's.
+void write_times(RunWriter& w, const std::vector<RunFrame>& frames) {
     struct TimeRun {
         std::uint64_t frames;
         std::optional<float> dt;
     };
     std::vector<TimeRun> times;
-    std::uint64_t at = 0;
-    auto add_time = [&](std::uint64_t frames, std::optional<float> dt) {
-        if (frames == 0) return;
+    auto add_time = [&](std::uint64_t n, std::optional<float> dt) {
+        if (n == 0) return;
         auto same = [](std::optional<float> a, std::optional<float> b) {
             return a.has_value() == b.has_value() && (!a || float_bits(*a) == float_bits(*b));
         };
-        if (!times.empty() && same(times.back().dt, dt)) times.back().frames += frames;
-        else times.push_back({frames, dt});
+        if (!times.empty() && same(times.back().dt, dt)) times.back().frames += n;
+        else times.push_back({n, dt});
     };
-    for (const RunFrame& f : run.frames) {
+    std::uint64_t at = 0;
+    for (const RunFrame& f : frames) {
         add_time(f.frame - at - 1, std::nullopt);
         add_time(1, f.dt);
         at = f.frame;
@@ -237,30 +228,37 @@ std::string pack_run(const RunRecord& run) {
             w.stepped(*t.dt, kRunTimeSteps, from);
         }
     }
+}
 
-    std::vector<const RunFrame*> with_insets, with_events;
+void write_insets(RunWriter& w, const std::vector<RunFrame>& frames) {
+    const auto changes = std::count_if(frames.begin(), frames.end(), [](const RunFrame& f) { return !!f.insets; });
+    w.varint(static_cast<std::uint64_t>(changes));
+    std::uint64_t at = 0;
+    std::int64_t from[4] = {};
+    for (const RunFrame& f : frames) {
+        if (!f.insets) continue;
+        w.varint(f.frame - at);
+        at = f.frame;
+        const float v[4] = {f.insets->left, f.insets->top, f.insets->right, f.insets->bottom};
+        for (int i = 0; i < 4; ++i) w.stepped(v[i], kRunPlaceSteps, from[i]);
+    }
+}
+
+// The keys' names once, then each frame's events, a key by its place among them.
+void write_input(RunWriter& w, const std::vector<RunFrame>& frames) {
+    std::vector<const RunFrame*> with_events;
     std::vector<std::string> keys;
     std::map<std::string, std::size_t, std::less<>> key_index;
-    for (const RunFrame& f : run.frames) {
-        if (f.insets) with_insets.push_back(&f);
+    for (const RunFrame& f : frames) {
         if (!f.events.empty()) with_events.push_back(&f);
         for (const InputEvent& e : f.events)
             if (key_event(e.type) && key_index.emplace(e.key, keys.size()).second) keys.push_back(e.key);
-    }
-    w.varint(with_insets.size());
-    at = 0;
-    std::int64_t inset_from[4] = {};
-    for (const RunFrame* f : with_insets) {
-        w.varint(f->frame - at);
-        at = f->frame;
-        const float v[4] = {f->insets->left, f->insets->top, f->insets->right, f->insets->bottom};
-        for (int i = 0; i < 4; ++i) w.stepped(v[i], kRunPlaceSteps, inset_from[i]);
     }
     w.varint(keys.size());
     for (const std::string& k : keys) w.text(k);
 
     w.varint(with_events.size());
-    at = 0;
+    std::uint64_t at = 0;
     std::map<int, std::pair<std::int64_t, std::int64_t>> last_place;  // by pointer
     for (const RunFrame* f : with_events) {
         w.varint(f->frame - at);
@@ -278,39 +276,14 @@ std::string pack_run(const RunRecord& run) {
             }
         }
     }
-    return std::move(w.out);
 }
 
-bool unpack_run(std::string_view bytes, RunRecord& out, std::string& error) {
-    if (bytes.size() > RunLimits::packed_bytes) {
-        error = "the run is " + std::to_string(bytes.size()) + " bytes, more than " +
-                std::to_string(RunLimits::packed_bytes);
-        return false;
-    }
-    if (!looks_packed(bytes)) {
-        error = "not a run of this game (it does not begin as one)";
-        return false;
-    }
-    RunReader r(bytes.substr(sizeof kRunMagic));
-    RunRecord run;
-    auto done = [&] {
-        if (!r.failed()) return true;
-        error = r.error;
-        return false;
-    };
-    if (std::uint64_t v = r.varint("version"); !r.failed() && v != kRunVersion)
-        r.fail("version", "this game reads runs of version " + std::to_string(kRunVersion) + ", not " + std::to_string(v));
-    run.build = r.name("build", run_id_char);
-    run.seed = r.varint("seed");
-    run.dt = r.f32("frame time");
-    if (!r.failed() && !(run.dt > 0 && run.dt <= 1)) r.fail("frame time", "expected above 0 s, at most 1 s");
-    run.scene = r.name("scene", run_scene_char, true);
-    run.ads = r.name("ad service");
-    run.ads_latency = r.f64("ad service's latency");
-    if (!r.failed() && !(run.ads_latency >= 0 && run.ads_latency <= 3600))
-        r.fail("ad service's latency", "expected seconds from 0 to 3600");
-    const std::size_t settings = r.count("settings", RunLimits::settings, 3);
-    for (std::size_t i = 0; i < settings && !r.failed(); ++i) {
+// The reading, in the same order. Each part checks its fields as it reads them; after a
+// fault every read gives 0, so a part need not stop at once.
+
+void read_settings(RunReader& r, SettingsMap& settings) {
+    const std::size_t n = r.count("settings", RunLimits::settings, 3);
+    for (std::size_t i = 0; i < n && !r.failed(); ++i) {
         const std::string at = "settings: item " + std::to_string(i);
         std::string key = r.name(at + ": key", key_char);
         const std::uint64_t kind = r.varint(at + ": kind");
@@ -328,26 +301,52 @@ bool unpack_run(std::string_view bytes, RunRecord& out, std::string& error) {
         } else {
             r.fail(at + ": kind", "expected 0 (whole) or 1 (float)");
         }
-        if (!r.failed() && !run.settings.emplace(std::move(key), value).second) r.fail(at + ": key", "given twice");
+        if (!r.failed() && !settings.emplace(std::move(key), value).second) r.fail(at + ": key", "given twice");
     }
+}
+
+void read_head(RunReader& r, RunRecord& run) {
+    if (std::uint64_t v = r.varint("version"); !r.failed() && v != kRunVersion)
+        r.fail("version", "this game reads runs of version " + std::to_string(kRunVersion) + ", not " + std::to_string(v));
+    run.build = r.name("build", run_id_char);
+    run.seed = r.varint("seed");
+    run.dt = r.f32("frame time");
+    if (!r.failed() && !(run.dt > 0 && run.dt <= 1)) r.fail("frame time", "expected above 0 s, at most 1 s");
+    run.scene = r.name("scene", run_scene_char, true);
+    run.ads = r.name("ad service");
+    run.ads_latency = r.f64("ad service's latency");
+    if (!r.failed() && !(run.ads_latency >= 0 && run.ads_latency <= 3600))
+        r.fail("ad service's latency", "expected seconds from 0 to 3600");
+    read_settings(r, run.settings);
     run.last_frame = r.varint("last frame");
     if (!r.failed() && run.last_frame > RunLimits::frames)
         r.fail("last frame", std::to_string(run.last_frame) + " is more than " + std::to_string(RunLimits::frames));
-    if (!done()) return false;
+}
 
-    // The frames, by number: each kind of data adds what it has for a frame.
-    std::map<std::uint64_t, RunFrame> frames;
-    auto frame_at = [&](std::uint64_t n) -> RunFrame& {
-        RunFrame& f = frames[n];
+// The frames of a run being read, by number: each part adds what it has for a frame.
+struct FramesRead {
+    std::uint64_t last = 0;  // the run's last frame
+    std::map<std::uint64_t, RunFrame> by_number;
+    RunFrame& at(std::uint64_t n) {
+        RunFrame& f = by_number[n];
         f.frame = n;
         return f;
-    };
+    }
+    // The next frame that has something, `step` after `from`, within the run.
+    void step_on(RunReader& r, const std::string& what, std::uint64_t& from) const {
+        const std::uint64_t step = r.varint(what);
+        if (!r.failed() && (step == 0 || step > last - from)) r.fail(what, "not after the last, within the run");
+        from += step;
+    }
+};
+
+void read_times(RunReader& r, FramesRead& frames) {
     std::uint64_t at = 0;
     const std::size_t time_runs = r.count("frame times", RunLimits::frames, 2);
     for (std::size_t i = 0; i < time_runs && !r.failed(); ++i) {
         const std::string what = "frame times: run " + std::to_string(i);
         const std::uint64_t n = r.varint(what + ": frames");
-        if (!r.failed() && (n == 0 || n > run.last_frame - at)) r.fail(what + ": frames", "past the run's last frame");
+        if (!r.failed() && (n == 0 || n > frames.last - at)) r.fail(what + ": frames", "past the run's last frame");
         const std::uint64_t own = r.varint(what);
         if (r.failed()) break;
         if (own > 1) {
@@ -358,73 +357,126 @@ bool unpack_run(std::string_view bytes, RunRecord& out, std::string& error) {
             std::int64_t from = 0;
             const float dt = r.stepped(what, kRunTimeSteps, from);
             if (!r.failed() && !(dt >= 0 && dt <= 1)) r.fail(what, "expected from 0 to 1 s");
-            if (!r.failed() && frames.size() + n > RunLimits::events) r.fail(what, "more frames of their own time than a run may have");
-            for (std::uint64_t k = 1; k <= n && !r.failed(); ++k) frame_at(at + k).dt = dt;
+            if (!r.failed() && frames.by_number.size() + n > RunLimits::events)
+                r.fail(what, "more frames of their own time than a run may have");
+            for (std::uint64_t k = 1; k <= n && !r.failed(); ++k) frames.at(at + k).dt = dt;
         }
         at += n;
     }
+}
+
+void read_insets(RunReader& r, FramesRead& frames) {
     const std::size_t insets = r.count("insets", RunLimits::frames, 5);
-    at = 0;
-    std::int64_t inset_from[4] = {};
+    std::uint64_t at = 0;
+    std::int64_t from[4] = {};
     for (std::size_t i = 0; i < insets && !r.failed(); ++i) {
         const std::string what = "insets: item " + std::to_string(i);
-        const std::uint64_t step = r.varint(what + ": frame");
-        if (!r.failed() && (step == 0 || step > run.last_frame - at)) r.fail(what + ": frame", "not after the last, within the run");
-        at += step;
+        frames.step_on(r, what + ": frame", at);
         float v[4];
         for (int k = 0; k < 4; ++k) {
-            v[k] = r.stepped(what, kRunPlaceSteps, inset_from[k]);
+            v[k] = r.stepped(what, kRunPlaceSteps, from[k]);
             if (!r.failed() && !(run_place(v[k]) && v[k] >= 0)) r.fail(what, "expected canvas pixels from 0 on");
         }
-        if (!r.failed()) frame_at(at).insets = SafeInsets{v[0], v[1], v[2], v[3]};
+        if (!r.failed()) frames.at(at).insets = SafeInsets{v[0], v[1], v[2], v[3]};
     }
+}
+
+// One event; a pointer's place is read from where that pointer last was.
+InputEvent read_event(RunReader& r, const std::string& ev, const std::vector<std::string>& keys,
+                      std::map<int, std::pair<std::int64_t, std::int64_t>>& last_place) {
+    InputEvent e;
+    const std::uint64_t kind = r.varint(ev + ": kind");
+    if (!r.failed() && kind >= kKinds) r.fail(ev + ": kind", "unknown: " + std::to_string(kind));
+    if (r.failed()) return e;
+    e.type = event_type(kind);
+    if (key_event(e.type)) {
+        const std::uint64_t key = r.varint(ev + ": key");
+        if (!r.failed() && key >= keys.size()) r.fail(ev + ": key", "no key " + std::to_string(key));
+        if (!r.failed()) e.key = keys[static_cast<std::size_t>(key)];
+    } else if (pointer_event(e.type)) {
+        const std::uint64_t id = r.varint(ev + ": pointer");
+        if (!r.failed() && id > static_cast<std::uint64_t>(InputEvent::max_pointer_id))
+            r.fail(ev + ": pointer", "expected 0 to " + std::to_string(InputEvent::max_pointer_id));
+        if (r.failed()) return e;
+        e.pointer = static_cast<int>(id);
+        auto& [x, y] = last_place[e.pointer];
+        e.x = r.stepped(ev + ": x", kRunPlaceSteps, x);
+        if (!r.failed() && !run_place(e.x)) r.fail(ev + ": x", "not a place on or near the canvas");
+        e.y = r.stepped(ev + ": y", kRunPlaceSteps, y);
+        if (!r.failed() && !run_place(e.y)) r.fail(ev + ": y", "not a place on or near the canvas");
+    }
+    return e;
+}
+
+void read_input(RunReader& r, FramesRead& frames) {
     std::vector<std::string> keys(r.count("keys", RunLimits::keys, 2));
     for (std::size_t i = 0; i < keys.size() && !r.failed(); ++i) keys[i] = r.name("keys: item " + std::to_string(i));
     const std::size_t with_events = r.count("input", RunLimits::frames, 3);
-    at = 0;
+    std::uint64_t at = 0;
     std::size_t events = 0;
     std::map<int, std::pair<std::int64_t, std::int64_t>> last_place;
     for (std::size_t i = 0; i < with_events && !r.failed(); ++i) {
-        const std::uint64_t step = r.varint("input: item " + std::to_string(i) + ": frame");
-        if (!r.failed() && (step == 0 || step > run.last_frame - at))
-            r.fail("input: item " + std::to_string(i) + ": frame", "not after the last, within the run");
-        at += step;
+        frames.step_on(r, "input: item " + std::to_string(i) + ": frame", at);
         const std::string what = "input: frame " + std::to_string(at);
         const std::size_t n = r.count(what + ": events", RunLimits::events_in_frame, 1);
         if (!r.failed() && (n == 0 || (events += n) > RunLimits::events))
             r.fail(what + ": events", n == 0 ? "none" : "more events than a run may have");
         if (r.failed()) break;
-        RunFrame& f = frame_at(at);
+        RunFrame& f = frames.at(at);
         for (std::size_t k = 0; k < n && !r.failed(); ++k) {
-            const std::string ev = what + ": event " + std::to_string(k);
-            const std::uint64_t kind = r.varint(ev + ": kind");
-            if (!r.failed() && kind >= kKinds) r.fail(ev + ": kind", "unknown: " + std::to_string(kind));
-            if (r.failed()) break;
-            InputEvent e;
-            e.type = event_type(kind);
-            if (key_event(e.type)) {
-                const std::uint64_t key = r.varint(ev + ": key");
-                if (!r.failed() && key >= keys.size()) r.fail(ev + ": key", "no key " + std::to_string(key));
-                if (!r.failed()) e.key = keys[static_cast<std::size_t>(key)];
-            } else if (pointer_event(e.type)) {
-                const std::uint64_t id = r.varint(ev + ": pointer");
-                if (!r.failed() && id > static_cast<std::uint64_t>(InputEvent::max_pointer_id))
-                    r.fail(ev + ": pointer", "expected 0 to " + std::to_string(InputEvent::max_pointer_id));
-                if (r.failed()) break;
-                e.pointer = static_cast<int>(id);
-                auto& [x, y] = last_place[e.pointer];
-                e.x = r.stepped(ev + ": x", kRunPlaceSteps, x);
-                if (!r.failed() && !run_place(e.x)) r.fail(ev + ": x", "not a place on or near the canvas");
-                e.y = r.stepped(ev + ": y", kRunPlaceSteps, y);
-                if (!r.failed() && !run_place(e.y)) r.fail(ev + ": y", "not a place on or near the canvas");
-            }
-            f.events.push_back(std::move(e));
+            InputEvent e = read_event(r, what + ": event " + std::to_string(k), keys, last_place);
+            if (!r.failed()) f.events.push_back(std::move(e));
         }
     }
+}
+
+}  // namespace
+
+void leave_out_moves(RunRecord& run) {
+    for (RunFrame& f : run.frames)
+        std::erase_if(f.events, [](const InputEvent& e) { return e.type == InputEvent::Type::pointer_move; });
+    std::erase_if(run.frames, [](const RunFrame& f) { return f.events.empty() && !f.dt && !f.insets; });
+}
+
+bool looks_packed(std::string_view bytes) {
+    return bytes.size() >= sizeof kRunMagic && std::memcmp(bytes.data(), kRunMagic, sizeof kRunMagic) == 0;
+}
+
+std::string pack_run(const RunRecord& run) {
+    RunWriter w;
+    write_head(w, run);
+    write_times(w, run.frames);
+    write_insets(w, run.frames);
+    write_input(w, run.frames);
+    return std::move(w.out);
+}
+
+bool unpack_run(std::string_view bytes, RunRecord& out, std::string& error) {
+    if (bytes.size() > RunLimits::packed_bytes) {
+        error = "the run is " + std::to_string(bytes.size()) + " bytes, more than " +
+                std::to_string(RunLimits::packed_bytes);
+        return false;
+    }
+    if (!looks_packed(bytes)) {
+        error = "not a run of this game (it does not begin as one)";
+        return false;
+    }
+    RunReader r(bytes.substr(sizeof kRunMagic));
+    RunRecord run;
+    read_head(r, run);
+    FramesRead frames{run.last_frame, {}};
+    if (!r.failed()) {
+        read_times(r, frames);
+        read_insets(r, frames);
+        read_input(r, frames);
+    }
     if (!r.failed() && r.left() > 0) r.fail("the end", std::to_string(r.left()) + " bytes more than the run holds");
-    if (!done()) return false;
-    run.frames.reserve(frames.size());
-    for (auto& [n, f] : frames) run.frames.push_back(std::move(f));
+    if (r.failed()) {
+        error = r.error;
+        return false;
+    }
+    run.frames.reserve(frames.by_number.size());
+    for (auto& [n, f] : frames.by_number) run.frames.push_back(std::move(f));
     out = std::move(run);
     return true;
 }
