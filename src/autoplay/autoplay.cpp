@@ -285,6 +285,63 @@ void Autoplay::dodge_bounds(float kx, const Object* stands, float half) {
     else lo_ = std::max(lo_, x + half + kKnightHalf);
 }
 
+// The nearest foe that runs at the knight, the first that stands its ground, and the one
+// of them it deals with now: the nearer.
+Autoplay::Foes Autoplay::foes(float kx) {
+    Foes f;
+    for (const Sighting& s : sightings_) {
+        const float d = std::fabs(s.object->position().x - kx);
+        if (s.way == Threat::Way::charges && d < f.near_d) f.near = s.object, f.near_d = d, f.near_half = s.halfWidth;
+        if (s.way == Threat::Way::stands && !f.boss) f.boss = s.object, f.boss_half = s.halfWidth;
+    }
+    f.foe = f.near;
+    f.half = f.near_half;
+    if (f.boss && (!f.near || std::fabs(f.boss->position().x - kx) < f.near_d)) f.foe = f.boss, f.half = f.boss_half;
+    if (f.foe && f.foe->id() != foe_) {
+        // A new soldier: whether to wait for it or go and meet it, and how well its
+        // coming is judged (a player a moment behind strikes where it will be).
+        foe_ = f.foe->id();
+        rushing_ = f.foe != f.boss && rng_.value() < hands_.rush;
+        lead_ = reaction_ + draw(-0.5f, 0.5f) * reaction_;
+    }
+    return f;
+}
+
+// Where to stand against the foe it deals with (`target_x`), and whether it is in reach.
+bool Autoplay::meet(const Foes& f, float kx, float& target_x) const {
+    const float fx = f.foe->position().x;
+    float gap = std::fabs(fx - kx) - f.half;  // from the knight's centre to the foe's near edge
+    const bool foe_left = fx < kx;
+    if (f.foe != f.boss)
+        if (auto body = f.foe->find<Body>()) {
+            const float closing = (foe_left ? 1.0f : -1.0f) * body->velocity().x;
+            if (closing > 0) gap -= closing * lead_;
+        }
+    if (f.foe == f.boss) target_x = fx + (foe_left ? 1 : -1) * (f.half + 1.2f);
+    if (rushing_) target_x = fx;
+    return gap < kReach - 0.15f && gap > 0.0f;
+}
+
+// Something about to come down on the knight: a step aside, the guard up (it shows). A
+// wrong start runs toward the danger: the mirror of the safe way. False when nothing is.
+bool Autoplay::step_aside(Plan& p, Object& knight, float kx, float speed) {
+    const Ref<Body> body = knight.find<Body>();
+    if (hands_.stands || !under_falling(kx, body ? body->velocity().x : 0.0f)) {
+        dodging_ = false;
+        return false;
+    }
+    if (!dodging_) wrong_way_ = rng_.value() < hands_.wrong_way;
+    dodging_ = true;
+    // What comes down while it steps aside matters; what is still high does not yet.
+    float spot = clear_spot(kx, kx, hands_.dodge_lead + 0.6f, speed);
+    if (wrong_way_) spot = std::clamp(kx - (spot - kx), lo_, hi_);
+    p.walk = true;
+    p.spot = spot;
+    p.slack = 0.1f;
+    p.guard = true;
+    return true;
+}
+
 // What a player sees now and means to do about it.
 Autoplay::Plan Autoplay::look(World& w, Object& knight) {
     Plan p;
@@ -295,69 +352,22 @@ Autoplay::Plan Autoplay::look(World& w, Object& knight) {
     const Ref<Movement> legs = knight.find<Movement>();
     const float speed = legs ? legs->speed : 0.0f;
 
-    // The nearest foe that runs at the knight, and the first that stands its ground.
-    Ref<Object> near, boss;
-    float near_d = 1e9f, near_half = 0, boss_half = 0;
-    for (const Sighting& s : sightings_) {
-        const float d = std::fabs(s.object->position().x - kx);
-        if (s.way == Threat::Way::charges && d < near_d) near = s.object, near_d = d, near_half = s.halfWidth;
-        if (s.way == Threat::Way::stands && !boss) boss = s.object, boss_half = s.halfWidth;
-    }
-    dodge_bounds(kx, boss.get(), boss_half);
-
+    const Foes f = foes(kx);
+    dodge_bounds(kx, f.boss.get(), f.boss_half);
     float target_x = hands_.stands ? stand_x_ : home_;
-    bool in_reach = false;
-    Ref<Object> foe = near;
-    float half = near_half;
-    if (boss && (!near || std::fabs(boss->position().x - kx) < near_d)) foe = boss, half = boss_half;
-    if (foe && foe->id() != foe_) {
-        // A new soldier: whether to wait for it or go and meet it, and how well its
-        // coming is judged (a player a moment behind strikes where it will be).
-        foe_ = foe->id();
-        rushing_ = foe != boss && rng_.value() < hands_.rush;
-        lead_ = reaction_ + draw(-0.5f, 0.5f) * reaction_;
-    }
-    if (foe) {
-        const float fx = foe->position().x;
-        float gap = std::fabs(fx - kx) - half;  // from the knight's centre to the foe's near edge
-        const bool foe_left = fx < kx;
-        if (foe != boss)
-            if (auto body = foe->find<Body>()) {
-                const float closing = (foe_left ? 1.0f : -1.0f) * body->velocity().x;
-                if (closing > 0) gap -= closing * lead_;
-            }
-        if (foe == boss) target_x = fx + (foe_left ? 1 : -1) * (half + 1.2f);
-        if (rushing_) target_x = fx;
-        in_reach = gap < kReach - 0.15f && gap > 0.0f;
-        // A soldier in reach is struck down first: its touch costs more than an arrow.
-        if (in_reach && foe != boss) return strike(p, facing_left, foe_left);
-    }
-    // Something about to come down on it goes before the rest: a step aside, the guard
-    // up (it shows). A wrong start runs toward the danger: the mirror of the safe way.
-    const Ref<Body> body = knight.find<Body>();
-    if (!hands_.stands && under_falling(kx, body ? body->velocity().x : 0.0f)) {
-        if (!dodging_) wrong_way_ = rng_.value() < hands_.wrong_way;
-        dodging_ = true;
-        // What comes down while it steps aside matters; what is still high does not yet.
-        float spot = clear_spot(kx, kx, hands_.dodge_lead + 0.6f, speed);
-        if (wrong_way_) spot = std::clamp(kx - (spot - kx), lo_, hi_);
-        p.walk = true;
-        p.spot = spot;
-        p.slack = 0.1f;
-        p.guard = true;
+    const bool in_reach = f.foe && meet(f, kx, target_x);
+    const bool foe_left = f.foe && f.foe->position().x < kx;
+    // A soldier in reach is struck down first: its touch costs more than an arrow; then
+    // what falls goes before the rest.
+    if (in_reach && f.foe != f.boss) return strike(p, facing_left, foe_left);
+    if (step_aside(p, knight, kx, speed)) return p;
+    if (in_reach) return strike(p, facing_left, foe_left);
+    if (f.foe && f.foe != f.boss && !rushing_ && facing_left != foe_left && f.near_d < 5.0f) {
+        p.face = foe_left ? -1 : 1;  // turn to meet it before it comes into reach
         return p;
     }
-    dodging_ = false;
-    if (foe) {
-        const bool foe_left = foe->position().x < kx;
-        if (in_reach) return strike(p, facing_left, foe_left);
-        if (foe != boss && !rushing_ && facing_left != foe_left && near_d < 5.0f) {
-            p.face = foe_left ? -1 : 1;  // turn to meet it before it comes into reach
-            return p;
-        }
-    }
     // The door, once the waves are over and nobody is left.
-    if (Ref<Object> door = near ? Ref<Object>() : shown(w, "ExitDoor")) target_x = door->position().x;
+    if (Ref<Object> door = f.near ? Ref<Object>() : shown(w, "ExitDoor")) target_x = door->position().x;
     p.walk = true;
     // One that stands walks only to where it fights: the boss, the door.
     p.spot = hands_.stands ? target_x : clear_spot(kx, target_x, 1e9f, speed);

@@ -72,7 +72,15 @@ private:
     void release_all(ek::World& w);
     bool menus(ek::World& w);
     void new_scene(ek::World& w);
+    // The foes in sight, and the one it deals with now (null: none).
+    struct Foes {
+        ek::Ref<ek::Object> near, boss, foe;
+        float near_d = 1e9f, near_half = 0, boss_half = 0, half = 0;
+    };
     Plan look(ek::World& w, ek::Object& knight);
+    Foes foes(float kx);
+    bool meet(const Foes& f, float kx, float& target_x) const;
+    bool step_aside(Plan& p, ek::Object& knight, float kx, float speed);
     void act(ek::World& w, ek::Object& knight, const Plan& p);
     // What falls now that it judges right, and those about to run along the ground, into
     // falling_.
