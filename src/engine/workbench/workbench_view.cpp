@@ -38,6 +38,60 @@ float number(const json& j, std::size_t i) {
 }
 
 std::string key_of(const FieldPath& at) { return at.object + "\n" + at.component + "\n" + at.field; }
+
+// The widgets of a value: each gives the value to set when it changed it.
+
+// Two or three numbers dragged together, as an array.
+std::optional<json> drag_numbers(const char* label, const json& v, int n, float speed) {
+    float x[3] = {number(v, 0), number(v, 1), number(v, 2)};
+    const bool changed = n == 2 ? ImGui::DragFloat2(label, x, speed, 0, 0, "%.4g")
+                                : ImGui::DragFloat3(label, x, speed, 0, 0, "%.4g");
+    if (!changed) return std::nullopt;
+    json row = json::array();
+    for (int i = 0; i < n; ++i) row.push_back(x[i]);
+    return row;
+}
+
+// Set when Return is pressed: a name half typed ("knight/id") would be looked up.
+std::optional<json> typed_text(const char* label, const json& v) {
+    std::string s = v.is_string() ? v.get<std::string>() : "";
+    if (!ImGui::InputText(label, &s, ImGuiInputTextFlags_EnterReturnsTrue)) return std::nullopt;
+    return s;
+}
+
+// One of `names` (the layers' list has empty places, which are left out).
+std::optional<json> pick_name(const char* label, const json& v, const std::vector<std::string>& names) {
+    const std::string now = v.is_string() ? v.get<std::string>() : v.dump();
+    std::optional<json> picked;
+    if (ImGui::BeginCombo(label, now.c_str())) {
+        for (const std::string& name : names)
+            if (!name.empty() && ImGui::Selectable(name.c_str(), name == now)) picked = name;
+        ImGui::EndCombo();
+    }
+    return picked;
+}
+
+// The layers by name, each ticked when the mask holds it.
+std::optional<json> pick_layers(const char* label, const json& v, const std::vector<std::string>& layers) {
+    auto holds = [&](const std::string& name) { return std::find(v.begin(), v.end(), json(name)) != v.end(); };
+    std::string now;
+    for (const json& n : v) now += (now.empty() ? "" : ", ") + n.get<std::string>();
+    std::optional<json> picked;
+    if (ImGui::BeginCombo(label, now.empty() ? "(none)" : now.c_str())) {
+        for (const std::string& name : layers) {
+            if (name.empty()) continue;
+            bool in = holds(name);
+            if (ImGui::Checkbox(name.c_str(), &in)) {
+                json names = json::array();
+                for (const std::string& n : layers)
+                    if (!n.empty() && (n == name ? in : holds(n))) names.push_back(n);
+                picked = std::move(names);
+            }
+        }
+        ImGui::EndCombo();
+    }
+    return picked;
+}
 }  // namespace
 
 WorkbenchView::WorkbenchView(WorldImpl& w, Renderer& renderer)
@@ -392,26 +446,15 @@ void WorkbenchView::object_keys() {
         const json v = model_.value(at);
         ImGui::PushID(key);
         const std::string k = key_of(at);
-        if (std::string_view(key) == "position") {
-            float xyz[3] = {number(v, 0), number(v, 1), number(v, 2)};
-            if (ImGui::DragFloat3(key, xyz, 1.0f / 16, 0, 0, "%.4g")) set(at, json::array({xyz[0], xyz[1], xyz[2]}).dump());
-        } else if (std::string_view(key) == "rotation") {
+        std::optional<json> changed;
+        if (std::string_view(key) == "position") changed = drag_numbers(key, v, 3, 1.0f / 16);
+        else if (std::string_view(key) == "rotation") {
             float d = v.is_number() ? v.get<float>() : 0;
-            if (ImGui::DragFloat(key, &d, 1, 0, 0, "%.4g")) set(at, json(d).dump());
-        } else if (std::string_view(key) == "scale") {
-            float xy[2] = {number(v, 0), number(v, 1)};
-            if (ImGui::DragFloat2(key, xy, 0.01f, 0, 0, "%.4g")) set(at, json::array({xy[0], xy[1]}).dump());
-        } else if (std::string_view(key) == "tag") {
-            std::string s = v.is_string() ? v.get<std::string>() : "";
-            if (ImGui::InputText(key, &s, ImGuiInputTextFlags_EnterReturnsTrue)) set(at, json(s).dump());
-        } else {
-            const std::string now = v.is_string() ? v.get<std::string>() : v.dump();
-            if (ImGui::BeginCombo(key, now.c_str())) {
-                for (const std::string& name : w_.layer_names)
-                    if (!name.empty() && ImGui::Selectable(name.c_str(), name == now)) set(at, json(name).dump());
-                ImGui::EndCombo();
-            }
-        }
+            if (ImGui::DragFloat(key, &d, 1, 0, 0, "%.4g")) changed = d;
+        } else if (std::string_view(key) == "scale") changed = drag_numbers(key, v, 2, 0.01f);
+        else if (std::string_view(key) == "tag") changed = typed_text(key, v);
+        else changed = pick_name(key, v, w_.layer_names);
+        if (changed) set(at, changed->dump());
         help_for_last_item(std::string(key) + ": " + line);
         if (ImGui::IsItemDeactivated() && held_ == k) held_.clear();
         ImGui::PopID();
@@ -455,88 +498,59 @@ void WorkbenchView::field_editor(const FieldPath& at, const WorkbenchModel::Fiel
     const FieldInfo& f = *view.info;
     const json& v = view.value;
     const char* label = view.label.c_str();
-    auto set_value = [&](const json& value) { set(at, value.dump()); };
+    std::optional<json> changed;
     switch (f.type->kind) {
     case FieldKind::bool_: {
         bool b = v.is_boolean() && v.get<bool>();
-        if (ImGui::Checkbox(label, &b)) set_value(b);
-        return;
+        if (ImGui::Checkbox(label, &b)) changed = b;
+        break;
     }
     case FieldKind::int_:
         if (!f.enum_names.empty()) {
-            const std::string now = v.is_string() ? v.get<std::string>() : v.dump();
-            if (ImGui::BeginCombo(label, now.c_str())) {
-                for (const std::string& name : f.enum_names)
-                    if (ImGui::Selectable(name.c_str(), name == now)) set_value(name);
-                ImGui::EndCombo();
-            }
+            changed = pick_name(label, v, f.enum_names);
         } else {
             int n = v.is_number_integer() ? v.get<int>() : 0;
-            if (ImGui::DragInt(label, &n)) set_value(n);
+            if (ImGui::DragInt(label, &n)) changed = n;
         }
-        return;
+        break;
     case FieldKind::float_:
     case FieldKind::double_: {
         float x = v.is_number() ? v.get<float>() : 0.0f;
-        if (ImGui::DragFloat(label, &x, 0.01f, 0, 0, "%.4g")) set_value(x);
-        return;
+        if (ImGui::DragFloat(label, &x, 0.01f, 0, 0, "%.4g")) changed = x;
+        break;
     }
-    case FieldKind::string: {
-        // Set when Return is pressed: a name half typed ("knight/id") would be looked up.
-        std::string s = v.is_string() ? v.get<std::string>() : "";
-        if (ImGui::InputText(label, &s, ImGuiInputTextFlags_EnterReturnsTrue)) set_value(s);
-        return;
-    }
-    case FieldKind::vec2: {
-        float xy[2] = {number(v, 0), number(v, 1)};
-        if (ImGui::DragFloat2(label, xy, 0.01f, 0, 0, "%.4g")) set_value(json::array({xy[0], xy[1]}));
-        return;
-    }
-    case FieldKind::vec3: {
-        float xyz[3] = {number(v, 0), number(v, 1), number(v, 2)};
-        if (ImGui::DragFloat3(label, xyz, 0.01f, 0, 0, "%.4g")) set_value(json::array({xyz[0], xyz[1], xyz[2]}));
-        return;
-    }
+    case FieldKind::string: changed = typed_text(label, v); break;
+    case FieldKind::vec2: changed = drag_numbers(label, v, 2, 0.01f); break;
+    case FieldKind::vec3: changed = drag_numbers(label, v, 3, 0.01f); break;
     case FieldKind::color: {
         float c[4] = {number(v, 0), number(v, 1), number(v, 2), number(v, 3)};
-        if (ImGui::ColorEdit4(label, c, ImGuiColorEditFlags_Float)) set_value(json::array({c[0], c[1], c[2], c[3]}));
-        return;
+        if (ImGui::ColorEdit4(label, c, ImGuiColorEditFlags_Float)) changed = json::array({c[0], c[1], c[2], c[3]});
+        break;
     }
-    case FieldKind::ref: {
-        const std::string now = v.is_string() ? v.get<std::string>() : "(none)";
-        if (ImGui::BeginCombo(label, now.c_str())) {
-            if (ImGui::Selectable("(none)", v.is_null())) set_value(nullptr);
-            for (const std::string& path : model_.ref_targets(at))
-                if (ImGui::Selectable(path.c_str(), now == path)) set_value(path);
-            ImGui::EndCombo();
-        }
-        return;
-    }
-    case FieldKind::layer_mask: {
-        // The layers by name, each ticked when the mask holds it.
-        std::string now;
-        for (const json& n : v) now += (now.empty() ? "" : ", ") + n.get<std::string>();
-        if (ImGui::BeginCombo(label, now.empty() ? "(none)" : now.c_str())) {
-            for (const std::string& name : w_.layer_names) {
-                if (name.empty()) continue;
-                bool in = std::find(v.begin(), v.end(), json(name)) != v.end();
-                if (ImGui::Checkbox(name.c_str(), &in)) {
-                    json names = json::array();
-                    for (const std::string& n : w_.layer_names)
-                        if (!n.empty() && (n == name ? in : std::find(v.begin(), v.end(), json(n)) != v.end())) names.push_back(n);
-                    set_value(names);
-                }
-            }
-            ImGui::EndCombo();
-        }
-        return;
-    }
+    case FieldKind::ref: changed = pick_target(at, label, v); break;
+    case FieldKind::layer_mask: changed = pick_layers(label, v, w_.layer_names); break;
     case FieldKind::list:
-    case FieldKind::call: break;
+    case FieldKind::call: {
+        // As JSON text, set when Return is pressed.
+        std::string text = v.dump();
+        if (ImGui::InputText(label, &text, ImGuiInputTextFlags_EnterReturnsTrue)) set(at, text);
+        return;
     }
-    // The rest as JSON text, set when Return is pressed.
-    std::string text = v.dump();
-    if (ImGui::InputText(label, &text, ImGuiInputTextFlags_EnterReturnsTrue)) set(at, text);
+    }
+    if (changed) set(at, changed->dump());
+}
+
+// An object or component the field may point at, or none.
+std::optional<json> WorkbenchView::pick_target(const FieldPath& at, const char* label, const json& v) {
+    const std::string now = v.is_string() ? v.get<std::string>() : "(none)";
+    std::optional<json> picked;
+    if (ImGui::BeginCombo(label, now.c_str())) {
+        if (ImGui::Selectable("(none)", v.is_null())) picked = nullptr;
+        for (const std::string& path : model_.ref_targets(at))
+            if (ImGui::Selectable(path.c_str(), now == path)) picked = path;
+        ImGui::EndCombo();
+    }
+    return picked;
 }
 
 // Where each change to a template's copy goes, asked before the save writes anything.

@@ -4,6 +4,7 @@
 // click in the game's picture picks an object and a drag moves it (unless "Pick in the
 // view" is off), Ctrl+Z and Ctrl+Shift+Z undo and redo. Hidden, it changes nothing in the
 // game's frames.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ private:
     void object_keys();
     void component_fields(const WorkbenchModel::ComponentView& c);
     void field_editor(const FieldPath& at, const WorkbenchModel::FieldView& view);
+    std::optional<nlohmann::json> pick_target(const FieldPath& at, const char* label, const nlohmann::json& v);
     void help_for_last_item(const std::string& line);
     void edit_note();
     void routines();
