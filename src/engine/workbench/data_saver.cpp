@@ -59,6 +59,20 @@ bool same_value(const FieldType& t, void* a, void* b) {
     return dump_value(t, a, nullptr) == dump_value(t, b, nullptr);
 }
 
+// A copy's unwritten value is its template's, with refs into the template taken to the
+// copy's own objects.
+void copy_template_value(const Object& o, const Object& src, const Component& from, const FieldInfo& f, Component& into) {
+    Object* copy = const_cast<Object*>(&o);
+    const Object* original = &src;
+    while (copied_child(*copy)) {
+        copy = WorldImpl::parent_of(*copy);
+        original = WorldImpl::parent_of(*original);
+    }
+    HandleMap map;
+    map_copy(*copy, *original, map);
+    copy_value(*f.type, f.access(into), f.access(const_cast<Component&>(from)), map);
+}
+
 json object_key(const Object& o, const std::string& key, const std::vector<std::string>& layers) {
     const Vec3 p = o.local_position();
     if (key == "position") return json::array({p.x, p.y, p.z});
@@ -179,38 +193,42 @@ Object* DataSaver::file_ref(const Object& o, const Place& p, std::string_view te
     return w_.find_path(text);
 }
 
+// An object's own key (position, rotation, scale, active, tag, layer) as a loaded object has it.
+bool DataSaver::same_key_in_effect(const Object& o, const std::string& field, const std::optional<OrderedJson>& written,
+                                   const json& value) const {
+    const Object* src = WorldImpl::copied_from(o);
+    // What the object has where its entry does not write the key: its template's, or a new object's.
+    json w = written ? json(*written) : src ? object_key(*src, field, w_.layer_names) : json();
+    if (w.is_null()) {
+        if (field == "position") w = json::array({0, 0, 0});
+        else if (field == "rotation") w = 0;
+        else if (field == "scale") w = json::array({1, 1});
+        else if (field == "active") w = true;
+        else if (field == "tag") w = "Untagged";
+        else w = w_.layer_names.empty() ? json(0) : json(w_.layer_names[0]);
+    }
+    if (field == "position" || field == "scale") {
+        Vec3 a, b;
+        return load_value(*detail::FieldTypeOf<Vec3>::get(), &a, w).empty() &&
+               load_value(*detail::FieldTypeOf<Vec3>::get(), &b, value).empty() && a == b;
+    }
+    if (field == "rotation") {
+        if (w.is_array() && w.size() == 4 && w[2].is_number() && w[3].is_number())
+            w = rad_to_deg(Quat{0, 0, w[2].get<float>(), w[3].get<float>()}.z_angle());
+        return w.is_number() && value.is_number() && deg_to_rad(w.get<float>()) == deg_to_rad(value.get<float>());
+    }
+    if (field == "layer") {
+        auto index = [this](const json& j) {
+            return j.is_string() ? w_.layer_index(j.get<std::string>()) : j.is_number_integer() ? j.get<int>() : -1;
+        };
+        return index(w) == index(value);
+    }
+    return w == value;
+}
+
 bool DataSaver::same_in_effect(const Object& o, const std::optional<Place>& p, const std::string& component,
                                const std::string& field, const std::optional<OrderedJson>& written, const json& value) {
-    if (component.empty()) {
-        const Object* src = WorldImpl::copied_from(o);
-        // What the object has where its entry does not write the key: its template's, or a new object's.
-        json w = written ? json(*written) : src ? object_key(*src, field, w_.layer_names) : json();
-        if (w.is_null()) {
-            if (field == "position") w = json::array({0, 0, 0});
-            else if (field == "rotation") w = 0;
-            else if (field == "scale") w = json::array({1, 1});
-            else if (field == "active") w = true;
-            else if (field == "tag") w = "Untagged";
-            else w = w_.layer_names.empty() ? json(0) : json(w_.layer_names[0]);
-        }
-        if (field == "position" || field == "scale") {
-            Vec3 a, b;
-            return load_value(*detail::FieldTypeOf<Vec3>::get(), &a, w).empty() &&
-                   load_value(*detail::FieldTypeOf<Vec3>::get(), &b, value).empty() && a == b;
-        }
-        if (field == "rotation") {
-            if (w.is_array() && w.size() == 4 && w[2].is_number() && w[3].is_number())
-                w = rad_to_deg(Quat{0, 0, w[2].get<float>(), w[3].get<float>()}.z_angle());
-            return w.is_number() && value.is_number() && deg_to_rad(w.get<float>()) == deg_to_rad(value.get<float>());
-        }
-        if (field == "layer") {
-            auto index = [this](const json& j) {
-                return j.is_string() ? w_.layer_index(j.get<std::string>()) : j.is_number_integer() ? j.get<int>() : -1;
-            };
-            return index(w) == index(value);
-        }
-        return w == value;
-    }
+    if (component.empty()) return same_key_in_effect(o, field, written, value);
     const Component* c = component_named(o, component);
     const Object* src = WorldImpl::copied_from(o);
     const Component* from = src ? component_named(*src, component) : nullptr;
@@ -235,17 +253,7 @@ bool DataSaver::same_in_effect(const Object& o, const std::optional<Place>& p, c
     if (written) {
         if (!read(*a, json(*written), [&](std::string_view text) { return file_ref(o, *p, text); })) return false;
     } else if (from) {
-        // A copy's unwritten value is its template's, with refs into the template taken
-        // to the copy's own objects.
-        Object* copy = const_cast<Object*>(&o);
-        const Object* original = src;
-        while (copied_child(*copy)) {
-            copy = WorldImpl::parent_of(*copy);
-            original = WorldImpl::parent_of(*original);
-        }
-        HandleMap map;
-        map_copy(*copy, *original, map);
-        copy_value(*f->type, f->access(*a), f->access(const_cast<Component&>(*from)), map);
+        copy_template_value(o, *src, *from, *f, *a);
     }
     return same_value(*f->type, f->access(*a), f->access(*b));
 }

@@ -80,6 +80,8 @@ private:
     bool same_in_effect(const Object& o, const std::optional<Place>& p, const std::string& component,
                         const std::string& field, const std::optional<OrderedJson>& written,
                         const nlohmann::json& value);
+    bool same_key_in_effect(const Object& o, const std::string& field, const std::optional<OrderedJson>& written,
+                            const nlohmann::json& value) const;
     // The value as the file writes it: refs from the entry's tree, a template or the scene.
     std::optional<OrderedJson> file_form(const Object& o, const Place& p, const std::string& component,
                                          const std::string& field, const nlohmann::json& value,
