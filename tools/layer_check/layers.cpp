@@ -49,71 +49,76 @@ bool is_source(const fs::path& p) {
     return ext == ".cpp" || ext == ".cc" || ext == ".cxx" || ext == ".c";
 }
 
+Layer* layer_named(Rules& rules, const std::string& name) {
+    for (Layer& l : rules.layers)
+        if (l.name == name) return &l;
+    return nullptr;
+}
+
+bool room_named(const Rules& rules, const std::string& name) {
+    return std::any_of(rules.rooms.begin(), rules.rooms.end(), [&](const Room& r) { return r.name == name; });
+}
+
+// One line's entry, its fields split at tabs, into the rules: the fault, or "" when it is sound.
+std::string read_entry(const std::vector<std::string>& f, Rules& out) {
+    const std::string& key = f[0];
+    auto want = [&](std::size_t n) {
+        return f.size() == n && std::none_of(f.begin(), f.end(), [](const std::string& s) { return s.empty(); });
+    };
+    if (key == "links") {
+        if (!want(2)) return "'links' takes one folder";
+        out.link_dirs.push_back(real(f[1]));
+    } else if (key == "ninja" || key == "build" || key == "source") {
+        if (!want(2)) return "'" + key + "' takes one path";
+        if (key == "ninja")
+            out.ninja = f[1];
+        else if (key == "build")
+            out.build_dir = real(f[1]);
+        else
+            out.source_dir = real(f[1]);
+    } else if (key == "room") {
+        if (!want(3)) return "'room' takes a name and a folder";
+        out.rooms.push_back({f[1], real(f[2])});
+    } else if (key == "layer") {
+        if (f.size() < 2 || f[1].empty()) return "'layer' takes a name and the rooms it may not reach";
+        if (layer_named(out, f[1])) return "layer '" + f[1] + "' twice";
+        Layer l{f[1], {f.begin() + 2, f.end()}, ""};
+        for (const std::string& r : l.forbidden)
+            if (!room_named(out, r)) return "layer '" + l.name + "' names no room '" + r + "' (rooms come first)";
+        out.layers.push_back(std::move(l));
+    } else if (key == "refuse") {
+        if (!want(5)) return "'refuse' takes a room, word, namespace or define, a name and a line of text";
+        if (!room_named(out, f[1])) return "'refuse' names no room '" + f[1] + "' (rooms come first)";
+        if (f[2] != "word" && f[2] != "namespace" && f[2] != "define")
+            return "'refuse' refuses a word, a namespace or a define, not '" + f[2] + "'";
+        out.refusals.push_back({f[1], f[2], f[3], f[4]});
+    } else if (key == "why" || key == "object") {
+        if (!want(3)) return "'" + key + "' takes a layer and " + (key == "why" ? "a line of text" : "a path");
+        Layer* l = layer_named(out, f[1]);
+        if (!l) return "no layer '" + f[1] + "' (layers come first)";
+        if (key == "why")
+            l->why = f[2];
+        else
+            out.objects[real(f[2])] = f[1];
+    } else {
+        return "unknown entry '" + key + "'";
+    }
+    return "";
+}
+
 }  // namespace
 
 bool read_rules(std::istream& in, const std::string& file, Rules& out, std::string& error) {
     out = Rules{};
     std::string line;
     int number = 0;
-    auto fail = [&](const std::string& why) {
-        error = file + ":" + std::to_string(number) + ": " + why;
-        return false;
-    };
-    auto layer_named = [&](const std::string& name) -> Layer* {
-        for (Layer& l : out.layers)
-            if (l.name == name) return &l;
-        return nullptr;
-    };
-    auto room_named = [&](const std::string& name) {
-        return std::any_of(out.rooms.begin(), out.rooms.end(), [&](const Room& r) { return r.name == name; });
-    };
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        const std::vector<std::string> f = split_tabs(line);
-        const std::string& key = f[0];
-        auto want = [&](std::size_t n) {
-            return f.size() == n && std::none_of(f.begin(), f.end(), [](const std::string& s) { return s.empty(); });
-        };
-        if (key == "links") {
-            if (!want(2)) return fail("'links' takes one folder");
-            out.link_dirs.push_back(real(f[1]));
-        } else if (key == "ninja" || key == "build" || key == "source") {
-            if (!want(2)) return fail("'" + key + "' takes one path");
-            if (key == "ninja")
-                out.ninja = f[1];
-            else if (key == "build")
-                out.build_dir = real(f[1]);
-            else
-                out.source_dir = real(f[1]);
-        } else if (key == "room") {
-            if (!want(3)) return fail("'room' takes a name and a folder");
-            out.rooms.push_back({f[1], real(f[2])});
-        } else if (key == "layer") {
-            if (f.size() < 2 || f[1].empty()) return fail("'layer' takes a name and the rooms it may not reach");
-            if (layer_named(f[1])) return fail("layer '" + f[1] + "' twice");
-            Layer l{f[1], {f.begin() + 2, f.end()}, ""};
-            for (const std::string& r : l.forbidden)
-                if (!room_named(r)) return fail("layer '" + l.name + "' names no room '" + r + "' (rooms come first)");
-            out.layers.push_back(std::move(l));
-        } else if (key == "refuse") {
-            if (!want(5)) return fail("'refuse' takes a room, word, namespace or define, a name and a line of text");
-            if (!room_named(f[1])) return fail("'refuse' names no room '" + f[1] + "' (rooms come first)");
-            if (f[2] != "word" && f[2] != "namespace" && f[2] != "define")
-                return fail("'refuse' refuses a word, a namespace or a define, not '" + f[2] + "'");
-            out.refusals.push_back({f[1], f[2], f[3], f[4]});
-        } else if (key == "why" || key == "object") {
-            if (!want(3))
-                return fail("'" + key + "' takes a layer and " + (key == "why" ? "a line of text" : "a path"));
-            Layer* l = layer_named(f[1]);
-            if (!l) return fail("no layer '" + f[1] + "' (layers come first)");
-            if (key == "why")
-                l->why = f[2];
-            else
-                out.objects[real(f[2])] = f[1];
-        } else {
-            return fail("unknown entry '" + key + "'");
+        if (const std::string why = read_entry(split_tabs(line), out); !why.empty()) {
+            error = file + ":" + std::to_string(number) + ": " + why;
+            return false;
         }
     }
     if (out.ninja.empty() || out.build_dir.empty() || out.source_dir.empty()) {
