@@ -11,23 +11,16 @@
 #include "enemies/enemy.h"
 #include "platform/physics.h"
 #include "player/player.h"
-#include "support/game_fixture.h"
+#include "support/quiet_wave.h"
 
 namespace ek::test {
 namespace {
 
 constexpr float kChargerDt = 0.02f;  // one fixed step a frame
 
-class ChargerTest : public GameTest {
+class ChargerTest : public QuietWaveTest {
 protected:
-    ChargerTest() {
-        EXPECT_TRUE(load("Wave"));
-        at("Spawner").get<ActiveAgent>().set_enabled(false);  // the test sends its own
-        knight().set_position({-6, 0});
-        frames(1, kChargerDt);
-    }
-    Object& knight() { return at("Knight"); }
-    Player& player() { return knight().get<Player>(); }
+    ChargerTest() : QuietWaveTest(kChargerDt) {}
     // A charger of the level, as the spawner sends it.
     Object& charger(float x) {
         ActiveAgent& spawner = at("Spawner").get<ActiveAgent>();
@@ -128,10 +121,7 @@ TEST_F(ChargerTest, CaughtCloseInFrontTheCodePlayerOutrunsTheCharge) {
             SCOPED_TRACE(::testing::Message() << skill << ", " << gap << " units off");
             Statics::all().reset();
             world.settings().set_float("PlayerHealth", 100);
-            ASSERT_TRUE(load("Wave"));
-            at("Spawner").get<ActiveAgent>().set_enabled(false);
-            knight().set_position({-2, 0});
-            frames(1, kChargerDt);
+            ASSERT_TRUE(load_quiet({-2, 0}));
             Object& c = charger(-2 + gap);
             Autoplay code_player(skill, 1);
             while (c.get<Charger>().phase_now() != Charger::Phase::rest) {

@@ -20,24 +20,16 @@
 #include "platform/physics.h"
 #include "player/player.h"
 #include "support/display_rates.h"
-#include "support/game_fixture.h"
+#include "support/quiet_wave.h"
 
 namespace ek::test {
 namespace {
 
 constexpr float kStep = 0.02f;  // one physics step a frame
 
-class EnemiesTest : public GameTest {
+class EnemiesTest : public QuietWaveTest {
 protected:
-    EnemiesTest() {
-        EXPECT_TRUE(load("Wave"));
-        at("Spawner").get<ActiveAgent>().set_enabled(false);
-        knight().set_position({-6, 0});
-        frames(1, kStep);
-    }
-    Object& knight() { return at("Knight"); }
-    Player& player() { return knight().get<Player>(); }
-    // A soldier copied from the level's template, as the spawner makes them.
+    EnemiesTest() : QuietWaveTest(kStep) {}
     // A soldier of the level's template, its pursuit at the behaviour's own defaults.
     Object& soldier(Vec3 at_pos) {
         Object& s = world.instantiate(*at("Spawner").get<ActiveAgent>().enemyPrefab, at_pos);
@@ -491,11 +483,8 @@ TEST_F(EnemiesTest, ProjectilesHurtTheKnightBreakOnTheGroundAndHangWhilePaused) 
         SCOPED_TRACE(std::string(c.kind) + " on " + c.hits);
         world.settings().remove("PlayerHealth");
         world.settings().remove("HealthSlider");
-        ASSERT_TRUE(load("Wave"));
-        at("Spawner").get<ActiveAgent>().set_enabled(false);
-        knight().set_position({-6, 0});
+        ASSERT_TRUE(load_quiet());
         ScoreManager::score = 0;
-        frames(1, kStep);
         Vec3 where = std::string(c.hits) == "knight" ? knight().position() + Vec3{0, 1}
                      : std::string(c.hits) == "ground" ? Vec3{3, 0}
                                                        : decoy({5, 3}).position();
@@ -519,9 +508,7 @@ TEST_F(EnemiesTest, AFireballThatLandsAfterTheKnightFellScoresNothing) {
     const Case cases[] = {{"he stands", -1, 1}, {"he drifts away", 0.1f, 0}, {"he is gone", 3, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(load("Wave"));
-        at("Spawner").get<ActiveAgent>().set_enabled(false);
-        frames(1, kStep);
+        ASSERT_TRUE(load_quiet({-2, 0}));
         ScoreManager::score = 0;
         if (c.after >= 0) {
             player().TakeDamage(200);
