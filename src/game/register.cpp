@@ -36,6 +36,7 @@
 #include "flow/warpdoor.h"
 #include "flow/wave_hud.h"
 #include "menu/high_score_label.h"
+#include "menu/keyboard_hint.h"
 #include "menu/sound_controls.h"
 #include "player/animation_switch.h"
 #include "player/attack.h"
@@ -100,6 +101,7 @@ void register_game_types() {
     types.add<DemoBlinker>();
     types.add<DemoNudge>();
     types.add<HighScoreLabel>();
+    types.add<KeyboardHint>();
     types.add<OpenScene>();
     types.add<SoundControls>();
     types.add<InterstitialAdScript>();

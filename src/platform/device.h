@@ -22,6 +22,11 @@ void keep_screen_awake(World& w);
 // Whether the last frame asked for it.
 bool screen_kept_awake(World& w);
 
+// Whether the player has a keyboard to hand: always on the desktop; in a browser, where
+// the screen has a pointer that hovers (a mouse, a trackpad) or once a key was pressed.
+// A phone's touch screen has none, and a line naming keys means nothing there.
+bool has_keyboard(World& w);
+
 // A buzz of this many milliseconds where the device can, unless the player turned it off.
 void vibrate(World& w, int milliseconds);
 // The player's choice, kept in the settings store ("Vibration", 0 or 1, default 1).

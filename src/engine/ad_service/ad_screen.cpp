@@ -116,8 +116,8 @@ void SimulatedAds::draw(float) {
         screen_box(dl, b, {0.98f, 0.93f, 0.78f, 1});
         screen_frame(dl, b, 3, gold);
         screen_box(dl, {b.x + 3, b.y + 3, 56, b.h - 6}, gold);
-        screen_text(w_, banner_tag_, "AD", 24, {b.x + 3, b.y + 3, 56, b.h - 6}, ink);
-        screen_text(w_, banner_label_, "Test banner", 32, {b.x + 59, b.y, b.w - 59, b.h}, ink);
+        screen_text(w_, banner_tag_, "AD", 34, {b.x + 3, b.y + 3, 56, b.h - 6}, ink);
+        screen_text(w_, banner_label_, "Test banner", 34, {b.x + 59, b.y, b.w - 59, b.h}, ink);
     }
     if (!overlay_.up) return;
 

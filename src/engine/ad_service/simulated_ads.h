@@ -64,8 +64,8 @@ public:
     // Layout on the 1920 x 1080 canvas.
     using Box = ScreenBox;
     static constexpr Box overlay_panel{360, 170, 1200, 740};
-    static constexpr Box skip_box{440, 770, 360, 100};
-    static constexpr Box close_box{1120, 770, 360, 100};
+    static constexpr Box skip_box{440, 760, 360, 130};
+    static constexpr Box close_box{1120, 760, 360, 130};
     // The standard 468 x 60 strip: at the bottom centre it sits between the touch
     // controls of the levels and below the main menu's key hints.
     static constexpr float banner_w = 468, banner_h = 60;

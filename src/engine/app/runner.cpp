@@ -903,6 +903,9 @@ int run(const RunConfig& cfg) {
         Session& s = *program->session;
         return drawing_report(s.world, s.renderer, path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
+    steps.ui = [program] {
+        return ui_report(program->session->world).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
     steps.leaving = [program] { program->session->world.settings().flush_and_wait(); };
     // The player looks away: the game hears it as input in its next frame (and pauses). A
     // watched run hears only its own input: the watch pauses instead.

@@ -80,6 +80,14 @@ EM_JS(void, ek_wake, (int on), {
 });
 // The page makes SDL's audio context at the player's first tap or key (web/index.html).
 EM_JS(int, ek_sound_may_start, (), { return Module['SDL2'] && Module['SDL2'].audioContext ? 1 : 0; });
+EM_JS(int, ek_has_keyboard, (), {
+    var k = Module['ekKeys'];
+    if (!k) {
+        k = Module['ekKeys'] = { hover: matchMedia('(any-hover: hover)'), pressed: false };
+        window.addEventListener('keydown', function () { k.pressed = true; }, true);
+    }
+    return k.pressed || k.hover.matches ? 1 : 0;
+});
 EM_JS(void, ek_suspend_sound, (int on), {
     var a = Module['SDL2'] && Module['SDL2'].audioContext;
     if (!a) return;
@@ -131,6 +139,7 @@ void vibrate(int milliseconds) { ek_vibrate(milliseconds); }
 void keep_screen_awake(bool on) { ek_wake(on ? 1 : 0); }
 void suspend_sound(bool on) { ek_suspend_sound(on ? 1 : 0); }
 bool sound_may_start() { return ek_sound_may_start() != 0; }
+bool has_keyboard() { return ek_has_keyboard() != 0; }
 Insets safe_insets() {
     float v[4] = {};
     ek_safe_insets(v);
@@ -361,6 +370,11 @@ EMSCRIPTEN_KEEPALIVE const char* ek_shared() {
     static std::string text;
     return ek::host::g_loop && ek::host::g_loop->run.shared ? ek::host::kept(text, ek::host::g_loop->run.shared())
                                                             : "null";
+}
+// The buttons and lines of text the last frame showed (engine/app/state_dump.h).
+EMSCRIPTEN_KEEPALIVE const char* ek_ui() {
+    static std::string text;
+    return ek::host::g_loop && ek::host::g_loop->run.ui ? ek::host::kept(text, ek::host::g_loop->run.ui()) : "null";
 }
 EMSCRIPTEN_KEEPALIVE const char* ek_scene() {
     static std::string text;

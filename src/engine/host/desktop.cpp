@@ -75,6 +75,7 @@ void vibrate(int) {}
 void keep_screen_awake(bool) {}
 void suspend_sound(bool) {}
 bool sound_may_start() { return true; }
+bool has_keyboard() { return true; }
 Insets safe_insets() { return {}; }
 
 void start_failed(int) {}  // the status and the lines on stderr say it

@@ -51,6 +51,9 @@ void vibrate(int milliseconds);
 void keep_screen_awake(bool on);
 // Stops (or starts again) the sound output beyond the engine's device: the page's audio.
 void suspend_sound(bool on);
+// Whether there is a keyboard: the desktop's always; a page's where a pointer hovers (a
+// mouse or a trackpad, not a phone's touch screen) or once a key was pressed.
+bool has_keyboard();
 // Whether the sound device may open now: always on the desktop; in the browser once the
 // player has touched the page or pressed a key, as browsers start no sound before (the
 // page makes its audio then, and opening the device sooner would be wasted work).
@@ -99,6 +102,7 @@ struct Run {
     std::function<std::string()> state;     // the state dump, as JSON text
     // What the last picture cost and where the object at a path was drawn, as JSON text.
     std::function<std::string(const std::string& path)> drawing;
+    std::function<std::string()> ui;  // the buttons and lines the last frame showed, as JSON text
     std::function<std::string()> shared;    // a shared run's watch or race, as JSON text
     std::function<void()> leaving;          // the page is hidden or closed: keep what must outlive it
     // The page is hidden, or covered by its notice on a phone held upright: the player no

@@ -55,6 +55,8 @@ void remove_focus_lost_listener(World& w, FocusListenerId id) { device(w).remove
 void keep_screen_awake(World& w) { device(w).want_awake(); }
 bool screen_kept_awake(World& w) { return device(w).kept_awake(); }
 
+bool has_keyboard(World&) { return host::has_keyboard(); }
+
 void vibrate(World& w, int milliseconds) {
     if (vibration_on(w)) device(w).vibrate(milliseconds);
 }

@@ -81,10 +81,20 @@ public:
     void clear() {
         world.clear();
         screen.clear();
+        items.clear();
     }
 
     std::vector<WorldQuad> world;
     std::vector<ScreenQuad> screen;
+    // What the engine's own screens (the test ad, a shared run's controls) showed in the
+    // frame, for what asks where the player's fingers and eyes meet the screen: each button's
+    // box and each line's, by its text (which lives in the screen's own label).
+    struct ScreenItem {
+        const std::string* text;
+        float x, y, w, h;
+        bool button;
+    };
+    std::vector<ScreenItem> items;
     Viewport viewport;  // kept up to date by the renderer
     int readers_ = 0;
     static constexpr float canvas_width = 1920;

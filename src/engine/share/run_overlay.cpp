@@ -81,10 +81,10 @@ void RunOverlay::lay_out() {
         buttons_.push_back({std::move(label), box, ask, speed, pause, {}});
     };
     if (mode_ == Mode::watch && !over_) {
-        // Between the touch buttons, which the run presses in sight.
-        const float y = 880, h = 100, gap = 12;
-        const float widths[] = {160, 104, 104, 104, 290};
-        float x = (DrawList::canvas_width - (160 + 3 * 104 + 290 + 4 * gap)) / 2;
+        // Between the touch buttons, which the run presses in sight, each one a thumb's.
+        const float y = 872, h = 130, gap = 24;
+        const float widths[] = {150, 126, 126, 126, 270};
+        float x = (DrawList::canvas_width - (150 + 3 * 126 + 270 + 4 * gap)) / 2;
         const ScreenBox boxes[] = {{x, y, widths[0], h},
                                    {x += widths[0] + gap, y, widths[1], h},
                                    {x += widths[1] + gap, y, widths[2], h},
@@ -96,11 +96,11 @@ void RunOverlay::lay_out() {
         add("4x", boxes[3], Ask::none, 4);
         add("Race this run", boxes[4], Ask::race);
     } else if (mode_ == Mode::watch) {
-        add("Watch again", {540, 620, 400, 110}, Ask::watch_again);
-        add("Race this run", {980, 620, 400, 110}, Ask::race);
+        add("Watch again", {540, 620, 400, 130}, Ask::watch_again);
+        add("Race this run", {980, 620, 400, 130}, Ask::race);
     } else if (mode_ == Mode::fault) {
-        if (anew_) add("Play the level anew", {500, 700, 520, 110}, Ask::play_anew);
-        add("Close", anew_ ? ScreenBox{1060, 700, 360, 110} : ScreenBox{780, 700, 360, 110}, Ask::close);
+        if (anew_) add("Play the level anew", {500, 690, 520, 130}, Ask::play_anew);
+        add("Close", anew_ ? ScreenBox{1060, 690, 360, 130} : ScreenBox{780, 690, 360, 130}, Ask::close);
     }
 }
 
@@ -163,9 +163,9 @@ void RunOverlay::draw(float) {
     switch (mode_) {
     case Mode::watch:
         if (!over_) {
-            screen_box(dl, {543, 812, 834, 180}, {0.02f, 0.02f, 0.05f, 0.6f});
-            screen_text(w_, status_, "Watching a shared run: score " + score + ", verified by replay", 32,
-                        {543, 816, 834, 56}, {1, 1, 1, 1});
+            screen_box(dl, {510, 772, 900, 240}, {0.02f, 0.02f, 0.05f, 0.6f});
+            screen_text(w_, status_, "Watching a shared run", 34, {510, 776, 900, 44}, {1, 1, 1, 1});
+            screen_text(w_, verified_, "score " + score + ", verified by replay", 34, {510, 820, 900, 44}, {1, 1, 1, 1});
         } else {
             screen_box(dl, {0, 0, cw, ch}, {overlay_veil.r, overlay_veil.g, overlay_veil.b, 0.6f});
             screen_box(dl, {460, 300, 1000, 480}, overlay_panel);

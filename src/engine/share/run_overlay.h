@@ -68,7 +68,7 @@ private:
     std::vector<Button> buttons_;
     int held_ = -1;          // the button a pointer went down on
     int held_pointer_ = -1;
-    ScreenLabel status_, title_label_, score_label_;
+    ScreenLabel status_, verified_, title_label_, score_label_;
     std::vector<ScreenLabel> why_labels_;
 };
 

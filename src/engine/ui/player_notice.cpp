@@ -13,10 +13,11 @@ namespace {
 // The HUD's colours: its panels' night blue and their edge, its gold for news.
 constexpr Color kFill{0.067f, 0.09f, 0.188f, 0.93f}, kEdge{0.49f, 0.55f, 0.784f, 1};
 constexpr Color kInk[2] = {{1, 0.85f, 0.35f, 1}, {0.95f, 0.9f, 0.78f, 1}};
-// Above the banner (from 1020 down), under a paused game's panel (to 860), between the
-// touch buttons (to 500 and from 1420 across).
-constexpr float kTop = 896, kLine = 42, kBorder = 4, kPad = 20;
-constexpr int kFontPx = 28;
+// Above the banner (from 1020 down), under a paused game's panel (to 880), between the
+// touch buttons (to 504 and from 1416 across), in letters a phone's player can read (12
+// of its points at the least, which the longest reason's line just fits at).
+constexpr float kTop = 896, kLine = 42, kBorder = 4, kPad = 12;
+constexpr int kFontPx = 34;
 }  // namespace
 
 void PlayerNotice::begin_frame(float unscaled_dt) {
@@ -29,7 +30,7 @@ void PlayerNotice::begin_frame(float unscaled_dt) {
     if (auto* stored = dynamic_cast<StoredSettings*>(w_.settings.get()); stored && stored->unsaved_count() != told_unsaved_) {
         told_unsaved_ = stored->unsaved_count();
         if (!stored->unsaved().empty())
-            show("Settings cannot be saved: " + stored->unsaved() + ".", "They last until the game is closed.");
+            show("Settings not saved: " + stored->unsaved() + ".", "They last until the game is closed.");
     }
 }
 

@@ -42,6 +42,7 @@ void screen_text(WorldImpl& w, ScreenLabel& l, const std::string& s, int size, S
     q.y = where.y + (where.h - q.h) * 0.5f;
     q.tint = c;
     dl.add(q);
+    dl.items.push_back({&l.text, q.x, q.y, q.w, q.h, false});
 }
 
 void screen_button(WorldImpl& w, ScreenLabel& label, const std::string& text, int size, ScreenBox b, bool usable) {
@@ -60,6 +61,7 @@ void screen_button(WorldImpl& w, ScreenLabel& label, const std::string& text, in
     }
     dl.add(q);
     screen_text(w, label, text, size, b, usable ? Color{1, 1, 1, 1} : Color{0.6f, 0.6f, 0.65f, 1});
+    dl.items.push_back({&label.text, b.x, b.y, b.w, b.h, true});
 }
 
 }  // namespace ek

@@ -48,6 +48,9 @@ public:
     // The topmost interactable button under a canvas point (inside the modal panel, if
     // one is shown).
     UiButton* button_at(float x, float y);
+    // Whether node i may take input: everything, unless a modal panel is shown, then
+    // only that panel's tree.
+    bool reachable(std::size_t i) const;
 
 private:
     struct Hold {
@@ -58,9 +61,6 @@ private:
         std::string holds;  // what the button holds down, as it was when pressed
     };
     void visit(Object& o, int parent);
-    // Whether node i may take input: everything, unless a modal panel is shown, then
-    // only that panel's tree.
-    bool reachable(std::size_t i) const;
     void press(Hold h);
     void release(std::size_t hold_index, bool over);
     void route(const InputEvent& e);

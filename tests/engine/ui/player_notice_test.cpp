@@ -54,7 +54,7 @@ protected:
     FileSettings* store_ = nullptr;
 };
 
-const char* const kUnsaved = "Settings cannot be saved: the disk said no. They last until the game is closed.";
+const char* const kUnsaved = "Settings not saved: the disk said no. They last until the game is closed.";
 
 TEST_F(PlayerNoticeTest, AStoreThatCannotSaveIsToldOnceEachTimeItStops) {
     store();
