@@ -124,3 +124,15 @@ for (const s of screens) {
     assert.deepEqual(keys, [], 'no line names keys on a phone');
   });
 }
+
+// A phone with a keyboard after all (one paired, a key pressed): the line comes back.
+test('at 844 x 390 x 3 a key pressed brings the line that names keys', async (t) => {
+  const browser = await forTest(t, phone);
+  const page = await openGame(browser.context, browser.url, { args: ['--seed', '1'] });
+  const keys = async () => (await shown(page)).texts.filter((x) => x.name === 'Menu/Keys').map((x) => x.text);
+  await frames(page, 5);
+  assert.deepEqual(await keys(), []);
+  await page.keyboard.press('Shift');
+  await frames(page, 2);
+  assert.equal((await keys()).length, 1);
+});
