@@ -227,88 +227,119 @@ void PhysicsSystem::attach(Collider& c) {
     attach_to(c, nullptr);
 }
 
+namespace {
+// The collider's outline as Box2D's shape, at `centre` on its body and turned by `angle`.
+const b2Shape* b2_shape(const Collider::Outline& shape, Vec2 centre, float angle, b2PolygonShape& box,
+                        b2CircleShape& circle) {
+    if (shape.circle) {
+        circle.m_p.Set(centre.x, centre.y);
+        circle.m_radius = shape.radius;
+        return &circle;
+    }
+    // Box2D keeps a skin of b2_polygonRadius around a polygon: inside it, a box of the
+    // given size touches other boxes where it is drawn (a knight's feet on the grass).
+    const float skin = b2_polygonRadius;
+    box.SetAsBox(std::max(shape.half.x - skin, b2_linearSlop), std::max(shape.half.y - skin, b2_linearSlop),
+                 {centre.x, centre.y}, angle);
+    return &box;
+}
+
+// The fixture of `c`'s own settings, on its object's layer.
+b2FixtureDef fixture_def(const Collider& c, const b2Shape* shape) {
+    b2FixtureDef fd;
+    fd.shape = shape;
+    fd.density = c.density > 0 ? c.density : 1.0f;
+    fd.isSensor = c.is_trigger;
+    fd.friction = c.friction;
+    fd.filter.categoryBits = static_cast<uint16>(c.object().layer() & 31);
+    fd.filter.maskBits = 0xFFFF;
+    fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+    return fd;
+}
+}  // namespace
+
+// A collider gets its fixture in steps: whether the physics takes one of its size at all,
+// where it sits on its body, whether it would pile up on others there, and the body it
+// goes on (its owner's, or a static one of its own). Until then it is left out.
 void PhysicsSystem::attach_to(Collider& c, Body* owner) {
     detach(c);
-    Object& o = c.object();
-    Vec2 scale = o.lossy_scale();
+    Vec2 scale = c.object().lossy_scale();
     scale = {std::fabs(scale.x), std::fabs(scale.y)};
-    Vec2 off{c.offset.x * scale.x, c.offset.y * scale.y};
-    Collider::Outline shape = c.outline(scale);
-    float extent = std::max({std::fabs(off.x), std::fabs(off.y), shape.half.x, shape.half.y, shape.radius});
+    const Vec2 off{c.offset.x * scale.x, c.offset.y * scale.y};
+    const Collider::Outline shape = c.outline(scale);
     c.left_out_ = true;  // until it has its fixture
+    if (!takes(c, owner, std::max({std::fabs(off.x), std::fabs(off.y), shape.half.x, shape.half.y, shape.radius})))
+        return;
+    const FixturePlace at = fixture_place(c, owner, off);
+    b2PolygonShape box;
+    b2CircleShape circle;
+    const b2FixtureDef fd = fixture_def(c, b2_shape(shape, at.centre, at.angle, box, circle));
+    if (piles_up(c, owner, *fd.shape, at.body)) return;
+    b2Body* target = fixture_body(c, owner, at.body);
+    if (!target) return;
+    c.fixture_ = keep(fixtures_, free_fixtures_, target->CreateFixture(&fd));
+    c.left_out_ = false;
+}
+
+bool PhysicsSystem::takes(const Collider& c, const Body* owner, float extent) {
+    const Object& o = c.object();
     if (!(extent <= kMaxExtent)) {
         w_.log.error("physics: " + c.type().name + " on '" + o.path() + "' reaches beyond " +
                      std::to_string(static_cast<int>(kMaxExtent)) + " world units (size, radius, offset or scale); it is left out");
-        return;
+        return false;
     }
     if (collider_count() >= limits_.colliders || (!owner && body_count() >= limits_.bodies)) {
         refuse(too_many_colliders, "physics: " + c.type().name + " on '" + o.path() + "' would pass the " +
                                        std::to_string(owner ? limits_.colliders : limits_.bodies) + " " +
                                        (owner ? "colliders" : "bodies") + " the physics keeps at once; it is left out");
-        return;
+        return false;
     }
-    Vec2 centre = off;
-    float angle = 0;
-    b2Transform xf;  // where the fixture's body stands
-    if (owner) {
-        Object& bo = owner->object();
-        if (&bo != &o) {
-            // Placed where the child sits now, relative to the body's object.
-            angle = o.rotation() - bo.rotation();
-            centre = unturned_offset(bo, o.position().xy()) + rotate(off, angle);
-        }
-        xf = bodies_[owner->handle_]->GetTransform();
-    } else {
-        const Vec3 at = o.position();
-        xf.Set({at.x, at.y}, o.rotation());
-    }
+    return true;
+}
 
-    b2PolygonShape box;
-    b2CircleShape circle;
-    b2FixtureDef fd;
-    if (shape.circle) {
-        circle.m_p.Set(centre.x, centre.y);
-        circle.m_radius = shape.radius;
-        fd.shape = &circle;
-    } else {
-        // Box2D keeps a skin of b2_polygonRadius around a polygon: inside it, a box of the
-        // given size touches other boxes where it is drawn (a knight's feet on the grass).
-        const float skin = b2_polygonRadius;
-        box.SetAsBox(std::max(shape.half.x - skin, b2_linearSlop), std::max(shape.half.y - skin, b2_linearSlop),
-                     {centre.x, centre.y}, angle);
-        fd.shape = &box;
+PhysicsSystem::FixturePlace PhysicsSystem::fixture_place(const Collider& c, const Body* owner, Vec2 off) const {
+    const Object& o = c.object();
+    FixturePlace at{off, 0, {}};
+    if (!owner) {
+        const Vec3 p = o.position();
+        at.body.Set({p.x, p.y}, o.rotation());
+        return at;
     }
+    const Object& bo = owner->object();
+    if (&bo != &o) {
+        // Placed where the child sits now, relative to the body's object.
+        at.angle = o.rotation() - bo.rotation();
+        at.centre = unturned_offset(bo, o.position().xy()) + rotate(off, at.angle);
+    }
+    at.body = bodies_[owner->handle_]->GetTransform();
+    return at;
+}
+
+bool PhysicsSystem::piles_up(const Collider& c, const Body* owner, const b2Shape& shape, const b2Transform& body) {
     b2AABB bounds;
-    fd.shape->ComputeAABB(&bounds, xf, 0);
+    shape.ComputeAABB(&bounds, body, 0);
     const bool dynamic = owner && owner->body_type == BodyType::dynamic;
-    if (const std::size_t n = overlapping(bounds, dynamic, limits_.pile); n >= limits_.pile) {
-        const Vec3 at = o.position();
-        refuse(piled, "physics: " + c.type().name + " on '" + o.path() + "' would overlap " + std::to_string(n) +
-                          " colliders or more at one spot (" + float_text(at.x) + ", " + float_text(at.y) +
-                          "); it is left out");
-        return;
-    }
-    b2Body* target = nullptr;
+    const std::size_t n = overlapping(bounds, dynamic, limits_.pile);
+    if (n < limits_.pile) return false;
+    const Vec3 at = c.object().position();
+    refuse(piled, "physics: " + c.type().name + " on '" + c.object().path() + "' would overlap " + std::to_string(n) +
+                      " colliders or more at one spot (" + float_text(at.x) + ", " + float_text(at.y) +
+                      "); it is left out");
+    return true;
+}
+
+b2Body* PhysicsSystem::fixture_body(Collider& c, Body* owner, const b2Transform& at) {
     if (owner) {
-        target = bodies_[owner->handle_];
         c.body_ = owner;
-    } else {
-        b2BodyDef def;
-        def.type = b2_staticBody;
-        def.position = xf.p;
-        def.angle = o.rotation();
-        target = new_b2_body(def, o);
-        if (!target) return;
-        c.own_body_ = keep(bodies_, free_bodies_, target);
+        return bodies_[owner->handle_];
     }
-    fd.density = c.density > 0 ? c.density : 1.0f;
-    fd.isSensor = c.is_trigger;
-    fd.friction = c.friction;
-    fd.filter.categoryBits = static_cast<uint16>(o.layer() & 31);
-    fd.filter.maskBits = 0xFFFF;
-    fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
-    c.fixture_ = keep(fixtures_, free_fixtures_, target->CreateFixture(&fd));
-    c.left_out_ = false;
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.position = at.p;
+    def.angle = c.object().rotation();
+    b2Body* own = new_b2_body(def, c.object());
+    if (own) c.own_body_ = keep(bodies_, free_bodies_, own);
+    return own;
 }
 
 void PhysicsSystem::detach(Collider& c) {

@@ -123,6 +123,16 @@ private:
     b2Body* new_b2_body(const b2BodyDef& def, const Object& o);
     void attach_colliders(Body& owner, Object& o, bool top);
     void attach_to(Collider& c, Body* owner);
+    // The steps of attach_to, each refusal told in the log.
+    struct FixturePlace {
+        Vec2 centre;       // on the body, from its origin
+        float angle;       // turned from the body
+        b2Transform body;  // where the body stands
+    };
+    bool takes(const Collider& c, const Body* owner, float extent);
+    FixturePlace fixture_place(const Collider& c, const Body* owner, Vec2 off) const;
+    bool piles_up(const Collider& c, const Body* owner, const b2Shape& shape, const b2Transform& body);
+    b2Body* fixture_body(Collider& c, Body* owner, const b2Transform& at);
     void sync_transforms();
     static void place_at(Body& b, Vec2 p, float angle);
     void dispatch();
