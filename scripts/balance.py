@@ -174,86 +174,105 @@ def table(skill, games, levels, last, before=None):
                      [f"| {a} | {old.get(a, '-')} | {b} |" for a, b in rows_of(games, levels, last)])
 
 
-def chart(figures, path):
-    """One chart of every set of games: before and after side by side when there are two."""
+def import_pyplot(path):
+    """matplotlib's pyplot, installed from Debian when missing; None when Debian's
+    interpreter, which the package serves, has drawn the chart instead."""
     try:
         import matplotlib
     except ImportError:
         subprocess.run(["bash", os.path.join(HERE, "apt_install.sh"), "balance", "python3-matplotlib"], check=True)
-        if sys.executable != DEBIAN_PYTHON:  # Debian's package serves Debian's interpreter
+        if sys.executable != DEBIAN_PYTHON:
             subprocess.run([DEBIAN_PYTHON, os.path.abspath(__file__), "--chart", path + ".json", "--out",
                             os.path.dirname(path)], check=True)
-            return
+            return None
         import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
+    return plt
+
+
+class Sets:
+    """The games of a chart by set (before, after) and skill, a set before shown lighter."""
+
+    def __init__(self, games):
+        self.sets = list(dict.fromkeys(g["set"] for g in games))
+        self.skills = list(dict.fromkeys(g["skill"] for g in games))
+        self.of = {(s, k): [g for g in games if g["set"] == s and g["skill"] == k] for s in self.sets for k in self.skills}
+        self.shade = {s: (0.45 if len(self.sets) > 1 and i == 0 else 1.0) for i, s in enumerate(self.sets)}
+
+
+def outcome_bars(ax, sets, last):
+    """Outcomes: every bar edged and labelled, so that one of 0 % is there to see."""
     from matplotlib.patches import Patch
 
-    games, levels, last = figures["games"], figures["levels"], figures["last"]
-    sets = list(dict.fromkeys(g["set"] for g in games))
-    skills = list(dict.fromkeys(g["skill"] for g in games))
-    of = {(s, k): [g for g in games if g["set"] == s and g["skill"] == k] for s in sets for k in skills}
-    shade = {s: (0.45 if len(sets) > 1 and i == 0 else 1.0) for i, s in enumerate(sets)}
-    fig, axes = plt.subplots(1, 3, figsize=(16, 5))
-
-    # Outcomes: every bar edged and labelled, so that one of 0 % is there to see.
     outcomes = [(f"reached {last}", lambda g: last in g["levels"], "tab:blue"), ("won", lambda g: g["won"], "tab:orange"),
                 ("never ended", never_ended, "tab:red")]
-    width = 0.8 / (len(outcomes) * len(sets))
-    for i, k in enumerate(skills):
-        for j, s in enumerate(sets):
+    width = 0.8 / (len(outcomes) * len(sets.sets))
+    for i, k in enumerate(sets.skills):
+        for j, s in enumerate(sets.sets):
             for m, (what, test, colour) in enumerate(outcomes):
-                group = of[(s, k)]
+                group = sets.of[(s, k)]
                 pct = 100 * sum(bool(test(g)) for g in group) / max(1, len(group))
-                x = i - 0.4 + width * (m * len(sets) + j + 0.5)
+                x = i - 0.4 + width * (m * len(sets.sets) + j + 0.5)
                 # A bar of 0 % keeps a sliver of its colour, so that it is seen to be there.
-                axes[0].bar(x, max(pct, 1.2), width, color=colour, alpha=shade[s], edgecolor="black", linewidth=0.8)
-                axes[0].text(x, pct + 1.5, f"{pct:.0f}%", ha="center", va="bottom", fontsize=7)
-    axes[0].set_xticks(range(len(skills)), [f"{k}\n({len(of[(sets[-1], k)])} seeds)" for k in skills])
-    axes[0].set_ylabel("% of games")
-    axes[0].set_ylim(0, 110)
-    axes[0].axhline(0, color="black", linewidth=0.8)
+                ax.bar(x, max(pct, 1.2), width, color=colour, alpha=sets.shade[s], edgecolor="black", linewidth=0.8)
+                ax.text(x, pct + 1.5, f"{pct:.0f}%", ha="center", va="bottom", fontsize=7)
+    ax.set_xticks(range(len(sets.skills)), [f"{k}\n({len(sets.of[(sets.sets[-1], k)])} seeds)" for k in sets.skills])
+    ax.set_ylabel("% of games")
+    ax.set_ylim(0, 110)
+    ax.axhline(0, color="black", linewidth=0.8)
     handles = [Patch(color=c, label=w) for w, _, c in outcomes]
-    if len(sets) > 1:
-        handles += [Patch(facecolor="grey", alpha=shade[s], label=s) for s in sets]
-    axes[0].legend(handles=handles, fontsize=8, loc="upper right")
-    axes[0].set_title("Outcomes")
+    if len(sets.sets) > 1:
+        handles += [Patch(facecolor="grey", alpha=sets.shade[s], label=s) for s in sets.sets]
+    ax.legend(handles=handles, fontsize=8, loc="upper right")
+    ax.set_title("Outcomes")
 
-    def boxes(ax, figure, cap, unit):
-        """A box per skill, level and set, on an axis that ends at `cap`."""
-        positions, data, colours, ticks, labels = [], [], [], [], []
-        x = 0
-        for k in skills:
-            for level in levels:
-                start = x
-                for s in sets:
-                    values = [figure(g, level) for g in of[(s, k)] if figure(g, level) is not None]
-                    if values:
-                        positions.append(x)
-                        data.append(values)
-                        colours.append(shade[s])
-                        over = sum(v > cap for v in values)
-                        if over:
-                            ax.annotate(f"{over} above", (x, cap), ha="center", va="top", fontsize=7, color="tab:red")
-                    x += 1
-                ticks.append((start + x - 1) / 2)
-                labels.append(f"{k}\n{level}")
-                x += 0.6
-        if data:
-            parts = ax.boxplot(data, positions=positions, widths=0.8, patch_artist=True, manage_ticks=False)
-            for box, alpha in zip(parts["boxes"], colours):
-                box.set_facecolor((0.4, 0.6, 0.9, alpha))
-        ax.set_xticks(ticks, labels, fontsize=8)
-        ax.set_ylim(0, cap)
-        ax.set_ylabel(unit)
 
-    boxes(axes[1], lambda g, level: g["level_time"][level] / 60 if level in g["level_time"] else None,
-          TIME_AXIS_MINUTES, "minutes of game time")
+def level_boxes(ax, sets, levels, figure, cap, unit):
+    """A box per skill, level and set, on an axis that ends at `cap`."""
+    positions, data, colours, ticks, labels = [], [], [], [], []
+    x = 0
+    for k in sets.skills:
+        for level in levels:
+            start = x
+            for s in sets.sets:
+                values = [figure(g, level) for g in sets.of[(s, k)] if figure(g, level) is not None]
+                if values:
+                    positions.append(x)
+                    data.append(values)
+                    colours.append(sets.shade[s])
+                    over = sum(v > cap for v in values)
+                    if over:
+                        ax.annotate(f"{over} above", (x, cap), ha="center", va="top", fontsize=7, color="tab:red")
+                x += 1
+            ticks.append((start + x - 1) / 2)
+            labels.append(f"{k}\n{level}")
+            x += 0.6
+    if data:
+        parts = ax.boxplot(data, positions=positions, widths=0.8, patch_artist=True, manage_ticks=False)
+        for box, alpha in zip(parts["boxes"], colours):
+            box.set_facecolor((0.4, 0.6, 0.9, alpha))
+    ax.set_xticks(ticks, labels, fontsize=8)
+    ax.set_ylim(0, cap)
+    ax.set_ylabel(unit)
+
+
+def chart(figures, path):
+    """One chart of every set of games: before and after side by side when there are two."""
+    plt = import_pyplot(path)
+    if plt is None:
+        return
+    levels = figures["levels"]
+    sets = Sets(figures["games"])
+    fig, axes = plt.subplots(1, 3, figsize=(16, 5))
+    outcome_bars(axes[0], sets, figures["last"])
+    level_boxes(axes[1], sets, levels, lambda g, level: g["level_time"][level] / 60 if level in g["level_time"] else None,
+                TIME_AXIS_MINUTES, "minutes of game time")
     axes[1].set_title("Time per level")
-    boxes(axes[2], lambda g, level: g["idle"].get(level), IDLE_AXIS_SECONDS, "seconds")
+    level_boxes(axes[2], sets, levels, lambda g, level: g["idle"].get(level), IDLE_AXIS_SECONDS, "seconds")
     axes[2].axhline(8, color="grey", linestyle="--", linewidth=1)
     axes[2].set_title("Longest stretch with nothing to do")
-    if len(sets) > 1:
+    if len(sets.sets) > 1:
         fig.suptitle(f"before (lighter): {figures.get('before', '')}   after: {figures.get('after', '')}")
     fig.tight_layout()
     fig.savefig(path, dpi=90)
@@ -297,6 +316,7 @@ def main():
     ap.add_argument("--chart", metavar="JSON", help="only draw the chart of figures written before")
     args = ap.parse_args()
     if args.chart:
+        os.makedirs(args.out, exist_ok=True)
         with open(args.chart) as f:
             chart(json.load(f), os.path.join(args.out, "balance.png"))
         return 0
