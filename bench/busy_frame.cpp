@@ -131,6 +131,40 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// `n` copies of the level's template `name`, across the floor at heights from y0 to y1.
+bool copies(World& world, Random& rng, const char* name, int n, float y0, float y1) {
+    const auto& kept = impl_of(world).inline_templates;
+    auto it = kept.find(name);
+    if (it == kept.end()) return false;
+    for (int i = 0; i < n; ++i)
+        world.instantiate(*it->second, Vec3{rng.range(-8.5f, 8.5f), rng.range(y0, y1)}).set_active(true);
+    return true;
+}
+
+// The wave level with its soldiers, arrows and sparks out at once, and the knight standing
+// unharmed so that the level goes on around him; the pause menu, which reads the knight,
+// is held still too. False, told, when the level or a template is missing.
+bool busy_wave_level(World& world, Random& rng) {
+    if (!world.load_scene_now("Wave")) {
+        std::fprintf(stderr, "busy_frame: the wave level does not load\n");
+        return false;
+    }
+    world.step_frame(1.0f / 60.0f);
+    if (!copies(world, rng, "Soldier", kSoldiers, 0.0f, 0.0f) || !copies(world, rng, "Arrow", kArrows, 1.5f, 6.5f) ||
+        !copies(world, rng, "SoldierSparks", 6, 0.5f, 2.0f)) {
+        std::fprintf(stderr, "busy_frame: the wave level has no soldier, arrow or sparks template\n");
+        return false;
+    }
+    for (Object& o : world.objects()) {
+        if (auto p = o.find<Player>()) {
+            p->set_enabled(false);
+            p->playerHealth = 1e9f;
+        }
+        if (auto m = o.find<PauseMenu>()) m->set_enabled(false);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,35 +176,9 @@ int main(int argc, char** argv) {
     world.set_data_dir(host::default_data_dir());
     impl_of(world).find_font = host::font_file;
     Renderer& drawn = attach_renderer(world, RendererOptions{});
-    if (!world.load_scene_now("Wave")) {
-        std::fprintf(stderr, "busy_frame: the wave level does not load\n");
-        return 1;
-    }
-    world.step_frame(1.0f / 60.0f);
-    WorldImpl& w = impl_of(world);
     Random rng;
     rng.seed(5);
-    auto copies = [&](const char* name, int n, float y0, float y1) {
-        auto it = w.inline_templates.find(name);
-        if (it == w.inline_templates.end()) return false;
-        for (int i = 0; i < n; ++i)
-            world.instantiate(*it->second, Vec3{rng.range(-8.5f, 8.5f), rng.range(y0, y1)}).set_active(true);
-        return true;
-    };
-    if (!copies("Soldier", kSoldiers, 0.0f, 0.0f) || !copies("Arrow", kArrows, 1.5f, 6.5f) ||
-        !copies("SoldierSparks", 6, 0.5f, 2.0f)) {
-        std::fprintf(stderr, "busy_frame: the wave level has no soldier, arrow or sparks template\n");
-        return 1;
-    }
-    // The knight stands and takes no harm, so that the level goes on around him; the
-    // pause menu, which reads the knight, is held still too.
-    for (Object& o : world.objects()) {
-        if (auto p = o.find<Player>()) {
-            p->set_enabled(false);
-            p->playerHealth = 1e9f;
-        }
-        if (auto m = o.find<PauseMenu>()) m->set_enabled(false);
-    }
+    if (!busy_wave_level(world, rng)) return 1;
     Ref<Object> cam = world.find_path("Main Camera");
     if (!cam) {
         std::fprintf(stderr, "busy_frame: the wave level has no camera\n");
@@ -181,8 +189,8 @@ int main(int argc, char** argv) {
     std::vector<double> engine, sdl, quads;
     for (int i = 0; i < kFrames; ++i) {
         // What the last frame took away comes back, as the waves would bring it.
-        copies("Soldier", kSoldiers - static_cast<int>(world.count_with_tag("Enemy")), 0.0f, 0.0f);
-        copies("Arrow", kArrows - static_cast<int>(world.count_with_tag("Arrow")), 5.5f, 6.5f);
+        copies(world, rng, "Soldier", kSoldiers - static_cast<int>(world.count_with_tag("Enemy")), 0.0f, 0.0f);
+        copies(world, rng, "Arrow", kArrows - static_cast<int>(world.count_with_tag("Arrow")), 5.5f, 6.5f);
         const auto t0 = Clock::now();
         world.step_frame(1.0f / 60.0f);
         drawn.render();  // a surface renders only when asked

@@ -61,6 +61,50 @@ private:
     Ref<Body> body_;
 };
 
+constexpr int kPlayerLayer = 1, kEnemyLayer = 2;
+
+// Enemies pass through each other, and the whole swarm has bodies, as in bare Box2D: a
+// level's bounds would leave most of 5,000 out, and the ring at that size holds spots
+// where dozens overlap. The enemies a step kills go at the frame's end, after their
+// replacements came: room for both.
+void set_up_physics(World& world, int n) {
+    impl_of(world).layer_names = {"Default", "Player", "Enemy"};
+    ignore_layer_collision(world, kEnemyLayer, kEnemyLayer);
+    const auto whole = 2 * static_cast<std::size_t>(std::max(n, 0)) + 1;
+    PhysicsSystem::Limits limits;
+    limits.bodies = std::max(limits.bodies, whole);
+    limits.colliders = std::max(limits.colliders, whole);
+    limits.pile = std::max(limits.pile, whole);
+    physics_of(world).set_limits(limits);
+}
+
+Object& make_knight(World& world) {
+    Object& knight = world.create_object("Knight");
+    knight.set_active(false);
+    knight.set_tag("Player");
+    knight.set_layer(kPlayerLayer);
+    knight.add<Body>();
+    knight.add<BoxShape>().size = {1, 2};
+    knight.add<Knight>();
+    knight.set_active(true);
+    return knight;
+}
+
+// The template every enemy is copied from, its replacements too.
+Object& make_enemy_template(World& world, Object& knight) {
+    Object& templ = impl_of(world).new_object("Enemy", nullptr, true);
+    templ.set_tag("Enemy");
+    templ.set_layer(kEnemyLayer);
+    templ.add<Body>().gravity_scale = 0;
+    auto& circle = templ.add<CircleShape>();
+    circle.radius = 0.4f;
+    circle.is_trigger = true;
+    auto& e = templ.add<Enemy>();
+    e.knight = knight;
+    e.original = templ;
+    return templ;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,40 +118,9 @@ int main(int argc, char** argv) {
     World world;
     world.log().set_echo(false);
     world.random().seed(12345);
-    WorldImpl& w = impl_of(world);
-    w.layer_names = {"Default", "Player", "Enemy"};
-    const int player_layer = 1, enemy_layer = 2;
-    ignore_layer_collision(world, enemy_layer, enemy_layer);
-    // The whole swarm has bodies, as in bare Box2D: a level's bounds would leave most of
-    // 5,000 out, and the ring at that size holds spots where dozens overlap. The enemies
-    // a step kills go at the frame's end, after their replacements came: room for both.
-    const auto whole = 2 * static_cast<std::size_t>(std::max(n, 0)) + 1;
-    PhysicsSystem::Limits limits;
-    limits.bodies = std::max(limits.bodies, whole);
-    limits.colliders = std::max(limits.colliders, whole);
-    limits.pile = std::max(limits.pile, whole);
-    physics_of(world).set_limits(limits);
-
-    Object& knight = world.create_object("Knight");
-    knight.set_active(false);
-    knight.set_tag("Player");
-    knight.set_layer(player_layer);
-    knight.add<Body>();
-    knight.add<BoxShape>().size = {1, 2};
-    knight.add<Knight>();
-    knight.set_active(true);
-
-    Object& templ = w.new_object("Enemy", nullptr, true);
-    templ.set_tag("Enemy");
-    templ.set_layer(enemy_layer);
-    templ.add<Body>().gravity_scale = 0;
-    auto& circle = templ.add<CircleShape>();
-    circle.radius = 0.4f;
-    circle.is_trigger = true;
-    auto& e = templ.add<Enemy>();
-    e.knight = knight;
-    e.original = templ;
-
+    set_up_physics(world, n);
+    Object& knight = make_knight(world);
+    Object& templ = make_enemy_template(world, knight);
     for (int i = 0; i < n; ++i) {
         float a = world.random().range(0.0f, 2.0f * pi);
         world.instantiate(templ, Vec3{30.0f * std::cos(a), 30.0f * std::sin(a)});
