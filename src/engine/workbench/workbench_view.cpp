@@ -272,45 +272,9 @@ void WorkbenchView::scene_window() {
     ImGui::SetNextWindowPos(ImVec2(margin, io.DisplaySize.y * band_top), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Scene")) {
-        FrameGate& gate = model_.gate();
-        if (ImGui::SmallButton(gate.paused() ? "Resume" : "Pause")) gate.set_paused(!gate.paused());
-        ImGui::SameLine();
-        ImGui::BeginDisabled(!gate.paused());
-        if (ImGui::SmallButton("Step frame")) gate.step_frame();
-        ImGui::SameLine();
-        if (ImGui::SmallButton("Step 0.02 s")) gate.step_fixed();
-        ImGui::EndDisabled();
-        ImGui::Text("%s  t %.2f s  frame %llu", w_.scene_name.c_str(), w_.clock.time,
-                    static_cast<unsigned long long>(w_.clock.frame));
-        ImGui::SetNextItemWidth(90);
-        ImGui::InputInt("##wave", &start_wave_);
-        ImGui::SameLine();
-        if (ImGui::SmallButton("Start at wave")) apply(model_.start_at_wave(start_wave_));
-        ImGui::BeginDisabled(!model_.can_undo());
-        if (ImGui::SmallButton("Undo")) apply(model_.undo());
-        ImGui::EndDisabled();
-        ImGui::SameLine();
-        ImGui::BeginDisabled(!model_.can_redo());
-        if (ImGui::SmallButton("Redo")) apply(model_.redo());
-        ImGui::EndDisabled();
-        ImGui::SameLine();
-        const std::size_t changes = model_.pending().size();
-        ImGui::BeginDisabled(changes == 0);
-        char label[48];
-        std::snprintf(label, sizeof label, "Save to file (%zu)###save", changes);
-        if (ImGui::SmallButton(label)) ask_where_ = true;
-        ImGui::EndDisabled();
+        scene_controls();
         ImGui::Checkbox("Pick in the view", &pick_in_view_);
-        // The line is always there: were it to come and go as the pointer crosses into the
-        // panel, the tree below would jump under the pointer on its way to an entry.
-        std::optional<Vec2> at;
-        if (!io.WantCaptureMouse)
-            at = picker_.world_at(w_.system<DrawList>().viewport.mouse_to_canvas(static_cast<int>(io.MousePos.x),
-                                                                                 static_cast<int>(io.MousePos.y)));
-        if (at)
-            ImGui::TextColored(grey, "pointer at x %.3f  y %.3f", static_cast<double>(at->x), static_cast<double>(at->y));
-        else
-            ImGui::TextColored(grey, "pointer off the picture");
+        pointer_line();
         ImGui::Separator();
         if (ImGui::BeginChild("tree")) {
             const std::vector<WorkbenchModel::Node> nodes = model_.tree();
@@ -326,6 +290,53 @@ void WorkbenchView::scene_window() {
     }
     keep_panel("Scene");
     ImGui::End();
+}
+
+// The game's time held and stepped, the start at a wave, undo and redo, the save.
+void WorkbenchView::scene_controls() {
+    FrameGate& gate = model_.gate();
+    if (ImGui::SmallButton(gate.paused() ? "Resume" : "Pause")) gate.set_paused(!gate.paused());
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!gate.paused());
+    if (ImGui::SmallButton("Step frame")) gate.step_frame();
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Step 0.02 s")) gate.step_fixed();
+    ImGui::EndDisabled();
+    ImGui::Text("%s  t %.2f s  frame %llu", w_.scene_name.c_str(), w_.clock.time,
+                static_cast<unsigned long long>(w_.clock.frame));
+    ImGui::SetNextItemWidth(90);
+    ImGui::InputInt("##wave", &start_wave_);
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Start at wave")) apply(model_.start_at_wave(start_wave_));
+    ImGui::BeginDisabled(!model_.can_undo());
+    if (ImGui::SmallButton("Undo")) apply(model_.undo());
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!model_.can_redo());
+    if (ImGui::SmallButton("Redo")) apply(model_.redo());
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    const std::size_t changes = model_.pending().size();
+    ImGui::BeginDisabled(changes == 0);
+    char label[48];
+    std::snprintf(label, sizeof label, "Save to file (%zu)###save", changes);
+    if (ImGui::SmallButton(label)) ask_where_ = true;
+    ImGui::EndDisabled();
+}
+
+// Where the pointer is in the world. The line is always there: were it to come and go as
+// the pointer crosses into the panel, the tree below would jump under the pointer on its
+// way to an entry.
+void WorkbenchView::pointer_line() {
+    const ImGuiIO& io = ImGui::GetIO();
+    std::optional<Vec2> at;
+    if (!io.WantCaptureMouse)
+        at = picker_.world_at(w_.system<DrawList>().viewport.mouse_to_canvas(static_cast<int>(io.MousePos.x),
+                                                                             static_cast<int>(io.MousePos.y)));
+    if (at)
+        ImGui::TextColored(grey, "pointer at x %.3f  y %.3f", static_cast<double>(at->x), static_cast<double>(at->y));
+    else
+        ImGui::TextColored(grey, "pointer off the picture");
 }
 
 // The nodes at `depth` from `i` on, each with its active flag; a closed node's

@@ -54,6 +54,8 @@ private:
     void toggle() { set_shown(!shown_); }
     void build_frame();
     void scene_window();
+    void scene_controls();
+    void pointer_line();
     void object_window();
     void save_dialog();
     void view_marks();
