@@ -80,9 +80,6 @@ std::string stored_setting(const Settings& settings, const std::string& assignme
     return key + " = " + text + " (float)";
 }
 
-}  // namespace
-
-namespace {
 struct CodePlayer {
     std::vector<std::string> skills;
     AutoplayMaker make;
@@ -834,10 +831,6 @@ int Session::finish(int code) {
     }
     return code;
 }
-
-}  // namespace
-
-namespace {
 
 // The sessions of one program: a watched run may ask to be raced, or watched again, and a
 // link from another build to have its level played anew; the next session starts where the

@@ -28,11 +28,12 @@ class WorldListener;
 class Subsystem {
 public:
     virtual ~Subsystem() = default;
-    // Within a phase, lower goes first (textures 1, draw list 5, input 10, device 12, ui
-    // 20, physics 30, animation 40, particles 50, sprites 60, debug shapes 65, ads 75,
-    // player notice 77, data faults 79, audio and debug overlay 80, workbench 85, renderer
-    // 90). The UI draws at its 20 too: screen quads go over the world's whatever their
-    // turn, and the ads' and the overlay's over the UI's.
+    // Within a phase, lower goes first (textures 1, draw list 5, input 10, device 12, the
+    // shared run kept 13, ui 20, physics 30, animation 40, particles 50, a race's ghost 58,
+    // sprites 60, debug shapes 65, ads 75, a shared run's overlay 76, player notice 77, data
+    // faults 79, audio and debug overlay 80, workbench 85, renderer 90). The UI draws at its
+    // 20 too: screen quads go over the world's whatever their turn, and the ads' and the
+    // overlays' over the UI's.
     virtual int order() const = 0;
     virtual void begin_frame(float unscaled_dt) { (void)unscaled_dt; }  // events, input
     virtual void fixed_step(float h) { (void)h; }                       // physics and its callbacks
