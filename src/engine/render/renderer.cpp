@@ -230,7 +230,7 @@ bool Renderer::make_picture(int w, int h) {
                    ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h)
                    : nullptr;
     if (!picture_) {
-        // Drawn straight to the screen, as before there was a picture: slower, never wrong.
+        // Drawn straight at the screen's pixels instead: slower, never wrong.
         w_.log.info(std::string("renderer: no picture to draw into (") + SDL_GetError() + "): drawing at the screen's pixels");
         use_picture_ = false;
         return false;
