@@ -1,6 +1,6 @@
-// What the smoke test and the browser benchmark share: the game's server for build/web/site/
-// on 127.0.0.1, Debian's Chromium started headless through playwright-core, and the
-// page's hooks (window.ek).
+// What the browser tests and benchmarks share: the game's server for build/web/site/ on
+// 127.0.0.1, Debian's Chromium started headless through playwright-core, the page's hooks
+// (window.ek), and the folder the screenshots go to.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -11,6 +11,23 @@ import { chromium } from 'playwright-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../..');
 export const webDir = process.env.EK_WEB_DIR || path.join(sourceDir, 'build/web/site');
+// Where the tests leave their screenshots, to look at.
+export const shots = process.env.EK_WEB_SHOTS || path.join(sourceDir, 'build/web-smoke');
+
+// A screenshot of the page into `shots`, named in the test's output; resolves to the PNG.
+export async function shoot(page, name) {
+  fs.mkdirSync(shots, { recursive: true });
+  const file = path.join(shots, name);
+  const png = await page.screenshot({ path: file });
+  console.log(`# screenshot: ${file}`);
+  return png;
+}
+
+// Waits until the game has run `n` frames more (a slowed phone's page takes its time).
+export async function frames(page, n, timeout = 60000) {
+  const until = (await page.evaluate(() => window.ek.frames())) + n;
+  await page.waitForFunction((f) => window.ek.frames() >= f, until, { timeout });
+}
 
 // Serves `dir` with the game's own server (scripts/serve_web.py: its compressed copies,
 // types and cache headers) on a free port until close(); resolves to { url, close }.

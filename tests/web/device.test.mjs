@@ -7,9 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { events, forTest, openGame, sourceDir } from './browser.mjs';
+import { events, forTest, frames, openGame, shoot, sourceDir } from './browser.mjs';
 
-const shots = process.env.EK_WEB_SHOTS || path.join(sourceDir, 'build/web-smoke');
 
 // A UI element's rectangle on the 1920 x 1080 canvas from the HUD's data (no insets).
 function hudRect(names) {
@@ -25,17 +24,7 @@ function hudRect(names) {
   return rect;
 }
 
-async function shoot(page, name) {
-  fs.mkdirSync(shots, { recursive: true });
-  const file = path.join(shots, name);
-  await page.screenshot({ path: file });
-  console.log(`# screenshot: ${file}`);
-}
 
-async function frames(page, n) {
-  const until = (await page.evaluate(() => window.ek.frames())) + n;
-  await page.waitForFunction((f) => window.ek.frames() >= f, until, { timeout: 20000 });
-}
 
 // Headless Chromium never hides its page: the test says it is hidden (or shown) the way
 // the browser would, through document.hidden and a visibilitychange event.

@@ -8,9 +8,8 @@ import http from 'node:http';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { asTest, buildOf, forTest, launch, openGame, serve, sourceDir, stage, twoBuilds, webDir } from './browser.mjs';
+import { asTest, buildOf, forTest, launch, openGame, serve, shots, stage, twoBuilds, webDir } from './browser.mjs';
 
-const shots = process.env.EK_WEB_SHOTS || path.join(sourceDir, 'build/web-smoke');
 const phone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 };
 
 

@@ -12,11 +12,10 @@ import path from 'node:path';
 import { test } from 'node:test';
 import zlib from 'node:zlib';
 
-import { events, forTest, openGame, sourceDir, uiRect } from './browser.mjs';
+import { events, forTest, frames, openGame, shoot, sourceDir, uiRect } from './browser.mjs';
 
 const desktop = process.env.EK_DESKTOP_BINARY || path.join(sourceDir, 'build/dev/emberkeep');
 const skip = !fs.existsSync(desktop) && `no ${desktop}`;
-const shots = process.env.EK_WEB_SHOTS || path.join(sourceDir, 'build/web-smoke');
 const phone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 };
 
 // A run played by the desktop build: its link's fragment ("#run=...") and its end.
@@ -33,17 +32,7 @@ function desktopRun(args) {
 }
 const wholeGame = skip ? null : desktopRun(['--autoplay', '--seed', '5', '--dt', '0.0166667']);
 
-async function shoot(page, name) {
-  fs.mkdirSync(shots, { recursive: true });
-  const file = path.join(shots, name);
-  await page.screenshot({ path: file });
-  console.log(`# screenshot: ${file}`);
-}
 const shared = (page) => page.evaluate(() => window.ek.shared());
-async function frames(page, n) {
-  const until = (await page.evaluate(() => window.ek.frames())) + n;
-  await page.waitForFunction((f) => window.ek.frames() >= f, until, { timeout: 30000 });
-}
 // A canvas point on the page, for a finger.
 async function onPage(page, x, y) {
   const box = await page.locator('#canvas').boundingBox();

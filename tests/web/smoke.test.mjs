@@ -4,12 +4,10 @@
 // game whole and sharp. Needs build/web/site/ (./play-web.sh --build-only).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
 
-import { events, forTest, onPage, openGame, sourceDir, uiRect, webDir } from './browser.mjs';
+import { events, forTest, frames, onPage, openGame, shoot, uiRect, webDir } from './browser.mjs';
 
-const shots = process.env.EK_WEB_SHOTS || path.join(sourceDir, 'build/web-smoke');
 const KEY = 'emberkeep/settings.json';
 
 // Distinct colours in a screenshot, counted by the page itself (it decodes PNG).
@@ -30,21 +28,10 @@ function colours(page, png) {
   }, png.toString('base64'));
 }
 
-async function shoot(page, name) {
-  fs.mkdirSync(shots, { recursive: true });
-  const file = path.join(shots, name);
-  const png = await page.screenshot({ path: file });
-  console.log(`# screenshot: ${file}`);
-  return png;
-}
 
 const state = (page) => page.evaluate(() => window.ek.state());
 const knight = (s) => s.objects.find((o) => o.name === 'Knight' && o.tag === 'Player');
 const behaviour = (o, type) => o.behaviours.find((b) => b.type === type);
-async function frames(page, n) {
-  const until = (await page.evaluate(() => window.ek.frames())) + n;
-  await page.waitForFunction((f) => window.ek.frames() >= f, until, { timeout: 20000 });
-}
 // Errors of the page, and the engine's error lines (its stderr, which reaches the console as warnings).
 const errorLines = (page) =>
   page.lines.filter((l) => l.type === 'error' || l.type === 'pageerror' || l.text.startsWith('error: ')).map((l) => l.text);

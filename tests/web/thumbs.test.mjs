@@ -12,17 +12,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { forTest, openGame, sourceDir } from './browser.mjs';
+import { forTest, frames, openGame, sourceDir } from './browser.mjs';
 
 const phone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const THUMB = 44, APART = 8, FAR_APART = 24, LETTERS = 12;
 const ends = /\b(RestartGame|MainMenu)\b/;
 const goesOn = /\b(TryAgain|resume|RiseBanked)\b|\/Rise$/;
 
-async function frames(page, n) {
-  const until = (await page.evaluate(() => window.ek.frames())) + n;
-  await page.waitForFunction((f) => window.ek.frames() >= f, until, { timeout: 60000 });
-}
 // What the last frame showed, in page pixels.
 async function shown(page) {
   const box = await page.locator('#canvas').boundingBox();
