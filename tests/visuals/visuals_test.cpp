@@ -34,6 +34,16 @@ protected:
         while (before.next_u64() != next && n < 1000000) ++n;
         return n;
     }
+    // The static's canvas on an image of `size` units.
+    SimplexNoiseCanvas& canvas(const char* name, Vec2 size) {
+        Object& o = world.create_object(name);
+        o.set_active(false);
+        o.add<UiRect>().size = size;
+        o.add<UiImage>();
+        SimplexNoiseCanvas& c = o.add<SimplexNoiseCanvas>();
+        o.set_active(true);
+        return c;
+    }
     template <class T>
     T& made(const char* name, Vec3 at, std::function<void(T&)> set = {}) {
         Object& o = world.create_object(name, at);
@@ -158,14 +168,9 @@ TEST(SimplexDeathEffectRate, JoltsAlikeAtEveryDisplayRate) {
 }
 
 TEST_F(VisualsTest, TheCanvasIsOnePixelPerUnitOpaqueAndRedrawnByTwoRoutinesThenOne) {
-    Object& o = world.create_object("Static");
-    o.set_active(false);
-    o.add<UiRect>().size = {30.7f, 20.2f};
-    UiImage& image = o.add<UiImage>();
-    SimplexNoiseCanvas& canvas = o.add<SimplexNoiseCanvas>();
-    o.set_active(true);
+    SimplexNoiseCanvas& noise = canvas("Static", {30.7f, 20.2f});
     frames(1, kVisualsDt);
-    const SpriteDef* s = image.current();
+    const SpriteDef* s = noise.object().get<UiImage>().current();
     ASSERT_NE(s, nullptr);
     Textures& tex = textures(world);
     EXPECT_EQ(tex.width(s->texture), 30);  // 30.7 x 20.2 units, truncated
@@ -175,9 +180,9 @@ TEST_F(VisualsTest, TheCanvasIsOnePixelPerUnitOpaqueAndRedrawnByTwoRoutinesThenO
     EXPECT_EQ(draws_in_a_frame(), 2 * 3 * 600);  // two routines after the start, three draws a pixel
     // Switched off, both routines stop; on again, the routine of the activation draws at
     // once, alone from then on.
-    canvas.set_enabled(false);
+    noise.set_enabled(false);
     EXPECT_EQ(draws_in_a_frame(), 0);
-    canvas.set_enabled(true);
+    noise.set_enabled(true);
     EXPECT_EQ(draws_in_a_frame(), 3 * 600);
 }
 
@@ -185,12 +190,7 @@ TEST_F(VisualsTest, TheCanvasIsOnePixelPerUnitOpaqueAndRedrawnByTwoRoutinesThenO
 // red, green and blue a pixel.
 TEST_F(VisualsTest, TheCanvasDrawsColumnsOfRowsRedGreenBlue) {
     Random draws = world.random();
-    Object& o = world.create_object("Static");
-    o.set_active(false);
-    o.add<UiRect>().size = {3, 2};
-    UiImage& image = o.add<UiImage>();
-    o.add<SimplexNoiseCanvas>();
-    o.set_active(true);
+    const UiImage& image = canvas("Static", {3, 2}).object().get<UiImage>();
     frames(1, kVisualsDt);  // the set-up's routine draws, then the activation's over it
     for (int i = 0; i < 3 * 2 * 3; ++i) draws.value();  // the set-up's
     const TextureId t = image.current()->texture;
@@ -206,12 +206,7 @@ TEST_F(VisualsTest, TheCanvasDrawsColumnsOfRowsRedGreenBlue) {
 }
 
 TEST_F(VisualsTest, ACanvasTooSmallOrAStarFieldWithoutPixelsMakesNoTextureAndSaysSo) {
-    Object& o = world.create_object("Thin");
-    o.set_active(false);
-    o.add<UiRect>().size = {0.9f, 40};
-    UiImage& image = o.add<UiImage>();
-    o.add<SimplexNoiseCanvas>();
-    o.set_active(true);
+    const UiImage& image = canvas("Thin", {0.9f, 40}).object().get<UiImage>();
     made<StarField>("Sky", {}, [](StarField& s) { s.width = 0; });
     frames(2, kVisualsDt);
     EXPECT_EQ(image.current(), nullptr);
