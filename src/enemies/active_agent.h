@@ -1,6 +1,7 @@
 #pragma once
-// The wave spawner of a wave level: waves of foot soldiers from two sides, arrows before
-// each soldier in every other wave, and the exit door once the last wave is cleared.
+// The wave spawner of a wave level: waves of soldiers (foot soldiers, and the kinds
+// waveEnemies adds) from two sides, arrows before each soldier in every other wave, and
+// the exit door once the last wave is cleared.
 #include <vector>
 
 #include "platform/behaviour.h"
