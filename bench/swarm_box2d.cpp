@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/physics/step_clock.h"
+
 enum class Tag { Player, Enemy };
 
 struct Entity {
@@ -106,7 +108,12 @@ struct Game {
             float len = d.Normalize();
             e->body->SetLinearVelocity(len > 0.0f ? 5.0f * d : b2Vec2(0.0f, 0.0f));
         }
-        world.Step(dt, 8, 3);
+        {
+            // Box2D's profile clock stopped as the engine stops it, so that the pair
+            // measures what the engine adds to the same work.
+            const ek::StepWithoutClock unclocked;
+            world.Step(dt, 8, 3);
+        }
         for (Entity* e : listener.hits) {
             health -= 10;
             ++kills;

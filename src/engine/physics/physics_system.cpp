@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "engine/core/transform.h"
+#include "engine/physics/step_clock.h"
 #include "platform/float_chars.h"
 
 namespace ek {
@@ -388,7 +389,10 @@ void PhysicsSystem::fixed_step(float h) {
         b->step_from_ = b->step_to_;
         b->turn_from_ = b->turn_to_;
     }
-    world_.Step(h, velocity_iterations, position_iterations);
+    {
+        const StepWithoutClock unclocked;
+        world_.Step(h, velocity_iterations, position_iterations);
+    }
     // What a contact gave a body of fixed height does not carry on.
     for (Body* f : fixed_y_) {
         b2Body* b = bodies_[f->handle_];
