@@ -257,12 +257,28 @@ float Autoplay::clear_spot(float from, float want, float horizon, float speed) c
         return true;
     };
     if (clear(want)) return want;
-    // Search outward from where the knight stands, preferring spots near `want`.
+    // The cheapest clear spot on a grid a quarter apart, nearer `from` and then `want`
+    // costing less; of two that cost the same, the one further left. The cost grows on
+    // both sides away from `from`, so the spots are tried outward from it, and a side is
+    // left once its next spot costs more than the best found.
+    spots_.clear();
+    for (float x = lo_; x <= hi_; x += 0.25f) spots_.push_back(x);
     float best = from, best_cost = 1e9f;
-    for (float x = lo_; x <= hi_; x += 0.25f) {
-        if (!clear(x)) continue;
-        float cost = std::fabs(x - from) * 2 + std::fabs(x - want) * 0.3f;
-        if (cost < best_cost) best = x, best_cost = cost;
+    std::size_t best_at = spots_.size();
+    const auto first_right = std::lower_bound(spots_.begin(), spots_.end(), from) - spots_.begin();
+    std::ptrdiff_t left = first_right - 1, right = first_right;
+    const auto last = static_cast<std::ptrdiff_t>(spots_.size());
+    auto try_spot = [&](std::ptrdiff_t i) {
+        const float x = spots_[static_cast<std::size_t>(i)];
+        const float cost = std::fabs(x - from) * 2 + std::fabs(x - want) * 0.3f;
+        const auto at = static_cast<std::size_t>(i);
+        if (cost > best_cost || (cost == best_cost && at > best_at)) return false;
+        if (clear(x)) best = x, best_cost = cost, best_at = at;
+        return true;
+    };
+    while (left >= 0 || right < last) {
+        if (left >= 0 && !try_spot(left--)) left = -1;
+        if (right < last && !try_spot(right++)) right = last;
     }
     return best;
 }

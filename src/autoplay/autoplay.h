@@ -138,6 +138,7 @@ private:
         float moves;          // its run along the ground, units a second; 0 for what falls
     };
     std::vector<Falling> falling_;
+    mutable std::vector<float> spots_;  // clear_spot's grid, kept from one search to the next
     std::map<std::uint64_t, bool> misjudged_;  // each thing falling near it, judged once
     float stand_x_ = 0;                        // where a knight that stands stands
     IdleWatch idle_;
