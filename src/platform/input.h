@@ -39,6 +39,18 @@ struct InputEvent {
     static constexpr int max_pointer_id = 1023;
 };
 
+// Key names in any case, as their ASCII lower case: a name is looked up as it is given,
+// without a lowered copy.
+struct KeyNameLess {
+    using is_transparent = void;
+    static constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    bool operator()(std::string_view a, std::string_view b) const {
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (lower(a[i]) != lower(b[i])) return lower(a[i]) < lower(b[i]);
+        return a.size() < b.size();
+    }
+};
+
 class Input {
 public:
     // Queues an event for the next frame's input phase (tests, replays).
@@ -80,10 +92,10 @@ private:
     std::vector<InputEvent> pending_;
     std::vector<InputEvent> frame_;
     // Key names in lower case: a lookup costs log n, so a flood of key events stays cheap.
-    using Names = std::set<std::string, std::less<>>;
+    using Names = std::set<std::string, KeyNameLess>;
     Names held_;                                     // held
     Names went_down_;                                // pressed this frame
-    std::multiset<std::string, std::less<>> holds_;  // held by buttons (UiButton::holds)
+    std::multiset<std::string, KeyNameLess> holds_;  // held by buttons (UiButton::holds)
     std::set<int> pointers_;        // pointer ids held
     // The nodes those sets let go of, kept for the next name or pointer: a key or a finger
     // pressed again and again takes nothing new from the heap.

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 
 #include "engine/input/input_system.h"
 
@@ -8,7 +7,7 @@ namespace ek {
 namespace {
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = KeyNameLess::lower(c);
     return out;
 }
 
@@ -41,10 +40,12 @@ void empty_into(Set& set, std::vector<Node>& spare) {
 Input& input(World& w) { return impl_of(w).system<InputSystem>().input(); }
 
 bool Input::key(std::string_view name) const {
-    std::string k = lower(name);
-    return held_.count(k) > 0 || holds_.count(k) > 0;
+    return (!held_.empty() && held_.find(name) != held_.end()) ||
+           (!holds_.empty() && holds_.find(name) != holds_.end());
 }
-bool Input::key_down(std::string_view name) const { return went_down_.count(lower(name)) > 0; }
+bool Input::key_down(std::string_view name) const {
+    return !went_down_.empty() && went_down_.find(name) != went_down_.end();
+}
 
 bool Input::button(std::string_view name) const {
     if (name == "Jump") return key("Space");
@@ -67,7 +68,7 @@ void Input::apply(const InputEvent& e) {
         break;
     }
     case InputEvent::Type::key_up:
-        if (auto it = held_.find(lower(e.key)); it != held_.end()) take_out(held_, spare_names_, it);
+        if (auto it = held_.find(e.key); it != held_.end()) take_out(held_, spare_names_, it);
         break;
     case InputEvent::Type::pointer_down:
         put(pointers_, spare_pointers_, e.pointer);

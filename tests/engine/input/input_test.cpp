@@ -78,6 +78,20 @@ TEST_F(InputTest, ButtonsAndPointerWentDownOnlyInTheirFrame) {
     EXPECT_TRUE(in().pointer_down());
 }
 
+TEST_F(InputTest, KeyNamesMatchInAnyCase) {
+    frame_with({E::key_press("PageUp"), E::key_press("a")});
+    for (const char* name : {"PageUp", "pageup", "PAGEUP", "A", "a"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(in().key(name));
+        EXPECT_TRUE(in().key_down(name));
+    }
+    EXPECT_FALSE(in().key("Page"));
+    EXPECT_FALSE(in().key("PageUpX"));
+    frame_with({E::key_release("PAGEUP")});
+    EXPECT_FALSE(in().key("PageUp"));
+    EXPECT_TRUE(in().key("A"));
+}
+
 TEST(InputRecording, LinesRoundTripAndBadLinesAreNamed) {
     const std::vector<E> events = {E::down(0, 12.5f, 1079.25f), E::move(3, 0.1f, 2), E::up(3, 1, 2),
                                    E::key_press("Left"), E::key_release("J"), E::focus_lost()};
