@@ -201,14 +201,19 @@ bool Autoplay::menus(World& w) {
 // The object at `path` while it is active: looked up once a scene, and again when it has
 // gone (a panel made anew).
 Ref<Object> Autoplay::shown(World& w, std::string_view path) {
-    auto it = found_.find(path);
-    if (it == found_.end()) {
+    Sought* sought = nullptr;
+    for (Sought& s : found_)
+        if (s.path == path) {
+            sought = &s;
+            break;
+        }
+    if (!sought) {
         Ref<Object> o = w.find_path(path);
-        it = found_.emplace(std::string(path), Sought{o, static_cast<bool>(o)}).first;
-    } else if (it->second.there && !it->second.object) {
-        it->second.object = w.find_path(path);
+        sought = &found_.emplace_back(Sought{std::string(path), o, static_cast<bool>(o)});
+    } else if (sought->there && !sought->object) {
+        sought->object = w.find_path(path);
     }
-    const Ref<Object>& o = it->second.object;
+    const Ref<Object>& o = sought->object;
     return o && o->active() ? o : Ref<Object>();
 }
 

@@ -125,10 +125,11 @@ private:
     // The scene's buttons and panels, by path, as last looked up. A path where the scene had
     // none is not looked up again until the next scene: its menus come with it.
     struct Sought {
+        std::string path;
         ek::Ref<ek::Object> object;
         bool there = false;  // it was found
     };
-    std::map<std::string, Sought, std::less<>> found_;
+    std::vector<Sought> found_;  // a dozen paths: looked through one by one
     Eyes eyes_;
     std::vector<Sighting> sightings_;  // what can hurt the knight, this frame
     // Something about to hurt the knight from above or along the ground.
