@@ -2,8 +2,9 @@
 // The time a window's frame takes: the real time since the last one, in whole periods of
 // the screen's refresh as measured, the rest carried to the next. A steady screen gives
 // every frame the same time (a recording of it keeps that once), a late frame takes two
-// periods, an early one what it is owed (never nothing), and no time is lost. Periods are whole 2880ths of a second (1/30, 1/60, 1/90,
-// 1/120, 1/144 and 1/240 s are), so a frame time packs as a small number.
+// periods, an early one what it is owed (never nothing), and no time is lost. Periods are
+// whole 2880ths of a second (1/30, 1/60, 1/90, 1/120, 1/144 and 1/240 s are), so a frame
+// time packs as a small number.
 #include <array>
 #include <cstddef>
 

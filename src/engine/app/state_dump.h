@@ -11,9 +11,9 @@ class Renderer;
 nlohmann::json state_dump(World& world);
 // What the renderer's last picture cost (DrawStats: "blended", "opaque", "copies",
 // "picture" and "output" as [w, h], "renders", "shown": the pictures a window showed, which
-// a frame that would show the same one again does not add to; null without a renderer), the game clock
-// ("time") and "place": where the scene object at `path` is drawn, [x, y] (null when there
-// is none).
+// a frame that would show the same one again does not add to; null without a renderer),
+// the game clock ("time") and "place": where the scene object at `path` is drawn, [x, y]
+// (null when there is none).
 nlohmann::json drawing_report(World& world, Renderer* renderer, const std::string& path);
 // What the last frame showed the player's fingers and eyes, on the 1920 x 1080 canvas:
 // "buttons", each shown button that takes a finger now ({"name": its path or label, "box":

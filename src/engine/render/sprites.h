@@ -1,7 +1,8 @@
 #pragma once
-// The sprite phase: every enabled Sprite on an active object becomes one world quad.
-// Sprites fill the draw list whether or not a renderer is attached; a quad is a small
-// copy, and tests read the list without any SDL.
+// The sprite phase: every enabled Sprite on an active object becomes one world quad, while
+// something reads the draw list (a renderer, or a test that asks: a quad is a small copy,
+// and tests read the list without any SDL). Without one nothing is drawn; where a test
+// keeps what the world reached, what each sprite shows is noted.
 #include <vector>
 
 #include "engine/core/live_list.h"
