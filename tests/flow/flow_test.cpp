@@ -1,4 +1,5 @@
-// The score label, the high score and the pause menu.
+// The score label, the best score, the pause menu and what else pauses a level (the player
+// looking away; the fall, whose panel wins), and the screen kept on while a level is played.
 #include <gtest/gtest.h>
 
 #include <filesystem>
