@@ -1,6 +1,7 @@
 // The loading bar on a phone's slow network (844 x 390 at 3 pixels a point, touch): it
 // moves with the bytes that have come over the network, never ahead of them, and it is
-// full only when the game draws its first frame.
+// full only when the game draws its first frame; and nothing is downloaded before the
+// loading screen is painted.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -11,7 +12,7 @@ import { forTest, webDir } from './browser.mjs';
 const phone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const game = /\/game\.[0-9a-f]{10}\.(wasm|data|js)$/;
 
-test('at 844 x 390 x 3 on a slow network the loading bar shows what has come in', async (t) => {
+test('at 844 x 390 x 3 on a slow network the loading screen is painted first and its bar shows what has come in', async (t) => {
   const browser = await forTest(t, phone);
   const page = await browser.context.newPage();
   const cdp = await browser.context.newCDPSession(page);
@@ -60,4 +61,13 @@ test('at 844 x 390 x 3 on a slow network the loading bar shows what has come in'
   assert.ok(seen.size >= 5, `the bar moved through ${[...seen].join(', ')} %`);
   assert.ok(samples.every((s) => s.shown < 100), 'full only at the first frame');
   assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('loading')).display), 'none');
+
+  // The loading screen's paint, then the first of the game's files asked for.
+  const { painted, asked } = await page.evaluate(() => new Promise((done) => {
+    new PerformanceObserver((list) => done({
+      painted: list.getEntries()[0].startTime,
+      asked: Math.min(...performance.getEntriesByType('resource').filter((r) => /\/game\./.test(r.name)).map((r) => r.startTime)),
+    })).observe({ type: 'largest-contentful-paint', buffered: true });
+  }));
+  assert.ok(asked > painted, `the loading screen painted at ${painted} ms, the game asked for at ${asked} ms`);
 });
