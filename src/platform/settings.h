@@ -44,6 +44,8 @@ public:
     int get_int(std::string_view key, int def) const;
     float get_float(std::string_view key, float def) const;
     bool has(std::string_view key) const { return values_.find(key) != values_.end(); }
+    // Whether the key is there with this very value (a float to the bit): set would change nothing.
+    bool holds(std::string_view key, const SettingValue& value) const;
     bool set(std::string_view key, SettingValue value);
     bool remove(std::string_view key);
     const SettingsMap& values() const { return values_; }

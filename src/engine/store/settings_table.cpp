@@ -56,6 +56,11 @@ float SettingsTable::get_float(std::string_view key, float def) const {
     return v ? *v : def;
 }
 
+bool SettingsTable::holds(std::string_view key, const SettingValue& value) const {
+    auto it = values_.find(key);
+    return it != values_.end() && same(it->second, value);
+}
+
 bool SettingsTable::set(std::string_view key, SettingValue value) {
     if (const float* f = std::get_if<float>(&value); f && !std::isfinite(*f)) return false;
     auto it = values_.find(key);

@@ -37,8 +37,9 @@ void StoredSettings::changed(std::string_view key) {
     if (changed_.find(key) == changed_.end()) changed_.emplace(key);
 }
 
+// A value set again unchanged, as the game does every frame, costs one lookup.
 void StoredSettings::set_int(std::string_view key, int value) {
-    if (may_set(key) && table_.set(key, value)) changed(key);
+    if (!table_.holds(key, value) && may_set(key) && table_.set(key, value)) changed(key);
 }
 
 void StoredSettings::set_float(std::string_view key, float value) {
@@ -46,7 +47,7 @@ void StoredSettings::set_float(std::string_view key, float value) {
         log_.error("settings: refused non-finite value for \"" + std::string(key) + "\"");
         return;
     }
-    if (may_set(key) && table_.set(key, value)) changed(key);
+    if (!table_.holds(key, value) && may_set(key) && table_.set(key, value)) changed(key);
 }
 
 void StoredSettings::remove(std::string_view key) {
