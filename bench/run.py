@@ -378,6 +378,16 @@ def measure_web_builds(add, rounds):
                    "-O3, shipped", "{:.4f}"))
 
 
+def install_browser_driver():
+    """The pinned playwright-core the browser measures drive Chromium with, as the smoke
+    test installs it (a fresh clone has none)."""
+    tests_web = os.path.join(ROOT, "tests", "web")
+    have = os.path.join(tests_web, "node_modules", ".package-lock.json")
+    lock = os.path.join(tests_web, "package-lock.json")
+    if not os.path.exists(have) or os.path.getmtime(lock) > os.path.getmtime(have):
+        sh(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=tests_web)
+
+
 def site_bytes(site=SITE):
     """What a first visit downloads: each file as the server sends it (its Brotli copy
     where there is one)."""
@@ -534,6 +544,8 @@ def main():
     web = not args.no_web and os.path.isdir(SITE)
     if not args.no_web and not web:
         print(f"bench: no {os.path.relpath(SITE, ROOT)} (./play-web.sh --build-only): the browser is left out", flush=True)
+    if web:
+        install_browser_driver()
     work = tempfile.mkdtemp(prefix="emberkeep-bench-")
     os.environ["SDL_VIDEODRIVER"] = "dummy"  # headless runs; the window measure sets its own
     os.environ["SDL_AUDIODRIVER"] = "dummy"
