@@ -58,8 +58,7 @@ void RunOverlay::watch() {
 void RunOverlay::race(std::function<int()> ghost_score, std::function<bool()> ghost_over,
                       std::function<bool()> catching_up) {
     mode_ = Mode::race;
-    ghost_score_ = std::move(ghost_score);
-    ghost_over_ = std::move(ghost_over);
+    w_.system<RaceScore>().show(std::move(ghost_score), std::move(ghost_over));
     catching_up_ = std::move(catching_up);
     lay_out();
 }
@@ -67,7 +66,7 @@ void RunOverlay::race(std::function<int()> ghost_score, std::function<bool()> gh
 void RunOverlay::fault(std::string title, std::string why, bool anew) {
     mode_ = Mode::fault;
     title_ = std::move(title);
-    why_ = wrap(why, 56, 5);
+    why_ = wrap(why, 44, 5);
     why_labels_.assign(why_.size(), {});
     anew_ = anew;
     lay_out();
@@ -99,8 +98,8 @@ void RunOverlay::lay_out() {
         add("Watch again", {540, 620, 400, 130}, Ask::watch_again);
         add("Race this run", {980, 620, 400, 130}, Ask::race);
     } else if (mode_ == Mode::fault) {
-        if (anew_) add("Play the level anew", {500, 690, 520, 130}, Ask::play_anew);
-        add("Close", anew_ ? ScreenBox{1060, 690, 360, 130} : ScreenBox{780, 690, 360, 130}, Ask::close);
+        if (anew_) add("Play the level anew", {460, 690, 600, 130}, Ask::play_anew);
+        add("Close", anew_ ? ScreenBox{1100, 690, 360, 130} : ScreenBox{780, 690, 360, 130}, Ask::close);
     }
 }
 
@@ -174,16 +173,12 @@ void RunOverlay::draw(float) {
             screen_text(w_, score_label_, "Score " + score + ", verified by replay", 52, {460, 470, 1000, 80}, {1, 1, 1, 1});
         }
         break;
-    case Mode::race: {
-        const bool done = ghost_over_ && ghost_over_();
-        screen_text(w_, score_label_, "Ghost: " + std::to_string(ghost_score_ ? ghost_score_() : 0) + (done ? " (done)" : ""),
-                    44, {1220, 104, 520, 56}, overlay_cold);
+    case Mode::race:
         if (catching_up_ && catching_up_()) {
             screen_box(dl, {560, 480, 800, 120}, overlay_veil);
             screen_text(w_, status_, "Catching up with the run...", 48, {560, 480, 800, 120}, {1, 1, 1, 1});
         }
         break;
-    }
     case Mode::fault:
         screen_box(dl, {0, 0, cw, ch}, overlay_veil);
         screen_box(dl, {260, 200, 1400, 660}, overlay_panel);
@@ -203,6 +198,22 @@ void RunOverlay::draw(float) {
         if (chosen) screen_frame(dl, b.box, 5, overlay_gold);
         if (static_cast<int>(i) == held_) screen_box(dl, b.box, {0, 0, 0, 0.25f});
     }
+}
+
+void RaceScore::show(std::function<int()> score, std::function<bool()> over) {
+    score_ = std::move(score);
+    over_ = std::move(over);
+}
+
+void RaceScore::draw(float) {
+    if (!score_ || !w_.system<DrawList>().has_reader()) return;
+    // With the player's score: gone once the player's knight has fallen.
+    const std::string& tag = RunViews::get().player_tag;
+    bool playing = tag.empty();
+    for (Object& o : w_.world.tagged(tag)) playing = playing || o.active();
+    if (!playing) return;
+    screen_text(w_, label_, "Ghost: " + std::to_string(score_()) + (over_ && over_() ? " (done)" : ""), 44,
+                {1220, 104, 520, 56}, overlay_cold);
 }
 
 }  // namespace ek

@@ -1,8 +1,9 @@
 #pragma once
 // What a shared run puts over the game: a watched run's controls (pause, 1x / 2x / 4x,
-// race it) and its score as the replay reaches it; a race's second score (the ghost's); a
-// link that cannot be played, said in a panel that offers what can be done instead. Its
-// buttons hear the window's events before the game does, and a recording never sees them.
+// race it) and its score as the replay reaches it; a race catching up with its run (the
+// ghost's score is RaceScore's, below); a link that cannot be played, said in a panel that
+// offers what can be done instead. Its buttons hear the window's events before the game
+// does, and a recording never sees them.
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
     int speed() const { return speed_; }
     void set_over(bool over) { over_ = over; }
     bool over() const { return over_; }
-    // A race: the ghost's score beside the player's, read every frame.
+    // A race: the ghost's score beside the player's, read every frame (RaceScore).
     void race(std::function<int()> ghost_score, std::function<bool()> ghost_over, std::function<bool()> catching_up);
     // A link that cannot be played: `title`, then why; with `anew`, a button that plays the
     // run's level afresh (the same scene and seed, no replay).
@@ -60,8 +61,7 @@ private:
     bool paused_ = false, over_ = false, laid_over_ = false;
     int speed_ = 1;
     Ask ask_ = Ask::none;
-    std::function<int()> ghost_score_;
-    std::function<bool()> ghost_over_, catching_up_;
+    std::function<bool()> catching_up_;
     std::string title_;
     std::vector<std::string> why_;  // the reason, in lines that fit the panel
     bool anew_ = false;
@@ -70,6 +70,22 @@ private:
     int held_pointer_ = -1;
     ScreenLabel status_, verified_, title_label_, score_label_;
     std::vector<ScreenLabel> why_labels_;
+};
+
+// A race's second score, under the player's while the player's knight is in play: drawn
+// before the game's own screens, so that a panel over the HUD hides it as it hides the score.
+class RaceScore final : public Subsystem {
+public:
+    explicit RaceScore(WorldImpl& w) : w_(w) {}
+    int order() const override { return 19; }  // just before the UI
+    void draw(float dt) override;
+    void show(std::function<int()> score, std::function<bool()> over);
+
+private:
+    WorldImpl& w_;
+    std::function<int()> score_;
+    std::function<bool()> over_;
+    ScreenLabel label_;
 };
 
 }  // namespace ek

@@ -3,10 +3,14 @@
 // speed, pause it and ask for a race.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/input/input_system.h"
+#include "engine/render/draw_list.h"
 #include "engine/share/run_link.h"
 #include "engine/share/run_overlay.h"
 #include "engine/share/share_system.h"
+#include "platform/ui.h"
 #include "support/game_fixture.h"
 
 namespace ek::test {
@@ -93,6 +97,73 @@ TEST_F(ShareControls, AWatchedRunsButtonsAndKeysSetItsPace) {
     o.set_over(true);
     EXPECT_TRUE(o.take(E::key_press("Return")));
     EXPECT_EQ(o.take_ask(), RunOverlay::Ask::watch_again);
+}
+
+// A link that cannot be played says why in a panel that holds every line of it, and its
+// buttons their labels, on the desktop's windows and on phones, where the pixel font's
+// whole pixels draw text up to a tenth wider than asked.
+TEST_F(ShareControls, TheFaultPanelHoldsItsTextOnEveryScreen) {
+    DrawList& dl = drawn();
+    RunOverlay& o = impl_of(world).system<RunOverlay>();
+    o.fault("This run is from another build",
+            "This run was played on another build of the game (4c0f874a34b1; this is 5403742124cd), where it "
+            "would not play the same.",
+            true);
+    ASSERT_EQ(o.buttons().size(), 2u);
+    for (float lines : {720.0f, 900.0f, 1080.0f, 1170.0f, 1290.0f, 2160.0f}) {
+        SCOPED_TRACE(lines);
+        dl.viewport.scale = lines / DrawList::canvas_height;
+        frames(1);
+        const ScreenBox panel{260, 200, 1400, 660};
+        auto within = [](const ScreenQuad& q, const ScreenBox& b) {
+            return q.x >= b.x && q.y >= b.y && q.x + q.w <= b.x + b.w && q.y + q.h <= b.y + b.h;
+        };
+        ASSERT_GT(dl.screen.size(), 8u);
+        for (std::size_t i = 1; i < dl.screen.size(); ++i) {  // the first is the veil over the game
+            const ScreenQuad& q = dl.screen[i];
+            EXPECT_TRUE(within(q, panel)) << "quad " << i << " at " << q.x << " wide " << q.w;
+            for (const RunOverlay::Button& b : o.buttons()) {
+                const bool on_it = b.box.contains(q.x + q.w / 2, q.y + q.h / 2);
+                EXPECT_TRUE(!on_it || within(q, b.box)) << b.label << ": " << q.w << " wide";
+            }
+        }
+    }
+}
+
+// The ghost's score stands under the player's with the HUD: a panel over the HUD hides it
+// as it hides the score, rather than have it written across the panel's title, and it goes
+// when the player's knight has fallen.
+TEST_F(ShareControls, ARacesGhostScoreIsHiddenByThePanelsOverTheHud) {
+    struct Case {
+        const char* what;
+        const char* hide;  // shown over the level, or the knight gone ("": none)
+        bool drawn, hidden;
+    };
+    const Case cases[] = {{"in play", "", true, false},
+                          {"under a panel", "Hud/DeathPanel", true, true},
+                          {"the knight fallen", "Knight", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load("Wave"));
+        const DrawList& dl = drawn();
+        impl_of(world).system<RunOverlay>().race([] { return 7; }, [] { return false; }, [] { return false; });
+        if (*c.hide) at(c.hide).set_active(std::string(c.hide) != "Knight");
+        // A panel at the top, where the ghost's score stands (the death panel stood there once).
+        at("Hud/DeathPanel").get<UiRect>().position = {0, 40};
+        frames(2);
+        // The ghost's score is the line of text under the player's, at the top right.
+        const auto& quads = dl.screen;
+        const auto label = std::find_if(quads.begin(), quads.end(), [](const ScreenQuad& q) {
+            return q.texture != 0 && q.y > 104 && q.y + q.h < 160 && q.x > 1220 && q.x + q.w < 1740;
+        });
+        ASSERT_EQ(label != quads.end(), c.drawn);
+        if (!c.drawn) continue;
+        const float x = label->x + 4, y = label->y + label->h / 2;
+        const bool covered = std::any_of(label + 1, quads.end(), [&](const ScreenQuad& q) {
+            return q.tint.a > 0.9f && x >= q.x && x < q.x + q.w && y >= q.y && y < q.y + q.h;
+        });
+        EXPECT_EQ(covered, c.hidden);
+    }
 }
 
 }  // namespace
