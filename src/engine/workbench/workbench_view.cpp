@@ -497,11 +497,12 @@ void WorkbenchView::help_for_last_item(const std::string& line) {
     ImGui::EndTooltip();
 }
 
-// A change from a widget held down (a drag of a number) joins the edit it began.
+// A change from a widget still in use joins the edit it began: a number dragged, or typed
+// after a double-click (each key changes it: "1.5" is one edit, not "1" and then "1.5").
 void WorkbenchView::set(const FieldPath& at, const std::string& text) {
     const std::string k = key_of(at);
     const bool continues = held_ == k;
-    held_ = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left) ? k : std::string();
+    held_ = ImGui::IsItemActive() ? k : std::string();
     apply(model_.set_field(at, text, continues));
 }
 
