@@ -1,12 +1,13 @@
 #include "engine/physics/step_clock.h"
 
+#include <sys/time.h>  // before the test below: they say whether this is glibc
+#include <time.h>
+
 namespace ek {
 thread_local bool stepping_without_clock = false;
 }
 
 #if defined(__linux__) && defined(__GLIBC__)
-#include <sys/time.h>
-#include <time.h>
 
 // The program's own gettimeofday comes before the C library's for every library it loads,
 // Box2D's among them. Outside a step it is the C library's: the real time, in microseconds.
