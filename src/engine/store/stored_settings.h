@@ -84,8 +84,9 @@ protected:
     ~StoredSettings() override = default;
 
     // Puts `h.changes` over what the medium holds now (or over what this store last read or
-    // wrote there, where it now holds nothing that reads) and writes the result. It may run on the writer's thread: it touches nothing
-    // the frame's thread uses, and says in the result what the frame's thread should log.
+    // wrote there, where it now holds nothing that reads) and writes the result. It may run
+    // on the writer's thread: it touches nothing the frame's thread uses, and says in the
+    // result what the frame's thread should log.
     virtual WriteResult write_changes(const Handover& h) = 0;
     // From here on a thread of its own runs the writes, where the host has threads (else,
     // or when no thread can be had, they run in the flush). The thread starts with the
