@@ -394,13 +394,9 @@ void WorkbenchView::object_window() {
             ImGui::SameLine();
             if (ImGui::SmallButton("Copy state")) copy_out(model_.copy_state(sel), "as it stands now");
             if (ImGui::IsItemHovered()) ImGui::SetTooltip("Every field as it is now in the running game");
-            ImGui::PushTextWrapPos(0);
-            if (!error_.empty()) ImGui::TextColored(red, "%s", error_.c_str());
-            else if (!note_.empty()) ImGui::TextColored(grey, "%s", note_.c_str());
-            ImGui::PopTextWrapPos();
-            edit_note();
-            // The routines keep the window's foot in sight, however long the fields run.
-            if (ImGui::BeginChild("components", ImVec2(0, -routines_h))) {
+            // The routines keep the window's foot in sight, however long the fields run; the
+            // notes stand under the fields, so that one coming or going moves no field.
+            if (ImGui::BeginChild("components", ImVec2(0, -(routines_h + notes_h_)))) {
                 // The values take under half the width: the names beside them are long.
                 ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.45f);
                 object_keys();
@@ -415,6 +411,13 @@ void WorkbenchView::object_window() {
                 ImGui::PopItemWidth();
             }
             ImGui::EndChild();
+            const float notes_top = ImGui::GetCursorPosY();
+            ImGui::PushTextWrapPos(0);
+            if (!error_.empty()) ImGui::TextColored(red, "%s", error_.c_str());
+            else if (!note_.empty()) ImGui::TextColored(grey, "%s", note_.c_str());
+            ImGui::PopTextWrapPos();
+            edit_note();
+            notes_h_ = ImGui::GetCursorPosY() - notes_top;
             ImGui::Separator();
             ImGui::PushTextWrapPos(0);
             ImGui::TextColored(grey, "%s", help_.empty() ? "Point at a field for its help." : help_.c_str());

@@ -81,10 +81,11 @@ private:
     bool drawn_ = false;     // ImGui's draw data is this view's latest frame
     bool pick_in_view_ = true;
     bool ask_where_ = false;  // the save waits for where the changes to copies go
-    std::string held_;        // the field whose widget is held (a drag), whose edits join
+    std::string held_;        // the field whose widget is in use (a drag, typing), whose edits join
     std::string help_;        // the line of help of the field last pointed at
     std::string error_;       // the last change refused
     std::string note_;        // what was copied or saved
+    float notes_h_ = 0;       // how tall the notes under the object's fields stood last frame
     std::vector<Panel> panels_;
     int start_wave_ = 1;
 };
