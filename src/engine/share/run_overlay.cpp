@@ -212,8 +212,9 @@ void RaceScore::draw(float) {
     bool playing = tag.empty();
     for (Object& o : w_.world.tagged(tag)) playing = playing || o.active();
     if (!playing) return;
+    // Right under the HUD's score, whose right edge stands 196 canvas pixels from the screen's.
     screen_text(w_, label_, "Ghost: " + std::to_string(score_()) + (over_ && over_() ? " (done)" : ""), 44,
-                {1220, 104, 520, 56}, overlay_cold);
+                {1204, 104, 520, 56}, overlay_cold, true);
 }
 
 }  // namespace ek

@@ -22,7 +22,7 @@ void screen_frame(DrawList& dl, ScreenBox b, float t, Color c) {
     screen_box(dl, {b.x + b.w - t, b.y, t, b.h}, c);
 }
 
-void screen_text(WorldImpl& w, ScreenLabel& l, const std::string& s, int size, ScreenBox where, Color c) {
+void screen_text(WorldImpl& w, ScreenLabel& l, const std::string& s, int size, ScreenBox where, Color c, bool right) {
     DrawList& dl = w.system<DrawList>();
     const float scale = dl.viewport.scale > 0 ? dl.viewport.scale : 1.0f;
     if (l.text != s || l.size != size || l.scale != scale) {
@@ -38,7 +38,7 @@ void screen_text(WorldImpl& w, ScreenLabel& l, const std::string& s, int size, S
     q.src = {0, 0, l.slot.w, l.slot.h};
     q.w = static_cast<float>(l.slot.w) / scale;
     q.h = static_cast<float>(l.slot.h) / scale;
-    q.x = where.x + (where.w - q.w) * 0.5f;
+    q.x = where.x + (where.w - q.w) * (right ? 1.0f : 0.5f);
     q.y = where.y + (where.h - q.h) * 0.5f;
     q.tint = c;
     dl.add(q);

@@ -26,8 +26,9 @@ struct ScreenLabel {
 
 void screen_box(DrawList& dl, ScreenBox b, Color c);
 void screen_frame(DrawList& dl, ScreenBox b, float thickness, Color c);
-// `text` centred in `where`; a font that cannot be opened is one error line.
-void screen_text(WorldImpl& w, ScreenLabel& label, const std::string& text, int size, ScreenBox where, Color c);
+// `text` centred in `where` (or against its right edge); a font that cannot be opened is one error line.
+void screen_text(WorldImpl& w, ScreenLabel& label, const std::string& text, int size, ScreenBox where, Color c,
+                 bool right = false);
 // The game's wide button ("ui/button_wide", or a plain box without it) with its label;
 // dimmed when it cannot be used.
 void screen_button(WorldImpl& w, ScreenLabel& label, const std::string& text, int size, ScreenBox b, bool usable);

@@ -130,9 +130,9 @@ TEST_F(ShareControls, TheFaultPanelHoldsItsTextOnEveryScreen) {
     }
 }
 
-// The ghost's score stands under the player's with the HUD: a panel over the HUD hides it
-// as it hides the score, rather than have it written across the panel's title, and it goes
-// when the player's knight has fallen.
+// The ghost's score stands right under the player's, with the HUD: a panel over the HUD
+// hides it as it hides the score, rather than have it written across the panel's title, and
+// it goes when the player's knight has fallen.
 TEST_F(ShareControls, ARacesGhostScoreIsHiddenByThePanelsOverTheHud) {
     struct Case {
         const char* what;
@@ -149,7 +149,7 @@ TEST_F(ShareControls, ARacesGhostScoreIsHiddenByThePanelsOverTheHud) {
         impl_of(world).system<RunOverlay>().race([] { return 7; }, [] { return false; }, [] { return false; });
         if (*c.hide) at(c.hide).set_active(std::string(c.hide) != "Knight");
         // A panel at the top, where the ghost's score stands (the death panel stood there once).
-        at("Hud/DeathPanel").get<UiRect>().position = {0, 40};
+        at("Hud/DeathPanel").get<UiRect>().position = {300, 40};
         frames(2);
         // The ghost's score is the line of text under the player's, at the top right.
         const auto& quads = dl.screen;
@@ -158,6 +158,8 @@ TEST_F(ShareControls, ARacesGhostScoreIsHiddenByThePanelsOverTheHud) {
         });
         ASSERT_EQ(label != quads.end(), c.drawn);
         if (!c.drawn) continue;
+        const UiRect::Box score = at("Hud/Score").get<UiRect>().compute_box();  // right-aligned
+        EXPECT_NEAR(label->x + label->w, score.x + score.w, 1) << "right under the score";
         const float x = label->x + 4, y = label->y + label->h / 2;
         const bool covered = std::any_of(label + 1, quads.end(), [&](const ScreenQuad& q) {
             return q.tint.a > 0.9f && x >= q.x && x < q.x + q.w && y >= q.y && y < q.y + q.h;
