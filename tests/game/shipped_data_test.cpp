@@ -1,6 +1,7 @@
 // Every scene the game ships loads and runs a while without a single error line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,34 @@ TEST_F(ShippedData, EveryLabelFitsItsRectOnEveryScreen) {
                 EXPECT_LE(static_cast<float>(t->rendered().h), b.h * dl.viewport.scale) << t->text;
             }
         }
+    }
+}
+
+// The sky of every scene that has one fills the camera's view: no band of the bare
+// background colour at an edge, where the sky stops short of a camera set higher than it.
+// (The boss level's sky is the night itself, its stars over the camera's colour.)
+TEST_F(ShippedData, EverySkyFillsTheView) {
+    const DrawList& dl = drawn();
+    const int back = sorting_layer_index("Background");
+    for (const char* name : {"Mainmenu", "Wave", "Practice", "Training"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(load(name));
+        frames(1);
+        const Object& cam = *main_camera(world);
+        const float half_h = cam.get<Camera>().size, half_w = half_h * DrawList::canvas_width / DrawList::canvas_height;
+        auto covered = [&](float x, float y) {
+            return std::any_of(dl.world.begin(), dl.world.end(), [&](const WorldQuad& q) {
+                const float w = std::fabs(q.size.x), h = std::fabs(q.size.y);
+                const float x0 = q.position.x - q.pivot.x * w, y0 = q.position.y - q.pivot.y * h;
+                return q.layer == back && q.tint.a >= 1 && x >= x0 && x <= x0 + w && y >= y0 && y <= y0 + h;
+            });
+        };
+        for (int i = 0; i <= 8; ++i)
+            for (int j = 0; j <= 4; ++j) {
+                const float x = cam.position().x - half_w + 2 * half_w * static_cast<float>(i) / 8;
+                const float y = cam.position().y - half_h + 2 * half_h * static_cast<float>(j) / 4;
+                EXPECT_TRUE(covered(x, y)) << "at " << x << ", " << y;
+            }
     }
 }
 
