@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -223,13 +224,23 @@ ArtImage gen_panel(PictureParams& p) {
         float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
         return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - rr;
     };
+    // A pixel wholly inside the border, the inner line not on it, is the fill over nothing:
+    // the same bytes each time, worked out once (the three paints counted as made).
+    Picture filled = blank(1, 1);
+    blend(filled, 0, 0, fill, 1);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
             float outer = 0.5f - dist(px, py, 0);
             if (outer <= 0) continue;
-            blend(img, x, y, edge, outer);
             float in = 0.5f - dist(px, py, border);
+            if (in >= 1 && !(inner.a > 0 && dist(px, py, border + 1) > -1.0f)) {
+                img.writes += 3;
+                if (img.writes > img.max_writes) too_many_writes(img);
+                std::memcpy(at(img, x, y), filled.rgba.data(), 4);
+                continue;
+            }
+            blend(img, x, y, edge, outer);
             if (in > 0) {
                 std::uint8_t* q = at(img, x, y);
                 q[0] = q[1] = q[2] = q[3] = 0;
