@@ -207,17 +207,22 @@ TEST_F(FlowTest, ThePanelsOwnFlagPausesUnderAHiddenParent) {
     EXPECT_TRUE(PauseMenu::PauseCheck);
 }
 
+// Escape pauses; Return, or Escape again, resumes: one key a press, whichever panel is up.
 TEST_F(FlowTest, TheEscapeKeyAndTheResumeButtonPauseAndResume) {
     start();
-    input(world).inject(InputEvent::key_press("Escape"));
-    frames(1);
-    input(world).inject(InputEvent::key_release("Escape"));
-    frames(2);
-    EXPECT_TRUE(PauseMenu::PauseCheck);
-    input(world).inject(InputEvent::key_press("Return"));
-    input(world).inject(InputEvent::key_release("Return"));
-    frames(2);
-    EXPECT_FALSE(PauseMenu::PauseCheck);
+    auto tap = [&](const char* key) {
+        input(world).inject(InputEvent::key_press(key));
+        frames(1);
+        input(world).inject(InputEvent::key_release(key));
+        frames(2);
+    };
+    const std::pair<const char*, bool> presses[] = {{"Escape", true}, {"Return", false}, {"Escape", true},
+                                                    {"Escape", false}, {"Escape", true}};
+    for (const auto& [key, paused] : presses) {
+        tap(key);
+        EXPECT_EQ(PauseMenu::PauseCheck, paused) << key;
+        EXPECT_FLOAT_EQ(world.time_scale(), paused ? 0 : 1) << key;
+    }
 }
 
 // Looking away (a hidden page, a locked phone) pauses as the pause button would, where it
