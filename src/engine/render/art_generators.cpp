@@ -228,27 +228,41 @@ ArtImage gen_panel(PictureParams& p) {
     // the same bytes each time, worked out once (the three paints counted as made).
     Picture filled = blank(1, 1);
     blend(filled, 0, 0, fill, 1);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-            float outer = 0.5f - dist(px, py, 0);
-            if (outer <= 0) continue;
-            float in = 0.5f - dist(px, py, border);
-            if (in >= 1 && !(inner.a > 0 && dist(px, py, border + 1) > -1.0f)) {
-                img.writes += 3;
-                if (img.writes > img.max_writes) too_many_writes(img);
-                std::memcpy(at(img, x, y), filled.rgba.data(), 4);
-                continue;
-            }
-            blend(img, x, y, edge, outer);
-            if (in > 0) {
-                std::uint8_t* q = at(img, x, y);
-                q[0] = q[1] = q[2] = q[3] = 0;
-                blend(img, x, y, edge, std::min(outer, 1.0f) * (1 - std::min(in, 1.0f)));
-                blend(img, x, y, fill, std::min(in, 1.0f));
-                if (inner.a > 0 && dist(px, py, border + 1) > -1.0f) blend(img, x, y, inner, std::min(in, 1.0f));
-            }
+    auto fill_inside = [&](int x, int y) {
+        img.writes += 3;
+        if (img.writes > img.max_writes) too_many_writes(img);
+        std::memcpy(at(img, x, y), filled.rgba.data(), 4);
+    };
+    // Paints one pixel; true when it was wholly inside.
+    auto paint = [&](int x, int y) {
+        float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+        float outer = 0.5f - dist(px, py, 0);
+        if (outer <= 0) return false;
+        float in = 0.5f - dist(px, py, border);
+        if (in >= 1 && !(inner.a > 0 && dist(px, py, border + 1) > -1.0f)) {
+            fill_inside(x, y);
+            return true;
         }
+        blend(img, x, y, edge, outer);
+        if (in > 0) {
+            std::uint8_t* q = at(img, x, y);
+            q[0] = q[1] = q[2] = q[3] = 0;
+            blend(img, x, y, edge, std::min(outer, 1.0f) * (1 - std::min(in, 1.0f)));
+            blend(img, x, y, fill, std::min(in, 1.0f));
+            if (inner.a > 0 && dist(px, py, border + 1) > -1.0f) blend(img, x, y, inner, std::min(in, 1.0f));
+        }
+        return false;
+    };
+    // The inside is convex: on each row, every pixel between the first and the last that
+    // are wholly inside is too, and only the pixels outside those two are worked out.
+    for (int y = 0; y < h; ++y) {
+        int left = 0;
+        while (left < w && !paint(left, y)) ++left;
+        if (left == w) continue;
+        int right = w - 1;
+        while (right > left && !paint(right, y)) --right;
+        for (int x = left + 1; x < right; ++x) fill_inside(x, y);
+    }
     return img;
 }
 
