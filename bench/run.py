@@ -500,22 +500,41 @@ needs the same libraries (the same list of needed libraries, which the run check
 does nothing. Most of either is the dynamic loader bringing in Debian's SDL and the ~50
 libraries it needs in turn (X11, Wayland, PulseAudio, D-Bus, libsystemd...) and the
 kernel mapping them, which is why bare Box2D, with five, starts several times faster:
-that part is the floor, not the game. What the game adds on top of it, about 3 ms on
+that part is the floor, not the game. What the game adds on top of it, 2 to 3 ms on
 this machine, is its own start: reading the art (`--timings` says "the art", about
-1.4 ms: 130 kB of JSON parsed and its frames decoded), the first scene (0.4 ms), the
+1.4 ms: 109 kB of JSON parsed and its frames placed), the first scene (0.4 ms), the
 sounds' table, the settings, the build order and the layers; describing its ~60 types;
-the page faults of a 4 MB program and of the ~11,000 allocations the start makes; and
-tearing it all down at the exit.
+the page faults of a 4 MB program and of the allocations the start makes; and tearing
+it all down at the exit.
+
+## The goals not met yet
+
+As measured when this was written (January 2027, a busy 15-core machine):
+- The whole game by the code player, about 5,600 times real time against 7,000: of its
+  time Box2D's own steps are about a fifth, the code player's looking about an eighth,
+  the boss level's sky (3.4 million draws of the game's random stream, which the game
+  after it must find where it would be) about a sixteenth, and the process's start and
+  exit (the floor above, the art, the dumps) about a quarter. Every core busy beside it,
+  the scheduler gives it about half a core: half the factor.
+- The start beside its floor, about 1.5x against 1.3x: the art is the most of it.
+- The swarm at N = 1000, 1.06x against 1.05x: both sides now step Box2D without its
+  profile clock (`bench/SWARM.md`), which made the bare side faster, so what the engine
+  adds for each enemy (its object, body and behaviour, reached through Refs) shows more.
+- The page's first frame, 4 s on a first visit against 3 s: it downloads about 630 kB,
+  of which 566 kB is the WebAssembly (2.1 MB of code before compression), 2.8 s on
+  1.6 Mbit/s alone. A repeat visit, about 0.7 s against 0.4 s: about a third of a
+  second passes before the game's code runs (the page, its worker, the script, the
+  instantiation), and about an eighth goes to compiling functions of the WebAssembly as
+  they are first called, at 4x CPU; the start's steps and the first frame take the rest.
 
 ## The browser build: -O3, not -Os
 
 Built for size (`EK_WEB_SIZE=1 scripts/build_web.sh`, into build/web-os/), the game
-sends about a seventh less, which a first visit on 1.6 Mbit/s fetches about a quarter
-of a second sooner; but each frame in the page costs about a third more, drawn ones too
-(`bench/web_fps.mjs`: the wave level flat out ran 153 frames a second against 214). The
-shipped build stays -O3: a phone pays for the download once and for the frames all the
-time. The two rows "the browser build for size" hold the pair, measured side by side
-when build/web-os/site/ is there."""
+sends about an eighth less, which a first visit on 1.6 Mbit/s fetches about 0.4 s
+sooner; but each frame in the page costs more than half as much again. The shipped
+build stays -O3: a phone pays for the download once and for the frames all the time.
+The two rows "the browser build for size" hold the pair, measured side by side when
+build/web-os/site/ is there."""
 
 
 def main():
