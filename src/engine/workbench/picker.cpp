@@ -80,9 +80,11 @@ std::vector<Picker::Hit> Picker::hits(Vec2 canvas) const {
         const auto& nodes = ui->layout();
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             const UiSystem::Node& n = nodes[i];
-            const bool draws = n.image || n.button || (n.text && !n.text->text.empty());
-            if (draws && n.rect->active_and_enabled() && n.rect->box().contains(canvas.x, canvas.y))
-                out.push_back({&n.rect->object(), 4, 0, 0, i});
+            // A picture that shows nothing (the boss level's veil before its fade) is found
+            // beneath all that is shown, not over the whole screen.
+            const bool draws = (n.image && n.image->color.a > 0) || n.button || (n.text && !n.text->text.empty());
+            if ((draws || n.image) && n.rect->active_and_enabled() && n.rect->box().contains(canvas.x, canvas.y))
+                out.push_back({&n.rect->object(), draws ? 4 : 0, 0, 0, i});
         }
     }
     const std::optional<Vec2> p = world_at(canvas);

@@ -73,6 +73,20 @@ TEST_F(WorkbenchPicker, FindsWidgetsFirstThenObjectsThatDrawNothingThenInactiveO
     EXPECT_NE(std::find(at_door.begin(), at_door.end(), "ExitDoor"), at_door.end());
 }
 
+// The boss level's veil covers the screen, wholly clear until the Warden falls: a click on
+// the Warden picks him, and the veil is there beneath everything.
+TEST_F(WorkbenchPicker, AClearVeilOverTheScreenIsFoundBeneathWhatIsShown) {
+    ASSERT_TRUE(load("Boss"));
+    frames(1);
+    const Vec2 warden{960 + (18 - 14) * 96.0f, 540 - (1 - 2) * 96.0f};  // the camera at (14, 2)
+    std::vector<std::string> under = picker.under(warden);
+    ASSERT_FALSE(under.empty());
+    EXPECT_EQ(under.front(), "Boss");
+    EXPECT_EQ(under.back(), "Fade");
+    at("Fade").get<UiImage>().color.a = 0.5f;  // fading: it shows, over all
+    EXPECT_EQ(picker.under(warden).front(), "Fade");
+}
+
 TEST_F(WorkbenchPicker, ADragMovesWhatIsPickedByWholeArtPixelsAsOneEdit) {
     // Down on the knight, 100 canvas pixels right and 30 up in four moves, then up.
     play(R"({"frame": 1, "events": [{"type": "down", "id": 0, "x": 768, "y": 650}]}
