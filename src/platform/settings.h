@@ -57,6 +57,11 @@ private:
 // Settings that live only as long as the process: tests, the browser build.
 class MemorySettings final : public Settings {
 public:
+    MemorySettings() = default;
+    // Starting with these values (a recorded run's, as it began).
+    explicit MemorySettings(const SettingsMap& values) {
+        for (const auto& [key, value] : values) table_.set(key, value);
+    }
     int get_int(std::string_view key, int def) const override { return table_.get_int(key, def); }
     float get_float(std::string_view key, float def) const override { return table_.get_float(key, def); }
     bool has(std::string_view key) const override { return table_.has(key); }

@@ -410,6 +410,8 @@ struct Session {
     // A shared run to watch or race, or a link that could not be played (null: none).
     SharedStart shared_start;
     std::unique_ptr<SharedPlay> shared;
+    // The settings a replayed recording began with, for a run that keeps its settings in memory.
+    std::optional<SettingsMap> replay_settings;
 
     Session(const RunConfig& c, SharedStart start, std::shared_ptr<AudioOutput> audio)
         : cfg(c), audio_out(std::move(audio)), shared_start(std::move(start)) {
@@ -643,8 +645,15 @@ int Session::open_input() {
             std::fprintf(stderr, "emberkeep: --input: %s\n", err.c_str());
             return 2;
         }
-        // A recording replays with the seed and frame time it was made with.
+        // A recording replays the run it kept: its seed, frame time, first scene and the
+        // settings it began with, unless the command line says otherwise.
         if (!cfg.seed && input_system.replay_seed()) seed_ = *input_system.replay_seed();
+        const RunHead& head = *input_system.replay_head();
+        if (cfg.scene.empty()) cfg.scene = head.scene;
+        else if (!head.scene.empty() && head.scene != cfg.scene)
+            std::fprintf(stderr, "emberkeep: --input: recorded from the scene %s, replayed from %s as --scene says\n",
+                         head.scene.c_str(), cfg.scene.c_str());
+        replay_settings = head.settings;
     }
     w.random.seed(seed_);
     if (std::string err; shared && !shared->prepare(err)) {
@@ -686,7 +695,7 @@ int Session::open_player_settings() {
     }
     std::unique_ptr<Settings> settings;
     if (cfg.settings_in_memory || (!windowed && cfg.settings_path.empty())) {
-        settings = std::make_unique<MemorySettings>();
+        settings = replay_settings ? std::make_unique<MemorySettings>(*replay_settings) : std::make_unique<MemorySettings>();
     } else {
         std::string refused;
         settings = open_settings(cfg.settings_path, impl_of(world).log, refused);

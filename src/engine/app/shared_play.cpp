@@ -105,13 +105,7 @@ SharedPlay::SharedPlay(SharedStart start, World& world, bool windowed)
 
 std::unique_ptr<Settings> SharedPlay::settings() const {
     if (!start_.from_link) return nullptr;
-    auto settings = std::make_unique<MemorySettings>();
-    if (start_.run)
-        for (const auto& [key, value] : start_.run->settings) {
-            if (const int* i = std::get_if<int>(&value)) settings->set_int(key, *i);
-            else settings->set_float(key, std::get<float>(value));
-        }
-    return settings;
+    return start_.run ? std::make_unique<MemorySettings>(start_.run->settings) : std::make_unique<MemorySettings>();
 }
 
 bool SharedPlay::prepare(std::string& error) {

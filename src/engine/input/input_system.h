@@ -80,6 +80,8 @@ public:
     // What the recording says of its run: the seed, the frame time of a headless run or
     // of a frame of a run in a window (real time), and its last frame (once read).
     std::optional<std::uint64_t> replay_seed() const { return replay_ ? replay_->seed() : std::nullopt; }
+    // How the recording says its run began (its first line); null without a recording.
+    const RunHead* replay_head() const { return replay_ ? &replay_->head() : nullptr; }
     std::optional<float> replay_frame_time(std::uint64_t frame) const {
         return replay_ ? replay_->frame_time(frame) : std::nullopt;
     }

@@ -254,5 +254,27 @@ TEST(InputReplay, ARecordedRunReplaysToTheSameDumps) {
     fs::remove_all(dir);
 }
 
+// A recording made from a scene of its own, with settings of its own, replays from them
+// when the command line names neither; a --scene that differs is said in a line.
+TEST(InputReplay, ARecordingReplaysFromTheSceneAndTheSettingsItBeganWith) {
+    const std::string dir = temp_dir("ek_replay_head");
+    ASSERT_FALSE(dir.empty());
+    const std::string base = "--headless --frames 40 --data " + test_data_dir() + " ";
+    ASSERT_EQ(run_program(base + "--seed 5 --scene UiReplay --set Volume=37 --record " + dir + "/r.jsonl --dump-state " +
+                          dir + "/recorded.state"),
+              0);
+    ASSERT_EQ(run_program(base + "--input " + dir + "/r.jsonl --dump-state " + dir + "/replayed.state"), 0);
+    const std::string recorded = slurp(dir + "/recorded.state");
+    EXPECT_NE(recorded.find("\"Volume\": 37"), std::string::npos) << recorded;
+    EXPECT_EQ(slurp(dir + "/replayed.state"), recorded);
+
+    std::string said;
+    ASSERT_EQ(run_program_said(base + "--input " + dir + "/r.jsonl --scene First", said), 0);
+    EXPECT_NE(said.find("emberkeep: --input: recorded from the scene UiReplay, replayed from First as "
+                                       "--scene says"),
+              std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace ek::test
