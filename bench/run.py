@@ -209,7 +209,7 @@ def measure_swarm(add, rounds, quick, peers, chart):
             chart[n] = {k: v / base for k, v in med.items() if k != "box2d"}
         for name in ("emberkeep", "love", "godot"):
             if name in med:
-                add(ratio_goal(f"swarm, N = {n}, ms a frame ({name})", med[name], base, "bare Box2D", "{:.3f}",
+                add(ratio_goal(f"swarm, N = {n}, ms a frame ({name})", med[name], base, "bare Box2D", "{:.4f}",
                                1.05 if name == "emberkeep" else None))
 
 

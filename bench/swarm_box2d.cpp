@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     }
     auto t1 = std::chrono::steady_clock::now();
     double totalMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    std::printf("swarm engine=box2d n=%d frames=%d kills=%ld ms_per_frame=%.3f total_ms=%.0f\n", n, frames,
+    std::printf("swarm engine=box2d n=%d frames=%d kills=%ld ms_per_frame=%.4f total_ms=%.0f\n", n, frames,
                 g.kills, frames ? totalMs / frames : 0.0, totalMs);
     std::fprintf(stderr, "debug steps=%ld checksum=%ld health=%d max_frame_ms=%.3f filtered=%d box2d=%d.%d.%d\n", steps, checksum,
                  g.health, maxFrameMs, filtered ? 1 : 0, b2_version.major, b2_version.minor, b2_version.revision);

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "swarm_engine: %s\n", line.text.c_str());
             return 1;
         }
-    std::printf("swarm engine=emberkeep n=%d frames=%d kills=%ld ms_per_frame=%.3f total_ms=%.0f\n", n, frames, kills,
+    std::printf("swarm engine=emberkeep n=%d frames=%d kills=%ld ms_per_frame=%.4f total_ms=%.0f\n", n, frames, kills,
                 frames ? total_ms / frames : 0.0, total_ms);
     std::fprintf(stderr, "debug checksum=%ld health=%d startup_ms=%.3f\n", checksum, knight.get<Knight>().health,
                  startup_ms);
