@@ -59,6 +59,9 @@ TEST_F(ShippedData, EveryScenePlaysWithoutErrors) {
 // pixel font takes whole pixels, so its width does not scale evenly: a phone of 1170 lines
 // draws a 34 high label 9 % wider than the canvas asks). The main menu's line beside its
 // ad says either of two things.
+// The rim of the buttons' art and a little air inside it, in canvas pixels on each side.
+constexpr float kButtonRim = 12;
+
 TEST_F(ShippedData, EveryLabelFitsItsRectOnEveryScreen) {
     DrawList& dl = drawn();
     // 1280 x 720 and 1920 x 1080 windows, 1600 x 900; phones of 375, 414, 390 and 430
@@ -80,7 +83,11 @@ TEST_F(ShippedData, EveryLabelFitsItsRectOnEveryScreen) {
                 SCOPED_TRACE(std::string(name) + ": " + o.path() + " at " + std::to_string(static_cast<int>(lines)));
                 t->refresh();
                 const UiRect::Box b = o.get<UiRect>().compute_box();
-                EXPECT_LE(static_cast<float>(t->rendered().w), b.w * dl.viewport.scale) << t->text;
+                // On a button the label keeps off the rim: the art's edge takes the outer canvas
+                // pixels, and a label as wide as its rect is drawn over it.
+                const Object* parent = o.parent().get();
+                const float rim = parent && parent->find<UiButton>() ? kButtonRim : 0;
+                EXPECT_LE(static_cast<float>(t->rendered().w), (b.w - 2 * rim) * dl.viewport.scale) << t->text;
                 EXPECT_LE(static_cast<float>(t->rendered().h), b.h * dl.viewport.scale) << t->text;
             }
         }

@@ -93,7 +93,7 @@ void RunOverlay::lay_out() {
         add("1x", boxes[1], Ask::none, 1);
         add("2x", boxes[2], Ask::none, 2);
         add("4x", boxes[3], Ask::none, 4);
-        add("Race this run", boxes[4], Ask::race);
+        add("Race", boxes[4], Ask::race);  // the whole words do not fit a phone's row
     } else if (mode_ == Mode::watch) {
         add("Watch again", {540, 620, 400, 130}, Ask::watch_again);
         add("Race this run", {980, 620, 400, 130}, Ask::race);

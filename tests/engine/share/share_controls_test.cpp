@@ -90,7 +90,7 @@ TEST_F(ShareControls, AWatchedRunsButtonsAndKeysSetItsPace) {
     EXPECT_TRUE(o.take(E::down(2, race.box.x + 5, race.box.y + 5)));
     EXPECT_TRUE(o.take(E::up(2, race.box.x - 50, race.box.y + 5)));
     EXPECT_EQ(o.take_ask(), RunOverlay::Ask::none);
-    tap("Race this run");
+    tap("Race");
     EXPECT_EQ(o.take_ask(), RunOverlay::Ask::race);
     EXPECT_EQ(o.take_ask(), RunOverlay::Ask::none);
     // At the run's end: watch it again, with a key.
