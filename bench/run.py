@@ -510,19 +510,20 @@ it all down at the exit.
 ## The goals not met yet
 
 As measured when this was written (January 2027, a busy 15-core machine):
-- The whole game by the code player, about 5,600 times real time against 7,000: of its
+- The whole game by the code player, about 5,900 times real time against 7,000: of its
   time Box2D's own steps are about a fifth, the code player's looking about an eighth,
   the boss level's sky (3.4 million draws of the game's random stream, which the game
   after it must find where it would be) about a sixteenth, and the process's start and
   exit (the floor above, the art, the dumps) about a quarter. Every core busy beside it,
   the scheduler gives it about half a core: half the factor.
-- The start beside its floor, about 1.5x against 1.3x: the art is the most of it.
-- The swarm at N = 1000, 1.06x against 1.05x: both sides now step Box2D without its
-  profile clock (`bench/SWARM.md`), which made the bare side faster, so what the engine
-  adds for each enemy (its object, body and behaviour, reached through Refs) shows more.
+- The start beside its floor, about 1.45x against 1.3x: the art is the most of it.
+- The swarm at N = 200 and 1000, 1.05-1.06x against 1.05x (and more with every core
+  busy): both sides now step Box2D without its profile clock (`bench/SWARM.md`), which
+  made the bare side faster, so what the engine adds for each enemy (its object, body
+  and behaviour, reached through Refs) shows more.
 - The page's first frame, 4 s on a first visit against 3 s: it downloads about 630 kB,
   of which 566 kB is the WebAssembly (2.1 MB of code before compression), 2.8 s on
-  1.6 Mbit/s alone. A repeat visit, about 0.7 s against 0.4 s: about a third of a
+  1.6 Mbit/s alone. A repeat visit, 0.55-0.7 s against 0.4 s: about a third of a
   second passes before the game's code runs (the page, its worker, the script, the
   instantiation), and about an eighth goes to compiling functions of the WebAssembly as
   they are first called, at 4x CPU; the start's steps and the first frame take the rest.
